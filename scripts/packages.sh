@@ -1,0 +1,12 @@
+# Package lists shared by run.sh and test.sh (sourced).
+# What the program needs to build and run:
+ZELBO_BUILD_PACKAGES=(
+  g++ cmake ninja-build ccache mold pkg-config
+  qt6-base-dev libgl-dev zlib1g-dev
+  fonts-liberation2 fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+# Only needed by the tests:
+ZELBO_TEST_PACKAGES=(
+  ca-certificates
+)

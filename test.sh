@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds Zelbo with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-test/ and runs every test through ctest.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/packages.sh
+bash scripts/ensure-packages.sh "${ZELBO_BUILD_PACKAGES[@]}" "${ZELBO_TEST_PACKAGES[@]}"
+
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zelbo-ccache}"
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELBO_SANITIZE=ON \
+  -DZELBO_BUILD_TESTS=ON -DZELBO_BUILD_BENCH=ON >/dev/null
+cmake --build build-test
+
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+cd build-test
+ctest --output-on-failure --timeout 600 -j "$(nproc)"
