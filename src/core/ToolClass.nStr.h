@@ -60,13 +60,15 @@ public:
   static QString NewGUID();
 
   // --- date and time (display in the user's locale) ---
-  // Pattern tokens: yyyy/yy, m/mm (month; minutes right after an hour token),
-  // mmm/mmmm month names, d/dd, ddd/dddd day names, h/hh, n/nn, s/ss, z/zzz,
-  // text in single or double quotes is literal.
+  // Pattern tokens (any case): yyyy/yy, m/mm (month; minutes when the last
+  // letter before it was an hour token), mmm/mmmm month names, d/dd, ddd/dddd
+  // day names, h/hh, n/nn, s/ss, z/zz/zzz; text in single or double quotes and
+  // every other character is literal. TimeToStr uses the date 1899-12-30.
   static QString DateTimeToStr(const QDateTime &ADT, const QString &AFormat);
   static QString TimeToStr(const QTime &ADT, const QString &AFormat);
   static QString NowToStr(const QString &AFormat);
-  // Reads "yyyy-mm-dd hh:nn:ss" (time optional, seconds optional).
+  // Reads "yyyy-mm-dd hh:nn:ss" as local time; the time, the seconds and a
+  // ".zzz" fraction are optional, one-digit fields are accepted.
   static QDateTime StrToDateTime(const QString &S);
 
   // --- file names and case ---
@@ -101,9 +103,12 @@ public:
   static int IndexOfStr(const QString &AStr, const QString &AList, QChar ASeparator = u',');
   static int IndexOfText(const QString &AStr, const QString &AList, QChar ASeparator = u',');
   static QString StrAtIndex(const QString &AList, int AIndex, QChar ASeparator = u',');
+  // Item AIndex of a comma text (double-quoted fields, doubled quotes inside).
   static QString ItemOfCommaText(const QString &ACommaText, int AIndex);
 
   // --- character classes (the empty string passes every test) ---
+  // Letters are Unicode letters (a surrogate pair counts as one character),
+  // digits are 0-9 only.
   static bool IsFloat(const QString &AStr);
   static bool IsInteger(const QString &AStr);
   static bool IsHex(const QString &AStr);
