@@ -254,48 +254,55 @@ qint32 TnStringList::StrToInt(const QString &AText) {
   return v;
 }
 
-bool TnStringList::GetValueBool(const QString &AName) const { return TnStr::StrToBoolDef(GetValue(AName), false); }
-
-bool TnStringList::GetValueBoolDef(const QString &AName, bool ADefault) const {
-  return TnStr::StrToBoolDef(GetValue(AName), ADefault);
-}
-
-qint32 TnStringList::GetValueInt(const QString &AName) const {
-  const QString v = GetValue(AName);
-  if (!FSilent) return StrToInt(v);
+qint32 TnValueText::ToInt(const QString &AText, bool ASilent) {
+  if (!ASilent) return TnStringList::StrToInt(AText);
   qint32 r = 0;
-  return TryStrToInt(v, r) ? r : 0;
+  return TnStringList::TryStrToInt(AText, r) ? r : 0;
 }
 
-qint32 TnStringList::GetValueIntDef(const QString &AName, qint32 ADefault) const {
+qint32 TnValueText::ToIntDef(const QString &AText, qint32 ADefault) {
   qint32 r = 0;
-  return TryStrToInt(GetValue(AName), r) ? r : ADefault;
+  return TnStringList::TryStrToInt(AText, r) ? r : ADefault;
 }
 
-float TnStringList::GetValueFloat(const QString &AName) const {
-  const QString v = GetValue(AName);
-  return FSilent ? TnStr::StrToFloatEnDef(v, 0.0f) : TnStr::StrToFloatEn(v);
+float TnValueText::ToFloat(const QString &AText, bool ASilent) {
+  return ASilent ? TnStr::StrToFloatEnDef(AText, 0.0f) : TnStr::StrToFloatEn(AText);
 }
 
-TAlphaColor TnStringList::GetValueColor(const QString &AName) const {
-  const QString v = GetValue(AName);
-  if (!FSilent) return TnStr::StrToAlphaColor(v, 0);
+TAlphaColor TnValueText::ToColor(const QString &AText, bool ASilent) {
+  if (!ASilent) return TnStr::StrToAlphaColor(AText, 0);
   // A missing colour is opaque black, not the transparent zero that the
   // colour parser makes of the empty text.
-  if (v.isEmpty()) return TnStr::ColorBlack;
-  return TnStr::StrToAlphaColor(v, TnStr::ColorBlack);
+  if (AText.isEmpty()) return TnStr::ColorBlack;
+  return TnStr::StrToAlphaColor(AText, TnStr::ColorBlack);
 }
 
-void TnStringList::SetValueBool(const QString &AName, bool AValue) { SetValue(AName, TnStr::BoolToStr(AValue)); }
+bool TnStringList::GetValueBool(const QString &AName) const { return TnValueText::ToBool(GetValue(AName)); }
 
-void TnStringList::SetValueInt(const QString &AName, qint32 AValue) { SetValue(AName, QString::number(AValue)); }
-
-void TnStringList::SetValueFloat(const QString &AName, float AValue) {
-  SetValue(AName, TnStr::FloatToStrEn(AValue, 10));
+bool TnStringList::GetValueBoolDef(const QString &AName, bool ADefault) const {
+  return TnValueText::ToBool(GetValue(AName), ADefault);
 }
+
+qint32 TnStringList::GetValueInt(const QString &AName) const { return TnValueText::ToInt(GetValue(AName), FSilent); }
+
+qint32 TnStringList::GetValueIntDef(const QString &AName, qint32 ADefault) const {
+  return TnValueText::ToIntDef(GetValue(AName), ADefault);
+}
+
+float TnStringList::GetValueFloat(const QString &AName) const { return TnValueText::ToFloat(GetValue(AName), FSilent); }
+
+TAlphaColor TnStringList::GetValueColor(const QString &AName) const {
+  return TnValueText::ToColor(GetValue(AName), FSilent);
+}
+
+void TnStringList::SetValueBool(const QString &AName, bool AValue) { SetValue(AName, TnValueText::FromBool(AValue)); }
+
+void TnStringList::SetValueInt(const QString &AName, qint32 AValue) { SetValue(AName, TnValueText::FromInt(AValue)); }
+
+void TnStringList::SetValueFloat(const QString &AName, float AValue) { SetValue(AName, TnValueText::FromFloat(AValue)); }
 
 void TnStringList::SetValueColor(const QString &AName, TAlphaColor AValue) {
-  SetValue(AName, TnStr::AlphaColorToStr(AValue, 8, QStringLiteral("#")));
+  SetValue(AName, TnValueText::FromColor(AValue));
 }
 
 // --- one-line and multi-line forms ---

@@ -21,6 +21,23 @@
 
 class QIODevice;
 
+// How name-value lists and CSV cells read and write typed values; ASilent
+// chooses the defaulting readers over the raising ones.
+class TnValueText {
+public:
+  TnValueText() = delete;
+  static bool ToBool(const QString &AText, bool ADefault = false) { return TnStr::StrToBoolDef(AText, ADefault); }
+  static qint32 ToInt(const QString &AText, bool ASilent);
+  static qint32 ToIntDef(const QString &AText, qint32 ADefault);
+  static float ToFloat(const QString &AText, bool ASilent);
+  // Silent: a missing (empty) or bad colour is opaque black.
+  static TAlphaColor ToColor(const QString &AText, bool ASilent);
+  static QString FromBool(bool AValue) { return TnStr::BoolToStr(AValue); }
+  static QString FromInt(qint32 AValue) { return QString::number(AValue); }
+  static QString FromFloat(float AValue) { return TnStr::FloatToStrEn(AValue, 10); }
+  static QString FromColor(TAlphaColor AValue) { return TnStr::AlphaColorToStr(AValue, 8, QStringLiteral("#")); }
+};
+
 class TnStringList {
 public:
   TnStringList();

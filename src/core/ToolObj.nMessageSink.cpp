@@ -23,3 +23,8 @@ void TnStdErrMessageSink::ShowMessage(TMsgKind AKind, const QString &AMessage) {
   QString line = t.Caption.isEmpty() ? t.Body : t.Caption + QStringLiteral(": ") + t.Body;
   std::fprintf(stderr, "zelbo %s: %s\n", kind, line.toLocal8Bit().constData());
 }
+
+TnMessageSink &MessageSinkOrStdErr(TnMessageSink *ASink) {
+  static TnStdErrMessageSink stdErrSink; // stateless
+  return ASink ? *ASink : stdErrSink;
+}

@@ -14,6 +14,9 @@ public:
   virtual void ShowMessage(TMsgKind AKind, const QString &AMessage) = 0;
 };
 
+// ASink, or a sink writing to standard error when ASink is null.
+TnMessageSink &MessageSinkOrStdErr(TnMessageSink *ASink);
+
 // Writes "caption: body" lines to standard error.
 class TnStdErrMessageSink final : public TnMessageSink {
 public:
