@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs one of them.
+#   scripts/fuzz.sh TARGET [SECONDS]     e.g. scripts/fuzz.sh fuzz_doc_file 300
+# The corpus grows in build-fuzz/corpus/TARGET; crashing inputs land in
+# build-fuzz/artifacts/ and belong in tests/data/fuzz/ once fixed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+bash scripts/ensure-packages.sh "${ZELBO_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+
+target=${1:?usage: scripts/fuzz.sh TARGET [SECONDS]}
+seconds=${2:-120}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELBO_FUZZ=ON >/dev/null
+cmake --build build-fuzz --target "$target"
+
+corpus=build-fuzz/corpus/$target
+mkdir -p "$corpus" build-fuzz/artifacts
+seeds=()
+[ -d "tests/data/fuzz/$target" ] && seeds+=("tests/data/fuzz/$target")
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:malloc_limit_mb=2048
+export QT_QPA_PLATFORM=offscreen
+exec "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  -artifact_prefix=build-fuzz/artifacts/ "$corpus" "${seeds[@]}"
