@@ -1,0 +1,291 @@
+// The image control: decoding at the needed scale, quarter turns, content
+// cropping and the missing-picture placeholder.
+
+#include "Fmx.nImage.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// Camera photos of 60 megapixels and more need about 240 MB decoded, above
+// Qt's default cap. The cap still refuses absurd sizes from a forged header.
+constexpr int kAllocationLimitMB = 1024;
+
+void EnsureAllocationLimit() {
+  // Qt keeps the cap process-wide; it is raised once, before any reader runs.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (QImageReader::allocationLimit() < kAllocationLimitMB) QImageReader::setAllocationLimit(kAllocationLimitMB);
+  });
+}
+
+// The smallest factor reduced decoding goes down to.
+constexpr double kMinDecodeFactor = 1.0 / 64;
+
+} // namespace
+
+TnCustomImage::TnCustomImage() = default;
+
+// ---------------------------------------------------------------- the picture
+
+void TnCustomImage::ClearBitmap() {
+  FBitmap = QImage();
+  FFullSize = QSize();
+  FDecodeFactor = 1;
+  FSourceFile.clear();
+  FSourceBytes.clear();
+}
+
+bool TnCustomImage::LoadFromFile(const QString &AFileName) {
+  ClearBitmap();
+  FSourceFile = AFileName;
+  QImageReader reader(AFileName);
+  FFullSize = reader.size();
+  if (Decode(NeededFactor(1))) return true;
+  ClearBitmap();
+  return false;
+}
+
+bool TnCustomImage::LoadFromBytes(const QByteArray &ABytes) {
+  ClearBitmap();
+  FSourceBytes = ABytes;
+  QBuffer buffer(&FSourceBytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  FFullSize = reader.size();
+  if (Decode(NeededFactor(1))) return true;
+  ClearBitmap();
+  return false;
+}
+
+bool TnCustomImage::Decode(double AFactor) {
+  EnsureAllocationLimit();
+  QBuffer buffer;
+  QImageReader reader;
+  if (!FSourceBytes.isEmpty()) {
+    buffer.setData(FSourceBytes);
+    buffer.open(QIODevice::ReadOnly);
+    reader.setDevice(&buffer);
+  } else if (!FSourceFile.isEmpty()) {
+    reader.setFileName(FSourceFile);
+  } else {
+    return false;
+  }
+  reader.setAutoTransform(false);
+  QSize full = reader.size();
+  double factor = 1;
+  if (AFactor < 1 && full.isValid() && !full.isEmpty()) {
+    factor = AFactor;
+    reader.setScaledSize(QSize(std::max(1, int(std::ceil(full.width() * factor))),
+                               std::max(1, int(std::ceil(full.height() * factor)))));
+  }
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) return false;
+  if (!full.isValid() || full.isEmpty() || factor == 1) full = image.size();
+  // Opaque pictures stay 32-bit RGB; everything else is drawn premultiplied.
+  const QImage::Format format =
+      image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+  if (image.format() != format) image.convertTo(format);
+  FBitmap = std::move(image);
+  FFullSize = full;
+  FDecodeFactor = factor;
+  return true;
+}
+
+int TnCustomImage::AutoRotateAngle() const {
+  if (FFullSize.isEmpty()) return 0;
+  if (TnBmpFmx::IsLandscape(float(FFullSize.width()), float(FFullSize.height())) ==
+      TnBmpFmx::IsLandscape(Width(), Height()))
+    return 0;
+  switch (ImgAutoRotateMode) {
+  case TImgAutoRotateMode::Left: return -90;
+  case TImgAutoRotateMode::Right: return 90;
+  default: return 0;
+  }
+}
+
+bool TnCustomImage::CalcPlacement(TRectF &ASrc, TRectF &ADst) const {
+  if (FFullSize.isEmpty()) return false;
+  const int angle = AutoRotateAngle();
+  const QSize turned = angle != 0 ? FFullSize.transposed() : FFullSize;
+  TRectF crop;
+  if (ImgCropMode == TImgCropMode::Image && FDecodeFactor == 1 && !FBitmap.isNull())
+    crop = ContentRect(FBitmap, angle);
+  ASrc = TRectF{};
+  ADst = TRectF{};
+  TnBmpFmx::CalcPaintRects(turned, crop, TRectF{0, 0, Width(), Height()}, BmpPaintMode, BmpAlignH, BmpAlignV,
+                           BmpScale, BmpDeltaX, BmpDeltaY, ASrc, ADst);
+  return !ASrc.IsEmpty() && !ADst.IsEmpty();
+}
+
+double TnCustomImage::NeededFactor(double AScale) const {
+  if (!AllowReducedDecode || FFullSize.isEmpty() || ImgCropMode == TImgCropMode::Image) return 1;
+  if (qint64(FFullSize.width()) * FFullSize.height() <= kSmallPicturePixels) return 1;
+  const int angle = AutoRotateAngle();
+  const QSize turned = angle != 0 ? FFullSize.transposed() : FFullSize;
+  TRectF src, dst;
+  TnBmpFmx::CalcPaintRects(turned, TRectF{}, TRectF{0, 0, Width(), Height()}, BmpPaintMode, BmpAlignH, BmpAlignV,
+                           BmpScale, BmpDeltaX, BmpDeltaY, src, dst);
+  if (src.IsEmpty() || dst.IsEmpty()) return 1;
+  const double need = std::max(std::fabs(dst.Width() * AScale / src.Width()),
+                               std::fabs(dst.Height() * AScale / src.Height()));
+  if (!std::isfinite(need)) return 1;
+  double factor = 1;
+  while (factor / 2 >= need && factor / 2 >= kMinDecodeFactor) factor /= 2;
+  return factor;
+}
+
+void TnCustomImage::PrepareForPaint(float AAbsoluteScale) {
+  // Shown larger than the decoded pixels allow (zoomed in, frame enlarged,
+  // cropping switched on): decode again from the kept source.
+  if (FBitmap.isNull() || FDecodeFactor >= 1) return;
+  const double need = NeededFactor(AAbsoluteScale);
+  if (need > FDecodeFactor) Decode(need);
+}
+
+TRectF TnCustomImage::ContentRect(const QImage &AImage, int AAngle) {
+  const int w = AImage.width();
+  const int h = AImage.height();
+  const bool turned = AAngle == 90 || AAngle == -90;
+  const int tw = turned ? h : w;
+  const int th = turned ? w : h;
+  const bool hasAlpha = AImage.hasAlphaChannel();
+  const QImage img = hasAlpha && AImage.format() != QImage::Format_ARGB32_Premultiplied &&
+                             AImage.format() != QImage::Format_ARGB32
+                         ? AImage.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                         : AImage;
+  // Alpha of pixel (x, y) of the turned picture.
+  auto Alpha = [&](int x, int y) -> int {
+    if (!hasAlpha) return 255;
+    int sx = x, sy = y;
+    if (AAngle == -90) {
+      sx = w - 1 - y;
+      sy = x;
+    } else if (AAngle == 90) {
+      sx = y;
+      sy = h - 1 - x;
+    }
+    return qAlpha(reinterpret_cast<const QRgb *>(img.constScanLine(sy))[sx]);
+  };
+  constexpr int kThreshold = 5;
+  constexpr int kStep = 4;
+  auto RowHas = [&](int y, int x0, int x1) {
+    for (int x = x0; x <= x1; ++x)
+      if (Alpha(x, y) > kThreshold) return true;
+    return false;
+  };
+  auto ColHas = [&](int x, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y)
+      if (Alpha(x, y) > kThreshold) return true;
+    return false;
+  };
+  int left = 0, top = 0, right = tw, bottom = th;
+  for (int y = top; y < bottom; y += kStep)
+    if (RowHas(y, left, right - 1)) {
+      top = y;
+      break;
+    }
+  for (int y = bottom - 1; y >= top; y -= kStep)
+    if (RowHas(y, left, right - 1)) {
+      bottom = y;
+      break;
+    }
+  for (int x = left; x < right; x += kStep)
+    if (ColHas(x, top, bottom - 1)) {
+      left = x;
+      break;
+    }
+  for (int x = right - 1; x > left; x -= kStep)
+    if (ColHas(x, top, bottom - 1)) {
+      right = x;
+      break;
+    }
+  return {float(left), float(top), float(right), float(bottom)};
+}
+
+// ---------------------------------------------------------------- painting
+
+void TnCustomImage::Paint(QPainter &APainter, float AOpacity) {
+  const QRectF r = LocalRect();
+  APainter.save();
+  if (TnBrushTools::Paints(Fill)) {
+    APainter.setOpacity(1);
+    APainter.fillRect(r, TnBrushTools::MakeBrush(Fill));
+  }
+  if (HasBitmap())
+    DrawPicture(APainter, AOpacity);
+  else
+    DrawPlaceholder(APainter);
+  const QPen pen = TnBrushTools::MakePen(Stroke);
+  if (pen.style() != Qt::NoPen) {
+    APainter.setOpacity(1);
+    APainter.setPen(pen);
+    APainter.setBrush(Qt::NoBrush);
+    APainter.drawRect(r);
+  }
+  APainter.restore();
+}
+
+void TnCustomImage::DrawPicture(QPainter &APainter, float AOpacity) {
+  // A frame without area shows nothing, though fitting into it leaves the
+  // picture at its own size.
+  if (!(Width() > 0) || !(Height() > 0)) return;
+  TRectF src, dst;
+  if (!CalcPlacement(src, dst)) return;
+  // The picture is turned by the painter instead of in memory: the source
+  // rectangle is in the turned picture's full-size pixels, mapped back onto
+  // the stored (possibly reduced) pixels.
+  const int angle = AutoRotateAngle();
+  const qreal fw = FFullSize.width();
+  const qreal fh = FFullSize.height();
+  QTransform toTurned; // stored orientation -> turned picture
+  if (angle == -90)
+    toTurned = QTransform(0, -1, 1, 0, 0, fw);
+  else if (angle == 90)
+    toTurned = QTransform(0, 1, -1, 0, fh, 0);
+  QTransform toFrame; // turned picture -> local coordinates
+  toFrame.translate(dst.Left, dst.Top);
+  toFrame.scale(qreal(dst.Width()) / src.Width(), qreal(dst.Height()) / src.Height());
+  toFrame.translate(-src.Left, -src.Top);
+  const QRectF stored = toTurned.inverted().mapRect(src.ToQRectF());
+  const qreal sx = FBitmap.width() / fw;
+  const qreal sy = FBitmap.height() / fh;
+  const QRectF pixels(stored.x() * sx, stored.y() * sy, stored.width() * sx, stored.height() * sy);
+
+  APainter.save();
+  APainter.setOpacity(AOpacity);
+  APainter.setRenderHint(QPainter::SmoothPixmapTransform, !HighSpeed);
+  APainter.setTransform(toFrame, true);
+  APainter.setTransform(toTurned, true);
+  APainter.drawImage(stored, FBitmap, pixels);
+  APainter.restore();
+}
+
+void TnCustomImage::DrawPlaceholder(QPainter &APainter) {
+  const QRectF r = LocalRect();
+  APainter.setOpacity(1);
+  QPen red(QColor::fromRgba(0xFFFF0000u), 8, Qt::SolidLine, Qt::RoundCap);
+  APainter.setPen(red);
+  APainter.drawLine(r.topLeft(), r.bottomRight());
+  APainter.drawLine(r.topRight(), r.bottomLeft());
+  red.setWidthF(16);
+  APainter.setPen(red);
+  APainter.drawLine(r.topLeft(), r.topRight());
+  APainter.drawLine(r.topRight(), r.bottomRight());
+  APainter.drawLine(r.bottomRight(), r.bottomLeft());
+  APainter.drawLine(r.bottomLeft(), r.topLeft());
+
+  TnTextStyle style;
+  style.Font.setBold(true);
+  style.Font.setPixelSize(222);
+  style.Fill = QBrush(QColor::fromRgba(0xFFD3D3D3u));
+  style.Stroke = QPen(QBrush(QColor::fromRgba(0xFF000000u)), 3, Qt::SolidLine, Qt::RoundCap);
+  TnBmpFmx::DrawText(APainter, style, TRectF{0, 0, float(r.width()), float(r.height())}, LabelText, false, 0.9f,
+                     TDocTextAlign::Center, TDocTextAlign::Center);
+}

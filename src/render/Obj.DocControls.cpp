@@ -1,0 +1,192 @@
+// The item controls.
+
+#include "Obj.DocControls.h"
+
+#include "Obj.Barcode1D.h"
+#include "Obj.DocViewer.h"
+#include "Obj.QRCode.h"
+#include "ToolClass.nStr.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+float ItemOpacity(const TDocItem &AItem) {
+  return std::isnan(AItem.Opacity) ? 0.0f : std::clamp(AItem.Opacity, 0.0f, 1.0f);
+}
+
+} // namespace
+
+TDocItemLink *DocItemLinkOf(TnObject *AObject) { return dynamic_cast<TDocItemLink *>(AObject); }
+
+void PrepareDocControlForPaint(TnControl &AControl, const TDocItem &AItem) {
+  TEffectSettings effects;
+  AControl.CollectEffects(effects);
+  const float value = effects.ControlOpacity(ItemOpacity(AItem));
+  if (AControl.Opacity() != value) AControl.SetOpacity(value);
+}
+
+// ---------------------------------------------------------------- shapes
+
+TDocPage::TDocPage() { Stroke.Kind = TDocBrushKind::None; }
+
+void TDocRectangle::PrepareForPaint(float) {
+  if (DocItem) PrepareDocControlForPaint(*this, *DocItem);
+}
+
+float TDocRectangle::ShownOpacity() const { return DocItem ? ItemOpacity(*DocItem) : Opacity(); }
+
+void TDocEllipse::PrepareForPaint(float) {
+  if (DocItem) PrepareDocControlForPaint(*this, *DocItem);
+}
+
+float TDocEllipse::ShownOpacity() const { return DocItem ? ItemOpacity(*DocItem) : Opacity(); }
+
+// ---------------------------------------------------------------- text
+
+QString TDocText::PaintedText() const {
+  if (!DocItem) return {};
+  QString text = DocItem->Text;
+  if (DocViewer && DocViewer->ReplacePlaceholders() && DocTree) text = DocTree->ReplacePlaceHolders(text);
+  switch (DocItem->TextSettings.CaseChange) {
+  case TDocTextCaseChange::Upper: return QLocale::system().toUpper(text);
+  case TDocTextCaseChange::Lower: return QLocale::system().toLower(text);
+  case TDocTextCaseChange::Proper: return TnStr::ProperCase(text);
+  default: return text;
+  }
+}
+
+TnTextCanvas TDocText::TextCanvas() const {
+  TnTextCanvas canvas;
+  if (!DocItem) return canvas;
+  const TDocItem *page = DocTree ? TDocTree::GetDocItems(DocTree->Page()) : nullptr;
+  const float dpi = page ? page->DPI : 0;
+  DocItem->TextSettings.AssignToFont(canvas.Font, dpi);
+  canvas.FontSize = dpi == 0 ? DocItem->TextSettings.Size : DocItem->TextSettings.Size * dpi / 96;
+  canvas.Fill = DocItem->Fill;
+  canvas.Stroke = DocItem->Stroke;
+  return canvas;
+}
+
+void TDocText::Paint(QPainter &APainter, float AOpacity) {
+  TnTextFiller *filler = DocViewer ? DocViewer->TextFiller() : nullptr;
+  if (!filler || !DocItem) return;
+  const TDocTextSettings &ts = DocItem->TextSettings;
+  APainter.save();
+  filler->FillHtmlText(APainter, TextCanvas(), QRectF(0, 0, DocItem->SizeX, DocItem->SizeY), PaintedText(),
+                       ts.WordWrap, AOpacity, ts.HorzAlign, ts.VertAlign);
+  APainter.restore();
+}
+
+void TDocText::PrepareForPaint(float) {
+  if (DocItem) PrepareDocControlForPaint(*this, *DocItem);
+}
+
+float TDocText::ShownOpacity() const { return DocItem ? ItemOpacity(*DocItem) : Opacity(); }
+
+// ---------------------------------------------------------------- codes
+
+QString TDocCode::CodeText() const {
+  if (!DocItem) return {};
+  if (DocViewer && DocViewer->ReplacePlaceholders() && DocTree) return DocTree->ReplacePlaceHolders(DocItem->Text);
+  return DocItem->Text;
+}
+
+void TDocCode::Paint(QPainter &APainter, float /*AOpacity*/) {
+  if (!DocItem) return;
+  // Codes are painted opaque: a faded code would not scan. Only the fill's
+  // colour counts, whatever its kind or gradient.
+  const QRectF r(0, 0, DocItem->SizeX, DocItem->SizeY);
+  APainter.save();
+  APainter.setOpacity(1);
+  if (DocItem->CodeKind == TDocCodeKind::Barcode128) {
+    TBarcode1D code;
+    code.Code = CodeText();
+    code.Width = float(r.width());
+    code.Height = float(r.height());
+    code.BackColor = 0;
+    code.BarColor = DocItem->Fill.Color;
+    code.Paint(APainter);
+  } else {
+    TQRCode code;
+    code.Code = CodeText();
+    code.BackColor = 0;
+    code.BarColor = DocItem->Fill.Color;
+    code.Paint(APainter, r);
+  }
+  APainter.restore();
+}
+
+void TDocCode::PrepareForPaint(float) {
+  if (DocItem) PrepareDocControlForPaint(*this, *DocItem);
+}
+
+float TDocCode::ShownOpacity() const { return DocItem ? ItemOpacity(*DocItem) : Opacity(); }
+
+// ---------------------------------------------------------------- images
+
+void TDocImage::UpdateFileName(TDocViewer &AViewer, TDocItem &AItem) {
+  const QString resolved =
+      AViewer.ReplacePlaceholders() && DocTree ? DocTree->ReplacePlaceHolders(AItem.Filename) : AItem.Filename;
+  const bool fixed = resolved == AItem.Filename;
+
+  // A fixed picture kept inside the document needs no file.
+  if (fixed && resolved == AItem.ImageStreamFilename) {
+    if (!HasBitmap() || FileName != resolved) {
+      FileName = resolved;
+      FUndecodable = false;
+      if (!LoadFromBytes(AItem.ImageStream) && !AItem.ImageStream.isEmpty()) ++AViewer.MissingImageCount;
+    }
+    return;
+  }
+
+  const QFileInfo info(resolved);
+  const bool exists = !resolved.isEmpty() && info.exists() && !info.isDir();
+  // Counted on every update, so the caller learns it for each output image.
+  if (!exists || (FileName == resolved && FUndecodable)) ++AViewer.MissingImageCount;
+  if (FileName == resolved) return;
+
+  FileName = resolved;
+  FUndecodable = false;
+  AItem.ImageStream.clear();
+  AItem.ImageStreamFilename.clear();
+  ClearBitmap();
+  if (!exists) return;
+  bool decoded = false;
+  if (fixed) {
+    QFile file(resolved);
+    if (file.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = file.readAll();
+      decoded = LoadFromBytes(bytes);
+      // Bytes that are no picture are not worth keeping in the template.
+      if (decoded) {
+        AItem.ImageStream = bytes;
+        AItem.ImageStreamFilename = resolved;
+      }
+    }
+  } else {
+    decoded = LoadFromFile(resolved);
+  }
+  if (!decoded) {
+    FUndecodable = true;
+    ++AViewer.MissingImageCount;
+  }
+}
+
+void TDocImage::Paint(QPainter &APainter, float AOpacity) {
+  LabelText = FileName;
+  TnCustomImage::Paint(APainter, AOpacity);
+}
+
+void TDocImage::PrepareForPaint(float AAbsoluteScale) {
+  if (DocItem) PrepareDocControlForPaint(*this, *DocItem);
+  TnCustomImage::PrepareForPaint(AAbsoluteScale);
+}
+
+float TDocImage::ShownOpacity() const { return DocItem ? ItemOpacity(*DocItem) : Opacity(); }

@@ -1,0 +1,244 @@
+// The document viewer.
+
+#include "Obj.DocViewer.h"
+
+#include "Obj.DocControls.h"
+#include "ToolObj.nHtmlText.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+TDocViewer::TDocViewer()
+    : FSelection(std::make_unique<TnSelection>()), FPlotGrid(std::make_unique<TnPlotGrid>()),
+      FTextFiller(std::make_unique<THtmlText>()) { // one filler per viewer: viewers render in parallel
+  constexpr TAlphaColor kFrameColor = 0xFF6495EDu;
+  TnSelection &s = *FSelection;
+  s.SetVisible(false);
+  s.Fill.Color = kFrameColor;
+  s.Stroke.Color = kFrameColor;
+  s.Stroke.Thickness = 2;
+  s.SetGripSize(7);
+  s.HandleStroke.Color = kFrameColor;
+  s.HandleFill.Color = 0xFFFFFFFFu;
+  s.SetButtonSize(20);
+  s.ButtonStroke.Color = kFrameColor;
+  s.ButtonStroke.Thickness = 3;
+  s.ButtonFill.Color = 0xFFFFFFFFu;
+  s.HandleStroke.Thickness = 0;
+  s.OnSelectionMouseDown = [this](TnControl *ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift,
+                                  float AX, float AY) { SelectionMouseDown(ASender, AButton, AShift, AX, AY); };
+  s.OnSelectionMouseUp = [this](TnControl *ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX,
+                                float AY) { SelectionMouseUp(ASender, AButton, AShift, AX, AY); };
+  s.OnTrack = [this](TnControl *ASender) { SelectionTrack(ASender); };
+
+  FPlotGrid->SetVisible(false);
+  FPlotGrid->SetHitTest(false);
+  FPlotGrid->SetOpacity(0.9f);
+  FPlotGrid->AlignToParent = true;
+
+  FControlViewer.OnResize = [this] { ControlViewerResize(); };
+}
+
+TDocViewer::~TDocViewer() {
+  DetachFrameAndGrid();
+  FControlViewer.SetControl(nullptr);
+}
+
+// ---------------------------------------------------------------- page
+
+void TDocViewer::DetachFrameAndGrid() {
+  if (TnControl *p = FSelection->Parent()) p->RemoveChild(FSelection.get());
+  if (TnControl *p = FPlotGrid->Parent()) p->RemoveChild(FPlotGrid.get());
+}
+
+void TDocViewer::SetPage(std::unique_ptr<TnControl> APage) {
+  DetachFrameAndGrid();
+  FPage = std::move(APage);
+  if (FPage) {
+    FPage->AttachChild(*FPlotGrid);
+    FPage->AttachChild(*FSelection);
+  }
+  FControlViewer.SetControl(FPage.get());
+}
+
+std::unique_ptr<TnControl> TDocViewer::TakePage() {
+  DetachFrameAndGrid();
+  FControlViewer.SetControl(nullptr);
+  return std::move(FPage);
+}
+
+// ---------------------------------------------------------------- switches
+
+void TDocViewer::SetReplacePlaceholders(bool AValue) {
+  FReplacePlaceholders = AValue;
+  if (DocTree) DocTree->ClientsUpdateItems(nullptr);
+}
+
+bool TDocViewer::ShowPlotGrid() const { return FPlotGrid->Visible(); }
+
+void TDocViewer::SetShowPlotGrid(bool AValue) {
+  FPlotGrid->SetVisible(AValue);
+  if (!AValue) return;
+  FPlotGrid->SetFrequency(10);
+  FPlotGrid->SetMarks(10);
+  if (FPage) FPage->AttachChild(*FPlotGrid);
+  FPlotGrid->BringToFront();
+}
+
+// ---------------------------------------------------------------- controls
+
+void TDocViewer::InitControlEvents(TnControl &AControl) {
+  AControl.OnClick = [this](TnControl *ASender) { ControlClick(ASender); };
+  AControl.OnMouseDown = [this](TnControl *ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX,
+                                float AY) { ControlMouseDown(ASender, AButton, AShift, AX, AY); };
+  AControl.OnMouseUp = [this](TnControl *ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX,
+                              float AY) { ControlMouseUp(ASender, AButton, AShift, AX, AY); };
+}
+
+void TDocViewer::UpdateSelection(const TRectF &ANewSelectionRect) {
+  TnSelection &s = *FSelection;
+  if (!(s.BoundsRect() == ANewSelectionRect)) s.SetBoundsRect(ANewSelectionRect);
+  if (FPage && s.Parent() != FPage.get()) FPage->AttachChild(s);
+  s.SetVisible(!ANewSelectionRect.IsEmpty());
+  if (s.Visible()) s.BringToFront();
+}
+
+void TDocViewer::UpdateEffects(TnControl &AControl, const TDocItem &ADocItem) {
+  const TEffectSettings s = TEffectSettings::FromMisc(ADocItem.MiscSettings);
+  // Kept as child objects of the control, a new one last; they run in the
+  // fixed order of the effect chain whatever their order among the children.
+  auto Sync = [&](TnEffectKind AKind, bool AEnabled) -> TnEffect * {
+    TnEffect *e = AControl.FindEffect(AKind);
+    if (!AEnabled) {
+      if (e) AControl.FreeChild(e);
+      return nullptr;
+    }
+    if (!e) e = AControl.AddChild(std::make_unique<TnEffect>(AKind));
+    e->Enabled = true;
+    return e;
+  };
+  if (TnEffect *e = Sync(TnEffectKind::DropShadow, s.ShadowEnabled)) {
+    e->ShadowDirection = s.ShadowDirection;
+    e->ShadowDistance = s.ShadowDistance;
+    e->ShadowOpacity = s.ShadowOpacity;
+    e->ShadowColor = s.ShadowColor;
+    e->ShadowSoftness = s.ShadowSoftness;
+  }
+  Sync(TnEffectKind::Monochrome, s.MonochromeEnabled);
+  if (TnEffect *e = Sync(TnEffectKind::Contrast, s.ContrastEnabled)) {
+    e->ContrastBrightness = s.ContrastBrightness;
+    e->ContrastContrast = s.ContrastContrast;
+  }
+  if (TnEffect *e = Sync(TnEffectKind::Reflection, s.ReflectionEnabled)) {
+    e->ReflectionLength = s.ReflectionLength;
+    e->ReflectionOffset = s.ReflectionOffset;
+    e->ReflectionOpacity = s.ReflectionOpacity;
+  }
+  if (TnEffect *e = Sync(TnEffectKind::Bevel, s.BevelEnabled)) {
+    e->BevelDirection = s.BevelDirection;
+    e->BevelSize = s.BevelSize;
+  }
+  if (TnEffect *e = Sync(TnEffectKind::GaussianBlur, s.GaussianBlurEnabled))
+    e->GaussianBlurAmount = s.GaussianBlurAmount;
+}
+
+// ---------------------------------------------------------------- snapshot
+
+QImage TDocViewer::MakeScreenShot() {
+  QImage bitmap;
+  MakeScreenShot(bitmap);
+  return bitmap;
+}
+
+void TDocViewer::MakeScreenShot(QImage &ABitmap) {
+  // Painted straight into the bitmap at page scale, so the view's zoom
+  // plays no part; the frame and the grid are hidden meanwhile.
+  ABitmap = QImage();
+  if (!FPage) return;
+  const bool selectionVisible = FSelection->Visible();
+  const bool gridVisible = FPlotGrid->Visible();
+  FSelection->SetVisible(false);
+  FPlotGrid->SetVisible(false);
+
+  const double pageW = FPage->Width();
+  const double pageH = FPage->Height();
+  double w = pageW, h = pageH;
+  if (w > kMaxBitmapSize || h > kMaxBitmapSize) {
+    const double f = kMaxBitmapSize / std::max(w, h);
+    w *= f;
+    h *= f;
+  }
+  const int bw = std::isfinite(w) ? int(std::nearbyint(w)) : 0;
+  const int bh = std::isfinite(h) ? int(std::nearbyint(h)) : 0;
+  if (bw > 0 && bh > 0) {
+    ABitmap = QImage(bw, bh, QImage::Format_ARGB32_Premultiplied);
+    if (!ABitmap.isNull()) {
+      ABitmap.fill(Qt::transparent);
+      QPainter p(&ABitmap);
+      p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+      p.scale(bw / pageW, bh / pageH);
+      FPage->PaintTo(p, 1);
+    }
+  }
+
+  FSelection->SetVisible(selectionVisible);
+  FPlotGrid->SetVisible(gridVisible);
+}
+
+// ---------------------------------------------------------------- mouse hooks
+
+void TDocViewer::ControlMouseDown(TnControl *AControl, Qt::MouseButton /*AButton*/, Qt::KeyboardModifiers AShift,
+                                  float /*AX*/, float /*AY*/) {
+  if (DisableMouseEvents || !DocTree) return;
+  TDocItemLink *link = DocItemLinkOf(AControl);
+  if (!link || !link->DocItem || !link->TagObject) return;
+  TDocItem *item = link->DocItem;
+  if (AShift.testFlag(Qt::ShiftModifier)) {
+    item->SetIsSelected(!item->IsSelected());
+  } else {
+    DocTree->DeSelectAll(false);
+    if (!item->IsSelected()) item->SetIsSelected(true);
+  }
+  if (DocTree->FocusedItem() != link->TagObject) DocTree->SetFocusedItem(link->TagObject);
+  DocTree->ClientsUpdateItems(nullptr);
+  DocTree->ClientsUpdateSelection(nullptr);
+}
+
+void TDocViewer::SelectionMouseDown(TnControl * /*ASender*/, Qt::MouseButton /*AButton*/,
+                                    Qt::KeyboardModifiers /*AShift*/, float /*AX*/, float /*AY*/) {
+  if (DisableMouseEvents) return;
+  FSelectionOldBounds = FSelection->BoundsRect();
+  FSelectionMouseDownBounds = FSelectionOldBounds;
+}
+
+void TDocViewer::SelectionTrack(TnControl * /*ASender*/) {
+  if (DisableMouseEvents || FSelectionTrackActive || !DocTree) return;
+  struct TGuard {
+    bool &Flag;
+    ~TGuard() { Flag = false; }
+  } guard{FSelectionTrackActive};
+  FSelectionTrackActive = true;
+  FSelectionNewBounds = FSelection->BoundsRect();
+  DocTree->AdjustToNewBounds(FSelectionOldBounds, FSelectionNewBounds, {TEnumOption::SelectedOnly}, true);
+  FSelectionOldBounds = FSelectionNewBounds;
+  if (OnSelectionTrack) OnSelectionTrack();
+}
+
+void TDocViewer::SelectionMouseUp(TnControl * /*ASender*/, Qt::MouseButton /*AButton*/,
+                                  Qt::KeyboardModifiers /*AShift*/, float /*AX*/, float /*AY*/) {
+  if (DisableMouseEvents || !DocTree) return;
+  if (!(FSelection->BoundsRect() == FSelectionMouseDownBounds)) DocTree->AddUndoSnapshot();
+}
+
+void TDocViewer::ControlViewerResize() {
+  const float z = FControlViewer.ControlScale();
+  if (!(z > 0)) return;
+  TnSelection &s = *FSelection;
+  s.SetGripSize(7 / z);
+  s.SetButtonSize(20 / z);
+  s.Stroke.Thickness = 2 / z;
+  s.HandleStroke.Thickness = 3 / z;
+  s.ButtonStroke.Thickness = 3 / z;
+}

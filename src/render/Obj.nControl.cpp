@@ -1,0 +1,596 @@
+// The control tree: ownership, stacking, geometry, hit-testing and painting
+// with opacity and effects; the shapes; the view pieces.
+
+#include "Obj.nControl.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+float Clamp01(float AValue) { return std::isnan(AValue) ? 0.0f : std::clamp(AValue, 0.0f, 1.0f); }
+
+// Off-screen pictures of effects stay below this side length.
+constexpr int kMaxEffectSide = 16384;
+
+} // namespace
+
+// ---------------------------------------------------------------- TnObject
+
+TnObject::~TnObject() {
+  if (FParent) FParent->ForgetChild(this);
+}
+
+void TnObject::BringToFront() {
+  if (FParent) FParent->MoveChild(this, true);
+}
+
+void TnObject::SendToBack() {
+  if (FParent) FParent->MoveChild(this, false);
+}
+
+// ---------------------------------------------------------------- TnEffect
+
+void TnEffect::AddTo(TEffectSettings &ASettings) const {
+  switch (Kind) {
+  case TnEffectKind::DropShadow:
+    ASettings.ShadowEnabled = true;
+    ASettings.ShadowDirection = ShadowDirection;
+    ASettings.ShadowDistance = ShadowDistance;
+    ASettings.ShadowOpacity = ShadowOpacity;
+    ASettings.ShadowColor = ShadowColor;
+    ASettings.ShadowSoftness = ShadowSoftness;
+    break;
+  case TnEffectKind::Monochrome: ASettings.MonochromeEnabled = true; break;
+  case TnEffectKind::Contrast:
+    ASettings.ContrastEnabled = true;
+    ASettings.ContrastContrast = ContrastContrast;
+    ASettings.ContrastBrightness = ContrastBrightness;
+    break;
+  case TnEffectKind::Reflection:
+    ASettings.ReflectionEnabled = true;
+    ASettings.ReflectionLength = ReflectionLength;
+    ASettings.ReflectionOffset = ReflectionOffset;
+    ASettings.ReflectionOpacity = ReflectionOpacity;
+    break;
+  case TnEffectKind::Bevel:
+    ASettings.BevelEnabled = true;
+    ASettings.BevelDirection = BevelDirection;
+    ASettings.BevelSize = BevelSize;
+    break;
+  case TnEffectKind::GaussianBlur:
+    ASettings.GaussianBlurEnabled = true;
+    ASettings.GaussianBlurAmount = GaussianBlurAmount;
+    break;
+  }
+}
+
+// ---------------------------------------------------------------- TnControl: tree
+
+TnControl::~TnControl() {
+  // Children learn first that they have no parent, so none of them calls
+  // back into a list that is being destroyed.
+  std::vector<TChild> children = std::move(FChildren);
+  FChildren.clear();
+  for (TChild &c : children) c.Object->FParent = nullptr;
+}
+
+TnObject *TnControl::AddChild(std::unique_ptr<TnObject> AChild) {
+  if (!AChild) return nullptr;
+  TnObject *p = AChild.get();
+  p->FParent = this;
+  FChildren.push_back({p, std::move(AChild)});
+  return p;
+}
+
+void TnControl::AttachChild(TnObject &AChild) {
+  if (AChild.FParent == this) return;
+  if (AChild.FParent) {
+    const int i = AChild.FParent->IndexOfChild(&AChild);
+    if (i >= 0 && AChild.FParent->FChildren[size_t(i)].Owner) return; // owned elsewhere: not ours to move
+    AChild.FParent->ForgetChild(&AChild);
+  }
+  AChild.FParent = this;
+  FChildren.push_back({&AChild, nullptr});
+}
+
+void TnControl::FreeChild(TnObject *AChild) {
+  const int i = IndexOfChild(AChild);
+  if (i < 0) return;
+  std::unique_ptr<TnObject> owner = std::move(FChildren[size_t(i)].Owner);
+  FChildren.erase(FChildren.begin() + i);
+  AChild->FParent = nullptr;
+  owner.reset();
+}
+
+void TnControl::RemoveChild(TnObject *AChild) {
+  const int i = IndexOfChild(AChild);
+  if (i < 0 || FChildren[size_t(i)].Owner) return;
+  FChildren.erase(FChildren.begin() + i);
+  AChild->FParent = nullptr;
+}
+
+void TnControl::ForgetChild(TnObject *AChild) {
+  const int i = IndexOfChild(AChild);
+  if (i < 0) return;
+  // Only reached from the child's own destructor: the object is going
+  // already, so an owning entry must not free it again.
+  (void)FChildren[size_t(i)].Owner.release();
+  FChildren.erase(FChildren.begin() + i);
+}
+
+int TnControl::IndexOfChild(const TnObject *AChild) const {
+  for (size_t i = 0; i < FChildren.size(); ++i)
+    if (FChildren[i].Object == AChild) return int(i);
+  return -1;
+}
+
+int TnControl::ControlCount() const {
+  int n = 0;
+  for (const TChild &c : FChildren)
+    if (c.Object->AsControl()) ++n;
+  return n;
+}
+
+TnEffect *TnControl::FindEffect(TnEffectKind AKind) const {
+  for (const TChild &c : FChildren)
+    if (auto *e = dynamic_cast<TnEffect *>(c.Object); e && e->Kind == AKind) return e;
+  return nullptr;
+}
+
+void TnControl::MoveChild(TnObject *AChild, bool AToFront) {
+  const int i = IndexOfChild(AChild);
+  if (i < 0) return;
+  TChild entry = std::move(FChildren[size_t(i)]);
+  FChildren.erase(FChildren.begin() + i);
+  if (AToFront)
+    FChildren.push_back(std::move(entry));
+  else
+    FChildren.insert(FChildren.begin(), std::move(entry));
+}
+
+// ---------------------------------------------------------------- TnControl: geometry
+
+void TnControl::SetBoundsRect(const TRectF &ARect) {
+  FPosX = ARect.Left;
+  FPosY = ARect.Top;
+  FWidth = ARect.Width();
+  FHeight = ARect.Height();
+}
+
+void TnControl::SetSize(float AWidth, float AHeight) {
+  FWidth = AWidth;
+  FHeight = AHeight;
+}
+
+QTransform TnControl::LocalTransform() const {
+  QTransform t;
+  t.translate(FPosX, FPosY);
+  if (FRotationAngle != 0) {
+    t.translate(FWidth / 2.0, FHeight / 2.0);
+    t.rotate(FRotationAngle);
+    t.translate(-FWidth / 2.0, -FHeight / 2.0);
+  }
+  return t;
+}
+
+QTransform TnControl::AbsoluteTransform() const {
+  return FParent ? LocalTransform() * FParent->AbsoluteTransform() : LocalTransform();
+}
+
+float TnControl::AbsoluteOpacity() const { return FOpacity * (FParent ? FParent->AbsoluteOpacity() : 1.0f); }
+
+bool TnControl::PointInObject(const QPointF &ALocalPoint) const {
+  return ALocalPoint.x() >= 0 && ALocalPoint.y() >= 0 && ALocalPoint.x() < FWidth && ALocalPoint.y() < FHeight;
+}
+
+TnControl *TnControl::ControlAt(const QPointF &APoint) {
+  if (!FVisible) return nullptr;
+  bool invertible = false;
+  const QTransform inverse = LocalTransform().inverted(&invertible);
+  if (!invertible) return nullptr;
+  const QPointF local = inverse.map(APoint);
+  for (auto it = FChildren.rbegin(); it != FChildren.rend(); ++it)
+    if (TnControl *c = it->Object->AsControl())
+      if (TnControl *hit = c->ControlAt(local)) return hit;
+  return FHitTest && PointInObject(local) ? this : nullptr;
+}
+
+void TnControl::MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX, float AY) {
+  if (OnMouseDown) OnMouseDown(this, AButton, AShift, AX, AY);
+}
+
+void TnControl::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX, float AY) {
+  if (OnMouseUp) OnMouseUp(this, AButton, AShift, AX, AY);
+}
+
+void TnControl::Click() {
+  if (OnClick) OnClick(this);
+}
+
+// ---------------------------------------------------------------- TnControl: painting
+
+void TnControl::Paint(QPainter & /*APainter*/, float /*AOpacity*/) {}
+
+bool TnControl::CollectEffects(TEffectSettings &AEffects) const {
+  bool any = false;
+  for (const TChild &c : FChildren)
+    if (auto *e = dynamic_cast<const TnEffect *>(c.Object); e && e->Enabled) {
+      e->AddTo(AEffects);
+      any = true;
+    }
+  return any;
+}
+
+void TnControl::PaintTo(QPainter &APainter, float AParentOpacity) {
+  if (!FVisible) return;
+  if (AlignToParent && FParent) {
+    FPosX = 0;
+    FPosY = 0;
+    FWidth = FParent->FWidth;
+    FHeight = FParent->FHeight;
+  }
+  APainter.save();
+  APainter.setTransform(LocalTransform(), true);
+  const QTransform t = APainter.combinedTransform();
+  PrepareForPaint(float(std::hypot(t.m11(), t.m12())));
+  const float opacity = Clamp01(ShownOpacity() * (InheritsOpacity() ? AParentOpacity : 1.0f));
+  TEffectSettings effects;
+  if (CollectEffects(effects))
+    PaintWithEffects(APainter, opacity, effects);
+  else
+    PaintSelfAndChildren(APainter, opacity);
+  APainter.restore();
+}
+
+void TnControl::PaintSelfAndChildren(QPainter &APainter, float AOpacity) {
+  Paint(APainter, AOpacity);
+  // Children may be added or removed only between paints, so the list is stable here.
+  for (const TChild &c : FChildren)
+    if (TnControl *control = c.Object->AsControl()) control->PaintTo(APainter, AOpacity);
+}
+
+void TnControl::PaintWithEffects(QPainter &APainter, float AOpacity, const TEffectSettings &AEffects) {
+  // The subtree is painted at its own opacity into a picture in device
+  // pixels, the effects run on it, and the result is composed once with the
+  // control's opacity, so the item shows its opacity exactly once.
+  const QTransform t = APainter.combinedTransform();
+  double scale = std::hypot(t.m11(), t.m12());
+  if (!(scale > 0) || !std::isfinite(scale) || !(FWidth > 0) || !(FHeight > 0)) return;
+  const double longest = std::max(double(FWidth), double(FHeight)) * scale;
+  if (longest > kMaxEffectSide / 2) scale *= kMaxEffectSide / 2 / longest;
+  const float s = float(scale);
+
+  // Without rotation the picture is aligned to whole device pixels, so
+  // composing it copies pixels instead of resampling them.
+  double fracX = 0, fracY = 0;
+  const bool axisAligned =
+      t.type() <= QTransform::TxScale && t.m11() == t.m22() && scale == std::hypot(t.m11(), t.m12());
+  if (axisAligned) {
+    fracX = t.dx() - std::floor(t.dx());
+    fracY = t.dy() - std::floor(t.dy());
+  }
+  const int itemW = std::max(1, int(std::ceil(FWidth * scale + fracX)));
+  const int itemH = std::max(1, int(std::ceil(FHeight * scale + fracY)));
+  const QMargins m = TnBmpEffects::RequiredMargins(AEffects, QSizeF(FWidth, FHeight), s);
+  QImage picture(itemW + m.left() + m.right(), itemH + m.top() + m.bottom(), QImage::Format_ARGB32_Premultiplied);
+  if (picture.isNull()) return;
+  picture.fill(Qt::transparent);
+  {
+    QPainter p(&picture);
+    p.setRenderHints(APainter.renderHints());
+    p.translate(m.left() + fracX, m.top() + fracY);
+    p.scale(scale, scale);
+    PaintSelfAndChildren(p, 1.0f);
+  }
+  TnBmpEffects::Apply(picture, QRect(m.left(), m.top(), itemW, itemH), AEffects, s);
+
+  APainter.save();
+  APainter.setOpacity(AOpacity);
+  const QRectF target(-(m.left() + fracX) / scale, -(m.top() + fracY) / scale, picture.width() / scale,
+                      picture.height() / scale);
+  APainter.drawImage(target, picture);
+  APainter.restore();
+}
+
+// ---------------------------------------------------------------- brushes
+
+bool TnBrushTools::Paints(const TDocBrush &ABrush) {
+  return ABrush.Kind == TDocBrushKind::Solid || ABrush.Kind == TDocBrushKind::Gradient;
+}
+
+QBrush TnBrushTools::MakeBrush(const TDocBrush &ABrush) {
+  switch (ABrush.Kind) {
+  case TDocBrushKind::Solid: return QBrush(QColor::fromRgba(ABrush.Color));
+  case TDocBrushKind::Gradient: {
+    const TDocGradient &g = ABrush.Gradient;
+    const QColor c0 = QColor::fromRgba(g.Stops[0].Color);
+    const QColor c1 = QColor::fromRgba(g.Stops[1].Color);
+    const qreal o0 = Clamp01(g.Stops[0].Offset);
+    const qreal o1 = Clamp01(g.Stops[1].Offset);
+    if (g.Style == TDocGradientStyle::Radial) {
+      QRadialGradient r(0.5, 0.5, 0.5);
+      r.setCoordinateMode(QGradient::ObjectMode);
+      r.setColorAt(1 - o1, c1);
+      r.setColorAt(1 - o0, c0);
+      return QBrush(r);
+    }
+    QLinearGradient l(g.StartPosition.X, g.StartPosition.Y, g.StopPosition.X, g.StopPosition.Y);
+    l.setCoordinateMode(QGradient::ObjectMode);
+    l.setColorAt(o0, c0);
+    l.setColorAt(o1, c1);
+    return QBrush(l);
+  }
+  default: return QBrush(Qt::NoBrush);
+  }
+}
+
+QPen TnBrushTools::MakePen(const TDocStrokeBrush &AStroke) {
+  if (!Paints(AStroke) || !(AStroke.Thickness > 0)) return QPen(Qt::NoPen);
+  QPen pen(MakeBrush(AStroke), AStroke.Thickness);
+  switch (AStroke.Dash) {
+  case TDocStrokeDash::Dash: pen.setStyle(Qt::DashLine); break;
+  case TDocStrokeDash::Dot: pen.setStyle(Qt::DotLine); break;
+  case TDocStrokeDash::DashDot: pen.setStyle(Qt::DashDotLine); break;
+  case TDocStrokeDash::DashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
+  default: pen.setStyle(Qt::SolidLine); break; // Custom carries no pattern
+  }
+  pen.setCapStyle(AStroke.Cap == TDocStrokeCap::Round ? Qt::RoundCap : Qt::FlatCap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  return pen;
+}
+
+// ---------------------------------------------------------------- shapes
+
+QRectF TnShape::ShapeRect() const {
+  QRectF r = LocalRect();
+  if (TnBrushTools::Paints(Stroke) && Stroke.Thickness > 0) {
+    const qreal h = Stroke.Thickness / 2.0;
+    r.adjust(h, h, -h, -h);
+  }
+  return r;
+}
+
+namespace {
+
+// Corner i of a rectangle, clockwise from the top-left: the corner point and
+// where the outline meets the incoming and the outgoing side.
+struct TCornerGeo {
+  QPointF C, In, Out;
+  bool Rounded = false;
+};
+
+void CornerGeometry(const QRectF &R, qreal rx, qreal ry, TDocCorners ACorners, TCornerGeo (&G)[4]) {
+  const qreal L = R.left(), T = R.top(), Rt = R.right(), B = R.bottom();
+  static constexpr TDocCorner kOrder[4] = {TDocCorner::TopLeft, TDocCorner::TopRight, TDocCorner::BottomRight,
+                                           TDocCorner::BottomLeft};
+  G[0] = {{L, T}, {L, T + ry}, {L + rx, T}};
+  G[1] = {{Rt, T}, {Rt - rx, T}, {Rt, T + ry}};
+  G[2] = {{Rt, B}, {Rt, B - ry}, {Rt - rx, B}};
+  G[3] = {{L, B}, {L + rx, B}, {L, B - ry}};
+  for (int i = 0; i < 4; ++i) {
+    G[i].Rounded = rx > 0 && ry > 0 && ACorners.Contains(kOrder[i]);
+    if (!G[i].Rounded) G[i].In = G[i].Out = G[i].C;
+  }
+}
+
+// Continues APath (at the corner's In point) round corner i to its Out point.
+void AppendCorner(QPainterPath &APath, const TCornerGeo &G, int i, qreal rx, qreal ry, TDocCornerType AType) {
+  if (!G.Rounded) {
+    APath.lineTo(G.C);
+    return;
+  }
+  switch (AType) {
+  case TDocCornerType::Round: {
+    static constexpr qreal kStart[4] = {180, 90, 0, 270};
+    const QPointF e = G.In + G.Out - G.C; // centre of the convex arc
+    APath.arcTo(QRectF(e.x() - rx, e.y() - ry, 2 * rx, 2 * ry), kStart[i], -90);
+    break;
+  }
+  case TDocCornerType::InnerRound: {
+    static constexpr qreal kStart[4] = {270, 180, 90, 0};
+    APath.arcTo(QRectF(G.C.x() - rx, G.C.y() - ry, 2 * rx, 2 * ry), kStart[i], 90);
+    break;
+  }
+  case TDocCornerType::Bevel: APath.lineTo(G.Out); break;
+  case TDocCornerType::InnerLine:
+    APath.lineTo(G.In + (G.Out - G.C) / 2);
+    APath.lineTo(G.Out + (G.In - G.C) / 2);
+    APath.lineTo(G.Out);
+    break;
+  }
+}
+
+void LimitRadii(const QRectF &ARect, float AXRadius, float AYRadius, qreal &rx, qreal &ry) {
+  rx = std::isnan(AXRadius) ? 0 : std::clamp(qreal(AXRadius), 0.0, std::max(0.0, ARect.width() / 2));
+  ry = std::isnan(AYRadius) ? 0 : std::clamp(qreal(AYRadius), 0.0, std::max(0.0, ARect.height() / 2));
+}
+
+} // namespace
+
+QPainterPath TRectangleEx::RoundRectPath(const QRectF &ARect, float AXRadius, float AYRadius, TDocCorners ACorners,
+                                         TDocCornerType ACornerType) {
+  qreal rx, ry;
+  LimitRadii(ARect, AXRadius, AYRadius, rx, ry);
+  TCornerGeo g[4];
+  CornerGeometry(ARect, rx, ry, ACorners, g);
+  QPainterPath path;
+  path.moveTo(g[0].In);
+  for (int i = 0; i < 4; ++i) {
+    AppendCorner(path, g[i], i, rx, ry, ACornerType);
+    path.lineTo(g[(i + 1) % 4].In);
+  }
+  path.closeSubpath();
+  return path;
+}
+
+QPainterPath TRectangleEx::SidesPath(const QRectF &ARect, float AXRadius, float AYRadius, TDocCorners ACorners,
+                                     TDocCornerType ACornerType, TDocSides ASides) {
+  // Side i runs from corner i to corner i + 1 (clockwise from the top-left).
+  const bool side[4] = {ASides.Contains(TDocSide::Top), ASides.Contains(TDocSide::Right),
+                        ASides.Contains(TDocSide::Bottom), ASides.Contains(TDocSide::Left)};
+  if (side[0] && side[1] && side[2] && side[3])
+    return RoundRectPath(ARect, AXRadius, AYRadius, ACorners, ACornerType);
+  qreal rx, ry;
+  LimitRadii(ARect, AXRadius, AYRadius, rx, ry);
+  TCornerGeo g[4];
+  CornerGeometry(ARect, rx, ry, ACorners, g);
+  QPainterPath path;
+  // Each run of neighbouring chosen sides is one open subpath.
+  for (int first = 0; first < 4; ++first) {
+    if (!side[first] || side[(first + 3) % 4]) continue;
+    path.moveTo(g[first].Out);
+    for (int i = first; side[i % 4]; ++i) {
+      const int next = (i + 1) % 4;
+      path.lineTo(g[next].In);
+      if (side[next]) AppendCorner(path, g[next], next, rx, ry, ACornerType);
+    }
+  }
+  return path;
+}
+
+void TRectangleEx::PaintShape(QPainter &APainter, float AFillOpacity, float AStrokeOpacity) {
+  const QRectF r = ShapeRect();
+  if (TnBrushTools::Paints(Fill)) {
+    APainter.setOpacity(AFillOpacity);
+    APainter.fillPath(RoundRectPath(r, XRadius, YRadius, Corners, CornerType), TnBrushTools::MakeBrush(Fill));
+  }
+  const QPen pen = TnBrushTools::MakePen(Stroke);
+  if (pen.style() != Qt::NoPen && !Sides.IsEmpty()) {
+    APainter.setOpacity(AStrokeOpacity);
+    APainter.strokePath(SidesPath(r, XRadius, YRadius, Corners, CornerType, Sides), pen);
+  }
+}
+
+void TRectangleEx::Paint(QPainter &APainter, float AOpacity) { PaintShape(APainter, AOpacity, AOpacity); }
+
+void TEllipseEx::Paint(QPainter &APainter, float AOpacity) {
+  const QRectF r = ShapeRect();
+  QPainterPath path;
+  path.addEllipse(r);
+  if (TnBrushTools::Paints(Fill)) {
+    APainter.setOpacity(AOpacity);
+    APainter.fillPath(path, TnBrushTools::MakeBrush(Fill));
+  }
+  const QPen pen = TnBrushTools::MakePen(Stroke);
+  if (pen.style() != Qt::NoPen) {
+    APainter.setOpacity(AOpacity);
+    APainter.strokePath(path, pen);
+  }
+}
+
+bool TEllipseEx::PointInObject(const QPointF &ALocalPoint) const {
+  if (!(Width() > 0) || !(Height() > 0)) return false;
+  const double x = (ALocalPoint.x() - Width() / 2.0) / (Width() / 2.0);
+  const double y = (ALocalPoint.y() - Height() / 2.0) / (Height() / 2.0);
+  return x * x + y * y <= 1;
+}
+
+void TPaintBoxEx::Paint(QPainter &APainter, float AOpacity) {
+  if (OnPaint) OnPaint(APainter, LocalRect(), AOpacity);
+}
+
+// ---------------------------------------------------------------- TnControlViewer
+
+void TnControlViewer::SetControl(TnControl *AControl) {
+  FControl = AControl;
+  const bool changed = FControlScale != 1;
+  FControlScale = 1;
+  if (changed && OnResize) OnResize();
+}
+
+void TnControlViewer::SetControlScale(float AValue) {
+  float s = std::max(AValue, AllowedScaleMin);
+  s = std::min(s, AllowedScaleMax);
+  if (std::fabs(s - FControlScale) < 0.0001f) return;
+  FControlScale = s;
+  if (OnResize) OnResize();
+}
+
+void TnControlViewer::PaintTo(QPainter &APainter) const {
+  if (!FControl) return;
+  APainter.save();
+  APainter.scale(FControlScale, FControlScale);
+  FControl->PaintTo(APainter, 1);
+  APainter.restore();
+}
+
+// ---------------------------------------------------------------- TnSelection
+
+TnSelection::TnSelection() {
+  Stroke.Dash = TDocStrokeDash::Dash;
+  Stroke.Thickness = 2;
+}
+
+void TnSelection::Paint(QPainter &APainter, float AOpacity) {
+  if (HideSelection) return;
+  APainter.setOpacity(AOpacity);
+  const QRectF r = LocalRect();
+  APainter.setBrush(Qt::NoBrush);
+  APainter.setPen(TnBrushTools::MakePen(Stroke));
+  APainter.drawRect(r);
+  if (TnBrushTools::Paints(Fill)) APainter.fillRect(r, TnBrushTools::MakeBrush(Fill));
+
+  const QColor grey = QColor::fromRgba(0xFF808080u);
+  auto FillOf = [&](const TDocBrush &B) { return Enabled ? TnBrushTools::MakeBrush(B) : QBrush(grey); };
+  auto PenOf = [&](const TDocStrokeBrush &S) {
+    QPen p = TnBrushTools::MakePen(S);
+    if (!Enabled && p.style() != Qt::NoPen) p.setBrush(grey);
+    return p;
+  };
+  if (ShowHandles) {
+    const QRectF h = r.adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPointF points[8] = {{h.left(), h.center().y()},  {h.center().x(), h.top()},
+                               {h.right(), h.center().y()}, {h.center().x(), h.bottom()},
+                               h.topLeft(),                 h.topRight(),
+                               h.bottomLeft(),              h.bottomRight()};
+    APainter.setBrush(FillOf(HandleFill));
+    APainter.setPen(PenOf(HandleStroke));
+    for (const QPointF &p : points) APainter.drawEllipse(p, FGripSize, FGripSize);
+  }
+  if (ShowButton) {
+    const QRectF b(FGripSize, FGripSize, FButtonSize, FButtonSize);
+    const qreal radius = std::min(b.width(), b.height()) / 4;
+    APainter.setBrush(FillOf(ButtonFill));
+    APainter.setPen(PenOf(ButtonStroke));
+    APainter.drawRoundedRect(b, radius, radius);
+    const qreal d = FButtonSize / 4;
+    for (int k = -1; k <= 1; ++k) APainter.drawEllipse(b.center() + QPointF(k * d, 0), d / 2, d / 2);
+  }
+}
+
+// ---------------------------------------------------------------- TnPlotGrid
+
+TnPlotGrid::TnPlotGrid() {
+  AlignToParent = true;
+  SetHitTest(false);
+}
+
+void TnPlotGrid::Paint(QPainter &APainter, float AOpacity) {
+  QPen pen = TnBrushTools::MakePen(LineFill);
+  if (pen.style() == Qt::NoPen) return;
+  pen.setWidthF(1);
+  const QColor full = QColor::fromRgba(LineFill.Color);
+  QColor faint = full;
+  faint.setAlpha(int(full.alpha() * 0.4));
+  APainter.setOpacity(AOpacity);
+  const float f = FFrequency;
+  auto ColorFor = [&](float v) {
+    const float q = v / f / FMarks;
+    return v == std::trunc(v) && q == std::trunc(q) ? full : faint;
+  };
+  for (float v = 0; v < Width(); v += f) {
+    pen.setColor(ColorFor(v));
+    APainter.setPen(pen);
+    APainter.drawLine(QPointF(v + 0.5, 0), QPointF(v + 0.5, Height()));
+  }
+  for (float v = 0; v < Height(); v += f) {
+    pen.setColor(ColorFor(v));
+    APainter.setPen(pen);
+    APainter.drawLine(QPointF(0, v + 0.5), QPointF(Width(), v + 0.5));
+  }
+}

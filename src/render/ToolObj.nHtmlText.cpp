@@ -1,0 +1,113 @@
+#include "ToolObj.nHtmlText.h"
+
+#include "Obj.nControl.h"
+#include "ToolClass.nBmpFmx.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// The longest start of AText whose advance stays within AMaxWidth.
+QString CutToWidth(const QString &AText, const QFontMetricsF &AMetrics, qreal AMaxWidth) {
+  if (AMetrics.horizontalAdvance(AText) <= AMaxWidth) return AText;
+  qsizetype lo = 0, hi = AText.size();
+  while (lo < hi) {
+    const qsizetype mid = lo + (hi - lo + 1) / 2;
+    if (AMetrics.horizontalAdvance(AText.left(mid)) <= AMaxWidth)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return AText.left(lo);
+}
+
+} // namespace
+
+void THtmlText::CaptureRun(const THtmlCanvas &ACanvas, const QRectF &ARect, const QString &AText,
+                           TDocTextAlign AVertAlign) {
+  const QFontMetricsF metrics(ACanvas.Font);
+  // Nothing past the run box's limit shows; cutting also keeps a huge
+  // single-line text from turning into an outline of millions of glyphs.
+  const qsizetype guess = qsizetype(kMaxRunExtent / std::max<qreal>(0.5, ACanvas.Font.pixelSize() * 0.05)) + 1;
+  const QString text = CutToWidth(AText.left(guess), metrics, kMaxRunExtent);
+  const qreal h = metrics.height();
+  qreal top = ARect.top();
+  if (AVertAlign == TDocTextAlign::Center)
+    top = ARect.top() + (ARect.height() - h) / 2;
+  else if (AVertAlign == TDocTextAlign::Trailing)
+    top = ARect.bottom() - h;
+  TPathItem item;
+  item.PathData.addText(QPointF(ARect.left(), top + metrics.ascent()), ACanvas.Font, text);
+  item.Stroke = ACanvas.Stroke;
+  item.Fill = ACanvas.Fill;
+  FPathList.push_back(std::move(item));
+}
+
+void THtmlText::FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst,
+                             const QString &AText, bool AWordWrap, float AOpacity, TDocTextAlign ATextAlignH,
+                             TDocTextAlign ATextAlignV) {
+  FPathList.clear();
+  QRectF layoutRect = ARectDst;
+  layoutRect.setHeight(65535);
+
+  THtmlCanvas canvas;
+  canvas.Painter = &ACanvas;
+  canvas.Font = ATextCanvas.Font;
+  canvas.Fill = TnBrushTools::MakeBrush(ATextCanvas.Fill);
+  canvas.Stroke = TnBrushTools::MakePen(ATextCanvas.Stroke);
+
+  ACanvas.save();
+  ACanvas.setOpacity(AOpacity);
+  {
+    THtmlBase html;
+    html.OnFillText = [this](THtmlCanvas &ARunCanvas, const QRectF &ARect, const QString &ARunText, bool, float,
+                             THtmlTextFlags, TDocTextAlign, TDocTextAlign AVertAlign) {
+      CaptureRun(ARunCanvas, ARect, ARunText, AVertAlign);
+    };
+    html.HtmlOutEx(canvas, layoutRect, AText, 1, kLinkColor, AWordWrap, ATextAlignH, ATextAlignV);
+  }
+
+  QRectF bounds;
+  for (const TPathItem &item : FPathList)
+    if (!item.PathData.isEmpty()) bounds = bounds.united(item.PathData.boundingRect());
+  if (bounds.isEmpty()) {
+    ACanvas.restore();
+    return;
+  }
+
+  const TRectF dst{float(ARectDst.left()), float(ARectDst.top()), float(ARectDst.right()), float(ARectDst.bottom())};
+  const TRectF b{0, 0, float(bounds.width()), float(bounds.height())};
+  float k = 1;
+  if (b.Width() > dst.Width() || b.Height() > dst.Height()) {
+    const float ratio = TnBmpFmx::FitRatio(b, dst);
+    if (ratio > 0) k = 1 / ratio;
+  }
+  auto alignH = [](TDocTextAlign A) {
+    return A == TDocTextAlign::Leading ? TBmpAlignH::Left
+           : A == TDocTextAlign::Trailing ? TBmpAlignH::Right
+                                         : TBmpAlignH::Center;
+  };
+  auto alignV = [](TDocTextAlign A) {
+    return A == TDocTextAlign::Leading ? TBmpAlignV::Top
+           : A == TDocTextAlign::Trailing ? TBmpAlignV::Bottom
+                                         : TBmpAlignV::Center;
+  };
+  const TRectF placed = TnBmpFmx::PlaceRect({0, 0, b.Width() * k, b.Height() * k}, dst, alignH(ATextAlignH),
+                                            alignV(ATextAlignV));
+  const qreal offX = placed.Left - bounds.left() * k;
+  const qreal offY = placed.Top - bounds.top() * k;
+  QTransform t;
+  t.translate(offX, offY);
+  t.scale(k, k);
+
+  for (const TPathItem &item : FPathList) {
+    if (item.PathData.isEmpty()) continue;
+    const QPainterPath path = t.map(item.PathData);
+    if (item.Fill.style() != Qt::NoBrush) ACanvas.fillPath(path, item.Fill);
+    if (item.Stroke.style() != Qt::NoPen) ACanvas.strokePath(path, item.Stroke);
+  }
+  ACanvas.restore();
+}
