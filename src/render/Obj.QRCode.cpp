@@ -679,8 +679,10 @@ void TQRCode::Paint(QPainter &APainter, const QRectF &ARect) {
   const QColor bar = QColor::fromRgba(BarColor);
   APainter.save();
   APainter.fillRect(square, QColor::fromRgba(BackColor));
-  // One rectangle per vertical run of dark modules: the same area as one per
-  // module, without seams between neighbours when antialiasing is on.
+  // One rectangle per vertical run of dark modules, drawn without
+  // antialiasing: neighbouring runs then share their rounded edges exactly
+  // instead of leaving light seams between the columns.
+  APainter.setRenderHint(QPainter::Antialiasing, false);
   for (int x = 0; x < FSize; ++x)
     for (int y = 0; y < FSize;) {
       if (!Module(x, y)) {
