@@ -50,7 +50,12 @@ void THtmlText::FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas,
                              const QString &AText, bool AWordWrap, float AOpacity, TDocTextAlign ATextAlignH,
                              TDocTextAlign ATextAlignV) {
   FPathList.clear();
+  // A font holds whole pixels only; the layout runs at the rounded size and
+  // the result is scaled by f to the exact size (37.5 px for 12 at 300 DPI).
+  const int pixels = ATextCanvas.Font.pixelSize();
+  const float f = ATextCanvas.FontSize > 0 && pixels > 0 ? ATextCanvas.FontSize / float(pixels) : 1.0f;
   QRectF layoutRect = ARectDst;
+  layoutRect.setWidth(ARectDst.width() / f);
   layoutRect.setHeight(65535);
 
   THtmlCanvas canvas;
@@ -79,7 +84,7 @@ void THtmlText::FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas,
   }
 
   const TRectF dst{float(ARectDst.left()), float(ARectDst.top()), float(ARectDst.right()), float(ARectDst.bottom())};
-  const TRectF b{0, 0, float(bounds.width()), float(bounds.height())};
+  const TRectF b{0, 0, float(bounds.width()) * f, float(bounds.height()) * f};
   float k = 1;
   if (b.Width() > dst.Width() || b.Height() > dst.Height()) {
     const float ratio = TnBmpFmx::FitRatio(b, dst);
@@ -97,11 +102,12 @@ void THtmlText::FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas,
   };
   const TRectF placed = TnBmpFmx::PlaceRect({0, 0, b.Width() * k, b.Height() * k}, dst, alignH(ATextAlignH),
                                             alignV(ATextAlignV));
-  const qreal offX = placed.Left - bounds.left() * k;
-  const qreal offY = placed.Top - bounds.top() * k;
+  const qreal scale = qreal(k) * f;
+  const qreal offX = placed.Left - bounds.left() * scale;
+  const qreal offY = placed.Top - bounds.top() * scale;
   QTransform t;
   t.translate(offX, offY);
-  t.scale(k, k);
+  t.scale(scale, scale);
 
   for (const TPathItem &item : FPathList) {
     if (item.PathData.isEmpty()) continue;

@@ -2,6 +2,7 @@
 // placeholder-replaced text inside the item and nothing outside it.
 
 #include "test_RenderSupport.h"
+#include "ToolObj.nHtmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -39,4 +40,29 @@ TEST(DocTextRender, ViewerPaintsMarkupTextInsideTheItem) {
   r.Viewer.SetReplacePlaceholders(false);
   const QRect raw = InkBox(r.Shot());
   EXPECT_GT(raw.width(), ink.width());
+}
+
+TEST(DocTextRender, FractionalFontSizesAreKept) {
+  // The font holds whole pixels; the filler scales the laid-out text to the
+  // exact size it stands for.
+  auto inkHeight = [](float AFontSize) {
+    QImage img(600, 300, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    TnTextCanvas canvas;
+    canvas.Font.setFamily(QStringLiteral("Arial"));
+    canvas.Font.setPixelSize(80);
+    canvas.FontSize = AFontSize;
+    canvas.Fill = TDocBrush(TDocBrushKind::Solid, 0xFF000000u);
+    canvas.Stroke = TDocStrokeBrush(TDocBrushKind::None, 0xFF000000u);
+    THtmlText filler;
+    filler.FillHtmlText(p, canvas, QRectF(0, 0, 600, 300), QStringLiteral("Hxg"), false, 1, TDocTextAlign::Center,
+                        TDocTextAlign::Center);
+    p.end();
+    return InkBox(img).height();
+  };
+  const int full = inkHeight(80);
+  const int half = inkHeight(40);
+  EXPECT_GT(full, 50);
+  EXPECT_NEAR(half * 2, full, 4);
 }
