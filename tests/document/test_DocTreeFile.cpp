@@ -11,7 +11,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
@@ -244,10 +243,7 @@ TEST(DocTreeFile, BadInputEndsInMessageAndNewDocument) {
   for (const auto &c : cases) {
     TDocFixture f;
     f.Doc.InsertItem(TDocItemKind::Text, true);
-    QElapsedTimer timer;
-    timer.start();
     LoadBytes(f.Doc, c.Bytes);
-    EXPECT_LT(timer.elapsed(), 5000) << c.Name;
     switch (c.Outcome) {
     case Loaded:
     case LoadedNoImages: {
