@@ -6,6 +6,8 @@
 
 #include <QCollator>
 #include <QFile>
+#include "ToolClass.nFile.h"
+
 #include <QSaveFile>
 
 #include <algorithm>
@@ -298,7 +300,7 @@ bool TCsvList::SaveToStream(QIODevice &AStream) {
 
 void TCsvList::SaveToFile(const QString &AFileName) {
   QSaveFile f(AFileName);
-  if (!f.open(QIODevice::WriteOnly))
+  if (!TnFile::OpenSaveFile(f))
     throw EInOutError(QStringLiteral("Cannot create file \"%1\": %2").arg(AFileName, f.errorString()));
   if (!SaveToStream(f)) return; // the previous file stays as it was
   if (!f.commit()) throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(AFileName, f.errorString()));

@@ -4,6 +4,8 @@
 
 #include <QIODevice>
 #include <QFile>
+#include "ToolClass.nFile.h"
+
 #include <QSaveFile>
 
 #include <algorithm>
@@ -441,7 +443,7 @@ void TnStringList::SaveToFile(const QString &AFileName, TnEncoding AEncoding) {
   // The old file stays until commit(); an exception before it discards the
   // temporary file.
   QSaveFile f(AFileName);
-  if (!f.open(QIODevice::WriteOnly))
+  if (!TnFile::OpenSaveFile(f))
     throw EInOutError(QStringLiteral("Cannot create file \"%1\": %2").arg(AFileName, f.errorString()));
   SaveToStream(f, AEncoding);
   if (!f.commit())

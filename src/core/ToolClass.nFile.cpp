@@ -333,6 +333,8 @@ void TnPath::BuildFileList(QStringList &ASLDst, const QString &APath, const QStr
 
 // ---------------------------------------------------------------- TnFile
 
+bool TnFile::OpenSaveFile(QSaveFile &AFile) { return AFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
 bool TnFile::FileExists(const QString &AFileName) { return !AFileName.isEmpty() && QFileInfo(AFileName).isFile(); }
 
 bool TnFile::ForceDirectories(const QString &ADir) {
@@ -353,7 +355,7 @@ bool TnFile::FileCopy(const QString &AFilenameSrc, const QString &AFilenameDst, 
   // Written beside the destination and renamed at the end, so a failed copy
   // never leaves a damaged destination.
   QSaveFile dst(AFilenameDst);
-  if (!dst.open(QIODevice::WriteOnly)) RaiseIo(what, dst.errorString());
+  if (!OpenSaveFile(dst)) RaiseIo(what, dst.errorString());
   QByteArray buf;
   while (!src.atEnd()) {
     buf = src.read(1 << 20);
@@ -443,7 +445,7 @@ void TnFile::TextWrite(const QString &AFileName, const QString &AText) {
   QSaveFile f(AFileName);
   QByteArray bytes("\xFF\xFE", 2);
   bytes += QStringEncoder(QStringConverter::Utf16LE).encode(AText);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+  if (!OpenSaveFile(f) || f.write(bytes) != bytes.size() || !f.commit())
     RaiseIo(QStringLiteral("Cannot write '%1'").arg(AFileName), f.errorString());
 }
 

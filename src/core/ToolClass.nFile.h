@@ -75,9 +75,16 @@ public:
                             bool ARecursive = false);
 };
 
+class QSaveFile;
+
 class TnFile {
 public:
   TnFile() = delete;
+
+  // Opens a QSaveFile for writing without a buffer. Buffered data would only
+  // reach the disk in commit(), and a failure there (disk full) can go
+  // unnoticed and replace a good file with a cut-off one.
+  static bool OpenSaveFile(QSaveFile &AFile);
 
   static bool FileExists(const QString &AFileName);
   static bool ForceDirectories(const QString &ADir);

@@ -229,7 +229,7 @@ void TDocTree::SaveToFile(const QString &AFileName) {
   // failure is raised rather than only shown, so that the caller does not
   // take the document for saved.
   QSaveFile file(AFileName);
-  if (!file.open(QIODevice::WriteOnly))
+  if (!TnFile::OpenSaveFile(file))
     throw EInOutError(QStringLiteral("Cannot create '%1': %2").arg(AFileName, file.errorString()));
   try {
     WriteFileForm(file, AFileName);

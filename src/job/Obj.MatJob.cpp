@@ -255,7 +255,7 @@ bool TMatJob::SaveToFile(const QString &AFilename) {
   const QString name = AFilename.isEmpty() ? FileName : AFilename;
   if (name.isEmpty()) return false;
   QSaveFile f(name);
-  if (!f.open(QIODevice::WriteOnly)) {
+  if (!TnFile::OpenSaveFile(f)) {
     ShowMessage(QStringLiteral("Error in TMatJob.SaveToStream"));
     return false;
   }
