@@ -8,5 +8,5 @@ ZELBO_BUILD_PACKAGES=(
 )
 # Only needed by the tests:
 ZELBO_TEST_PACKAGES=(
-  ca-certificates libzxing-dev
+  ca-certificates libzxing-dev libimage-exiftool-perl
 )
