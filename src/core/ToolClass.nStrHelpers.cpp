@@ -6,6 +6,7 @@
 #include "ToolClass.nStr.h"
 
 #include "Obj.nErrors.h"
+#include "Obj.nStringList.h"
 
 #include <QCryptographicHash>
 #include <QLocale>
@@ -219,49 +220,6 @@ QStringList SplitList(const QString &AList, QChar ASeparator) {
   return AList.isEmpty() ? QStringList() : AList.split(ASeparator);
 }
 
-// Comma text: fields may be double-quoted with doubled quotes inside; an
-// unclosed quote ends the field at the end of the text; after a closing quote
-// anything but a comma starts the next field right there.
-QStringList ReadCommaText(const QString &AText) {
-  QStringList out;
-  const qsizetype n = AText.size();
-  if (n == 0) return out;
-  qsizetype i = 0;
-  for (;;) {
-    QString field;
-    if (AText[i] == u'"') {
-      ++i;
-      while (i < n) {
-        if (AText[i] == u'"') {
-          if (i + 1 < n && AText[i + 1] == u'"') {
-            field += u'"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        field += AText[i++];
-      }
-    } else {
-      qsizetype comma = AText.indexOf(u',', i);
-      if (comma < 0) comma = n;
-      field = AText.mid(i, comma - i);
-      i = comma;
-    }
-    out.append(field);
-    if (i >= n) break;
-    if (AText[i] == u',') {
-      ++i;
-      if (i >= n) {
-        out.append(QString());
-        break;
-      }
-    }
-  }
-  return out;
-}
-
 // --- character classes -----------------------------------------------------
 
 template <typename P> bool AllUnits(const QString &AStr, P APred) {
@@ -471,7 +429,7 @@ QString TnStr::StrAtIndex(const QString &AList, int AIndex, QChar ASeparator) {
 }
 
 QString TnStr::ItemOfCommaText(const QString &ACommaText, int AIndex) {
-  return ReadCommaText(ACommaText).value(AIndex);
+  return TnStringList::SplitDelimited(ACommaText, u',', u'"').value(AIndex);
 }
 
 // --- character classes ---------------------------------------------------------
