@@ -5,8 +5,10 @@ ZELBO_BUILD_PACKAGES=(
   qt6-base-dev libgl-dev zlib1g-dev
   fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  qtkeychain-qt6-dev
 )
 # Only needed by the tests:
 ZELBO_TEST_PACKAGES=(
   ca-certificates libzxing-dev libimage-exiftool-perl
+  poppler-utils xvfb xauth curl
 )
