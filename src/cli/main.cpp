@@ -1,9 +1,14 @@
 // zelbo-cli: drives the same core as the desktop program, without a window.
 
-#include <QCoreApplication>
+#include "CliCommon.h"
+#include "CliOutput.h"
+#include "Obj.nErrors.h"
+
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -33,24 +38,43 @@ const char kUsage[] =
 } // namespace
 
 int main(int argc, char *argv[]) {
-  QCoreApplication app(argc, argv);
+  // Rendering needs fonts and so a GUI application, but never a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("zelbo-cli"));
   QCoreApplication::setApplicationVersion(QStringLiteral(ZELBO_VERSION));
   const QStringList args = QCoreApplication::arguments().mid(1);
   if (args.isEmpty()) {
     std::fputs(kUsage, stderr);
-    return 2;
+    return cli::ExitUsage;
   }
   const QString &cmd = args.first();
   if (cmd == QLatin1String("-h") || cmd == QLatin1String("--help") || cmd == QLatin1String("help")) {
     std::fputs(kUsage, stdout);
-    return 0;
+    return cli::ExitDone;
   }
   if (cmd == QLatin1String("--version")) {
     std::printf("zelbo-cli %s\n", ZELBO_VERSION);
-    return 0;
+    return cli::ExitDone;
   }
-  std::fprintf(stderr, "zelbo-cli: command '%s' is not available in this build\n\n%s",
-               cmd.toLocal8Bit().constData(), kUsage);
-  return 2;
+  const QStringList rest = args.mid(1);
+  try {
+    if (cmd == QLatin1String("render")) return cli::RunRender(rest);
+    if (cmd == QLatin1String("job")) return cli::RunJob(rest);
+    if (cmd == QLatin1String("export")) return cli::RunExport(rest);
+    if (cmd == QLatin1String("demo")) return cli::RunDemo(rest);
+  } catch (const cli::TUsageError &e) {
+    cli::Error(e.Message);
+    std::fputs("\n", stderr);
+    std::fputs(kUsage, stderr);
+    return cli::ExitUsage;
+  } catch (const EZelboError &e) {
+    cli::Error(e.Message());
+    return cli::ExitFailed;
+  } catch (const std::exception &e) {
+    cli::Error(QString::fromLocal8Bit(e.what()));
+    return cli::ExitFailed;
+  }
+  std::fprintf(stderr, "zelbo-cli: unknown command '%s'\n\n%s", cmd.toLocal8Bit().constData(), kUsage);
+  return cli::ExitUsage;
 }

@@ -338,11 +338,19 @@ QString TMatJob::ExportBaseName(const QString &AFilename) const {
 
 int TMatJob::IndexOfEditedDoc(const QString &AFilename) const { return int(Edits.IndexOfName(ExportBaseName(AFilename))); }
 
-void TMatJob::LoadEditedDoc(TDocTree &ADoc, const QString &AFilename) const {
+QString TMatJob::EditedDocText(const QString &AFilename) const {
   const QString base = ExportBaseName(AFilename);
   const qsizetype i = Edits.IndexOfName(base);
   // The value starts after the base name, which itself may hold "=".
-  if (i >= 0) ADoc.UpdateDocItemsFromCommaText(Edits[i].mid(base.size() + 1));
+  if (i < 0) return QString();
+  QString text = Edits[i].mid(base.size() + 1);
+  if (text.isNull()) text = QStringLiteral("");
+  return text;
+}
+
+void TMatJob::LoadEditedDoc(TDocTree &ADoc, const QString &AFilename) const {
+  const QString text = EditedDocText(AFilename);
+  if (!text.isNull()) ADoc.UpdateDocItemsFromCommaText(text);
 }
 
 void TMatJob::SaveEditedDoc(const TDocTree &ADoc, const QString &AFilename) {

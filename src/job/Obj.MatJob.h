@@ -19,6 +19,8 @@
 #include <optional>
 
 class TDocTree;
+class TDocRenderer;
+class TPdfOutput;
 class TMatJob;
 
 // How output images are grouped into albums of the photo platform.
@@ -115,6 +117,8 @@ public:
   void LoadEditedDoc(TDocTree &ADoc, const QString &AFilename) const;
   void SaveEditedDoc(const TDocTree &ADoc, const QString &AFilename);
   void RemoveEditedDoc(const QString &AFilename);
+  // The edited-items text stored for the current combination; null when none.
+  QString EditedDocText(const QString &AFilename) const;
 
   // The output format stored in a template's page; ".jpg" when it has none.
   // Raises EInOutError when the file cannot be opened, EListError when it
@@ -133,6 +137,33 @@ public:
   // Full path of an imported photo; ARow (the CSV row, -1 when unknown) is
   // named in the error raised for a photo name that would leave the Import folder.
   QString MakeImportFilename(const QString &APhotoFilename, const QString &APhotoID, int ARow = -1) const;
+
+  // --- templates ---
+  // Adds a template as the template screen does: copied into the job folder
+  // (unless it lies there already), album = its name without extension,
+  // format from its page, type "individual", composite, both loops on.
+  // Returns the new entry's index. Raises EArgumentError when the job has a
+  // template of that file name already, EInOutError when the copy fails.
+  int AddTemplateFile(const QString &ASource);
+  // The job folder made below AWorkDir for the job name (characters not
+  // allowed in file names become "_", blanks at either end are dropped).
+  // An empty name or one of dots only raises EArgumentError.
+  static QString NewJobFolder(const QString &AWorkDir, const QString &AJobname);
+
+  // --- output of the current combination ---
+  // The document takes the placeholder values of the current combination and
+  // every item is updated; returns the number of pictures missing.
+  int RepaintDoc(TDocRenderer &ARenderer) const;
+  // Makes the export file of the current combination; true when an image was
+  // written. An existing file is left alone unless AOverwrite; with a picture
+  // missing and ASkipImagesWithMissingPhotos an empty file marks the
+  // combination instead. AOutputIsComposite has no effect (the name takes it
+  // from the current template). Errors raise.
+  bool SaveDocImage(TDocRenderer &ARenderer, const QString &ATemplateFilename, const QString &AOutputImageType,
+                    bool AOutputIsComposite, int AQuality, const QString &ABarCode, bool AOverwrite,
+                    bool ASkipImagesWithMissingPhotos, TPdfOutput *APdf) const;
+  // The PDF of a local export: "ZIDCard" + job folder name + ".pdf" in the job folder.
+  QString PdfFilename() const;
 
 private:
   void ShowMessage(const QString &AMessage) const;

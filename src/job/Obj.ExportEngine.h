@@ -1,0 +1,87 @@
+#pragma once
+// Makes every output image of a job: walks all combinations of the job's
+// filtered lists on the calling thread and renders them on worker threads,
+// each with its own document and viewer. Results are taken in walk order, so
+// files, names, comments, the PDF's pages and the upload list are the same
+// whatever the number of workers.
+
+#include "ToolObj.nMessageSink.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+class TMatJob;
+
+struct TExportOptions {
+  // Platform mode collects the images for the upload and writes no PDF.
+  bool PlatformMode = false;
+  bool Overwrite = false;
+  bool SkipImagesWithMissingPhotos = true;
+  // Local mode only.
+  bool MakePdf = true;
+  int Quality = 80;
+  // 0: one per core.
+  int Threads = 0;
+};
+
+// A made image for the upload, in walk order.
+struct TExportedImage {
+  QString FileName;
+  QString PhotoType;   // the template's "OutputImageType"
+  QString GalleryName; // by the job's album grouping
+};
+
+struct TExportProgress {
+  int Done = 0;  // combinations taken so far
+  int Total = 0; // all combinations
+  int Made = 0;
+  int Existing = 0;
+  int MissingPhotos = 0;
+};
+
+class TExportEngine {
+public:
+  explicit TExportEngine(TMatJob &AJob);
+  ~TExportEngine();
+  TExportEngine(const TExportEngine &) = delete;
+  TExportEngine &operator=(const TExportEngine &) = delete;
+
+  TExportOptions Options;
+  // On the calling thread after each combination taken.
+  std::function<void(const TExportProgress &)> OnProgress;
+  // On the calling thread while it waits for the workers (the desktop program
+  // processes its events here).
+  std::function<void()> OnIdle;
+  // Messages of the documents (template load problems); standard error when none.
+  TnMessageSink *MessageSink = nullptr;
+
+  // Ends the run after the images being made; from any thread or a signal handler.
+  void Stop() noexcept { FStop.store(true, std::memory_order_relaxed); }
+  bool StopRequested() const noexcept { return FStop.load(std::memory_order_relaxed); }
+
+  // The prepare loop. True when it was not stopped. Errors of naming,
+  // rendering or saving end the run after the images being made and raise;
+  // the PDF is then not written.
+  bool Run();
+
+  const TExportProgress &Progress() const { return FProgress; }
+  const std::vector<TExportedImage> &UploadList() const { return FUploadList; }
+  // Local mode: the PDF written, empty when none was (no image made).
+  const QString &PdfWritten() const { return FPdfWritten; }
+  // "Preparing of %d images finished." or "Preparing incomplete, stopped at
+  // image %d.", with "%d existing images skipped" appended when any were.
+  QString ResultText() const;
+  int ThreadCount() const;
+
+private:
+  struct TImpl;
+  TMatJob &FJob;
+  std::atomic<bool> FStop{false};
+  bool FStopped = false;
+  TExportProgress FProgress;
+  std::vector<TExportedImage> FUploadList;
+  QString FPdfWritten;
+};
