@@ -12,6 +12,12 @@
 
 namespace {
 
+// Qt warns about a missing XDG_RUNTIME_DIR, which a command-line program never needs.
+void FilterMessages(QtMsgType AType, const QMessageLogContext &AContext, const QString &AMessage) {
+  if (AMessage.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+  std::fputs(qFormatLogMessage(AType, AContext, AMessage).toLocal8Bit().append('\n').constData(), stderr);
+}
+
 const char kUsage[] =
     "Usage: zelbo-cli COMMAND [ARGS]...\n"
     "\n"
@@ -40,6 +46,7 @@ const char kUsage[] =
 int main(int argc, char *argv[]) {
   // Rendering needs fonts and so a GUI application, but never a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(FilterMessages);
   QGuiApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("zelbo-cli"));
   QCoreApplication::setApplicationVersion(QStringLiteral(ZELBO_VERSION));

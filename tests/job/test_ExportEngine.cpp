@@ -1,0 +1,424 @@
+// The export end to end: a small job made here (two albums with group photos,
+// people with several photos, one photo file missing, an album without
+// people, a looping composite template and a non-composite ID card template
+// of another page size) is exported; file names, empty markers, comments
+// (read back with exiftool), the PDF (read back with pdfinfo) and the upload
+// list are checked, and runs with one and with two workers must agree byte
+// for byte.
+
+#include "Obj.DocRenderer.h"
+#include "Obj.DocTree.h"
+#include "Obj.ExportEngine.h"
+#include "Obj.MatJob.h"
+#include "Obj.OutputImage.h"
+#include "Obj.nErrors.h"
+#include "TestSupport.h"
+#include "ToolClass.nFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+QString RunTool(const QString &AProgram, const QStringList &AArgs) {
+  QProcess p;
+  p.start(AProgram, AArgs);
+  EXPECT_TRUE(p.waitForStarted()) << AProgram.toStdString() << " is missing";
+  EXPECT_TRUE(p.waitForFinished(120000)) << AProgram.toStdString() << " did not finish";
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// File name (without folder) -> user comment, for every image of a folder.
+std::map<QString, QString> Comments(const QString &AFolder) {
+  const QString out = RunTool(QStringLiteral("exiftool"),
+                              {QStringLiteral("-j"), QStringLiteral("-q"), QStringLiteral("-EXIF:UserComment"),
+                               QStringLiteral("-XMP-exif:UserComment"), QStringLiteral("-ext"), QStringLiteral("jpg"),
+                               QStringLiteral("-ext"), QStringLiteral("png"), AFolder});
+  std::map<QString, QString> r;
+  for (const QJsonValue &v : QJsonDocument::fromJson(out.toUtf8()).array()) {
+    const QJsonObject o = v.toObject();
+    const QJsonValue c = o.value(QStringLiteral("UserComment"));
+    r[QFileInfo(o.value(QStringLiteral("SourceFile")).toString()).fileName()] =
+        c.isDouble() ? QString::number(qint64(c.toDouble())) : c.toString();
+  }
+  return r;
+}
+
+// "W x H" of every page, in order.
+QStringList PdfPageSizes(const QString &APdf) {
+  const QString info = RunTool(QStringLiteral("pdfinfo"), {APdf});
+  const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+  const QString sizes = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                             QStringLiteral("-l"), QString::number(pages), APdf});
+  QStringList r;
+  auto it = QRegularExpression(QStringLiteral("Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts")).globalMatch(sizes);
+  while (it.hasNext()) {
+    const auto m = it.next();
+    r << m.captured(1) + QStringLiteral(" x ") + m.captured(2);
+  }
+  return r;
+}
+
+// Name -> bytes of every file of a folder.
+std::map<QString, QByteArray> Files(const QString &AFolder) {
+  std::map<QString, QByteArray> r;
+  for (const QFileInfo &fi : QDir(AFolder).entryInfoList(QDir::Files))
+    r[fi.fileName()] = testsupport::ReadFileBytes(fi.absoluteFilePath());
+  return r;
+}
+
+QImage Photo(int AW, int AH, QRgb AColor) {
+  QImage image(AW, AH, QImage::Format_RGB32);
+  image.fill(AColor);
+  QPainter p(&image);
+  p.fillRect(0, 0, AW / 2, AH / 2, Qt::white);
+  return image;
+}
+
+PDocNode Add(TDocTree &ADoc, TDocItemKind AKind, TRectF ABounds) {
+  PDocNode n = ADoc.InsertItem(AKind, false);
+  n->Data()->SetBoundsRect(ABounds);
+  return n;
+}
+
+void SaveTemplate(const QString &AFile, float AW, float AH, bool ALoops) {
+  TDocTree doc;
+  doc.ClearWithNewPage();
+  doc.Page()->Data()->SizeX = AW;
+  doc.Page()->Data()->SizeY = AH;
+  PDocNode g = Add(doc, TDocItemKind::Image, {0, 0, AW / 2, AH / 2});
+  g->Data()->Filename = ALoops ? QStringLiteral("[GroupPhotoLoop]") : QStringLiteral("[GroupPhoto1]");
+  g->Data()->ImageSettings.AutoRotateMode = TDocImageAutoRotateMode::None;
+  PDocNode i = Add(doc, TDocItemKind::Image, {AW / 2, 0, AW, AH / 2});
+  i->Data()->Filename = ALoops ? QStringLiteral("[IndivPhotoLoop]") : QStringLiteral("[IndivPhoto1]");
+  i->Data()->ImageSettings.AutoRotateMode = TDocImageAutoRotateMode::None;
+  PDocNode t = Add(doc, TDocItemKind::Text, {2, AH / 2, AW / 2, AH});
+  t->Data()->Text = QStringLiteral("[Firstname]");
+  t->Data()->Fill.Color = 0xFF000000u;
+  PDocNode c = Add(doc, TDocItemKind::Code, {AW / 2, AH / 2, AW, AH});
+  c->Data()->Text = QStringLiteral("[Access Code]");
+  c->Data()->Fill.Color = 0xFF000000u;
+  doc.SaveToFile(AFile);
+}
+
+// Album "A": a group photo, Ann with two photos, Bob with one whose file is
+// missing. Album "B": two group photos, Cy with one photo. Album "C": a group
+// photo and nobody.
+struct TExportJob {
+  TExportJob() {
+    Job.SetMessageSink(&Messages);
+    Job.FileName = Dir.filePath(QStringLiteral("Job.ZelboJob"));
+    QDir().mkpath(Job.FolderImport());
+    const QStringList rows{
+        QStringLiteral("album,Type,Access Code,Barcode,photo,photo_id,Firstname"),
+        QStringLiteral("A,group,,,ga.jpg,g1,"),
+        QStringLiteral("A,individual,AAA1,1001,ann1.jpg,p1,Ann"),
+        QStringLiteral("A,individual,AAA1,1001,ann2.jpg,p2,Ann"),
+        QStringLiteral("A,individual,BBB2,1002,bob.jpg,p3,Bob"),
+        QStringLiteral("B,group,,,gb1.jpg,g2,"),
+        QStringLiteral("B,group,,,gb2.jpg,g3,"),
+        QStringLiteral("B,individual,CCC3,1003,cy.jpg,p4,Cy"),
+        QStringLiteral("C,group,,,gc.jpg,g4,"),
+    };
+    Job.CsvList.LoadFromString(rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    const QRgb colours[] = {0xFF336699u, 0xFF993366u, 0xFF669933u, 0xFF999933u, 0xFF339999u, 0xFF666666u};
+    int k = 0;
+    for (const auto &[photo, id] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"ga.jpg", "g1"}, {"ann1.jpg", "p1"}, {"ann2.jpg", "p2"}, {"gb1.jpg", "g2"}, {"gb2.jpg", "g3"}, {"cy.jpg", "p4"}})
+      Photo(40, 30, colours[k++]).save(Job.MakeImportFilename(QLatin1String(photo), QLatin1String(id)), "JPG", 90);
+    // bob.jpg is missing; so is the group photo of the empty album C, which never matters.
+    Job.SaveCsvFile();
+
+    SaveTemplate(Dir.filePath(QStringLiteral("Comp.ZLayout")), 160, 120, true);
+    SaveTemplate(Dir.filePath(QStringLiteral("Card.ZLayout")), 90, 60, false);
+    const int comp = Job.AddTemplateFile(Dir.filePath(QStringLiteral("Comp.ZLayout")));
+    const int card = Job.AddTemplateFile(Dir.filePath(QStringLiteral("Card.ZLayout")));
+    Job.TmpList[card].OutputIsComposite = false;
+    Job.TmpList[card].OutputFormat = QStringLiteral(".png");
+    Job.TmpList[card].OutputImageType = QStringLiteral("group");
+    Job.TmpList[card].LoopGroupPhoto = false;
+    Job.TmpList[card].LoopIndivPhoto = false;
+    (void)comp;
+    Job.JobData.SetValue(QStringLiteral("ExportAlbumNames"), QStringLiteral("Team"));
+    EXPECT_TRUE(Job.SaveToFile());
+    Job.Lists.Init();
+  }
+
+  bool Export(int AThreads, bool AOverwrite, bool APlatform = false) {
+    Engine = std::make_unique<TExportEngine>(Job);
+    Engine->MessageSink = &Messages;
+    Engine->Options.Threads = AThreads;
+    Engine->Options.Overwrite = AOverwrite;
+    Engine->Options.PlatformMode = APlatform;
+    return Engine->Run();
+  }
+
+  QString ExportDir() const { return TnPath::ExcludeTrailingPathDelimiter(Job.FolderExport()); }
+
+  QTemporaryDir Dir;
+  TnRecordingMessageSink Messages;
+  TMatJob Job;
+  std::unique_ptr<TExportEngine> Engine;
+};
+
+// Composite: A has 1 group photo x (Ann 2 + Bob 1) = 3, B 2 x Cy 1 = 2; the
+// card: one per person = 3; C has nobody.
+constexpr int kCombinationsWithPeople = 8;
+
+} // namespace
+
+TEST(ExportEngine, LocalExportMakesNamedImagesMarkersCommentsAndPdf) {
+  TExportJob f;
+  ASSERT_TRUE(f.Export(1, false));
+  const TExportProgress &p = f.Engine->Progress();
+  EXPECT_EQ(p.Total, f.Job.Lists.Count());
+  EXPECT_EQ(p.Done, p.Total);
+  EXPECT_EQ(p.Made, 6);
+  EXPECT_EQ(p.MissingPhotos, 2); // Bob on both templates
+  EXPECT_EQ(p.Existing, 0);
+  EXPECT_EQ(f.Engine->ResultText(), QStringLiteral("Preparing of %1 images finished.").arg(p.Done));
+
+  const std::map<QString, QByteArray> files = Files(f.ExportDir());
+  ASSERT_EQ(int(files.size()), kCombinationsWithPeople);
+  int empty = 0, mm = 0, misc = 0;
+  for (const auto &[name, bytes] : files) {
+    if (bytes.isEmpty()) {
+      ++empty;
+      EXPECT_TRUE(name.contains(QStringLiteral("_BBB2_"))) << name.toStdString();
+    }
+    if (name.endsWith(QStringLiteral("_MM.jpg"))) ++mm;
+    if (name.endsWith(QStringLiteral("_MISC.png"))) ++misc;
+  }
+  EXPECT_EQ(empty, 2);
+  EXPECT_EQ(mm, 5);
+  EXPECT_EQ(misc, 3);
+
+  // The composite carries the barcode; the "group" card carries none.
+  const std::map<QString, QString> comments = Comments(f.ExportDir());
+  int withComment = 0;
+  for (const auto &[name, bytes] : files) {
+    if (bytes.isEmpty()) continue;
+    const QString comment = comments.count(name) ? comments.at(name) : QString();
+    if (name.endsWith(QStringLiteral(".jpg"))) {
+      ++withComment;
+      EXPECT_EQ(comment, name.contains(QStringLiteral("_AAA1_")) ? QStringLiteral("1001") : QStringLiteral("1003"))
+          << name.toStdString();
+    } else {
+      EXPECT_TRUE(comment.isEmpty()) << name.toStdString();
+    }
+  }
+  EXPECT_EQ(withComment, 4);
+
+  // One page per image made, in walk order: the four composites, then the two cards.
+  ASSERT_EQ(f.Engine->PdfWritten(), f.Job.PdfFilename());
+  EXPECT_TRUE(f.Job.PdfFilename().endsWith(QStringLiteral("ZIDCard") + QDir(f.Dir.path()).dirName() + QStringLiteral(".pdf")));
+  EXPECT_EQ(PdfPageSizes(f.Engine->PdfWritten()),
+            QStringList({"160 x 120", "160 x 120", "160 x 120", "160 x 120", "90 x 60", "90 x 60"}));
+
+  // The same images in walk order as the job's own naming gives them.
+  f.Job.Lists.First();
+  const QString firstName = f.Job.MakeExportFilename(f.Job.TmpList.FilenameWithAbsPath(0));
+  EXPECT_EQ(TnFile::FileSize(firstName), files.at(QFileInfo(firstName).fileName()).size());
+  EXPECT_TRUE(f.Messages.Entries().isEmpty());
+}
+
+TEST(ExportEngine, TwoWorkersWriteWhatOneWorkerWrites) {
+  TExportJob one;
+  ASSERT_TRUE(one.Export(1, false));
+  TExportJob two;
+  // The job folders differ, so the names do too: compare by walk position.
+  ASSERT_TRUE(two.Export(2, false));
+  auto inWalkOrder = [](TExportJob &AJob) {
+    QList<QByteArray> r;
+    TFilteredLists &l = AJob.Job.Lists;
+    for (bool ok = l.First(); ok; ok = l.Next()) {
+      if (l.IndivList.Count() == 0) continue;
+      const QString name =
+          AJob.Job.MakeExportFilename(l.TmpList.CurrentItem()->NameValues.GetValue(QStringLiteral("Filename")));
+      r << testsupport::ReadFileBytes(name);
+    }
+    return r;
+  };
+  const QList<QByteArray> a = inWalkOrder(one);
+  const QList<QByteArray> b = inWalkOrder(two);
+  ASSERT_EQ(a.size(), kCombinationsWithPeople);
+  ASSERT_EQ(a.size(), b.size());
+  for (qsizetype i = 0; i < a.size(); ++i) EXPECT_TRUE(a[i] == b[i]) << "combination " << i;
+  EXPECT_EQ(PdfPageSizes(one.Engine->PdfWritten()), PdfPageSizes(two.Engine->PdfWritten()));
+}
+
+TEST(ExportEngine, SecondRunKeepsExistingImagesUnlessOverwriting) {
+  TExportJob f;
+  ASSERT_TRUE(f.Export(2, false));
+  const QString pdf = f.Engine->PdfWritten();
+  const QByteArray pdfBytes = testsupport::ReadFileBytes(pdf);
+  // Mark every file so a rewrite shows.
+  for (const auto &[name, bytes] : Files(f.ExportDir()))
+    testsupport::WriteFileBytes(QDir(f.ExportDir()).filePath(name), bytes + "MARK");
+
+  ASSERT_TRUE(f.Export(2, false));
+  EXPECT_EQ(f.Engine->Progress().Made, 0);
+  EXPECT_EQ(f.Engine->Progress().Existing, kCombinationsWithPeople);
+  EXPECT_EQ(f.Engine->ResultText(), QStringLiteral("Preparing of %1 images finished.%2 existing images skipped")
+                                         .arg(f.Engine->Progress().Done)
+                                         .arg(kCombinationsWithPeople));
+  for (const auto &[name, bytes] : Files(f.ExportDir())) EXPECT_TRUE(bytes.endsWith("MARK")) << name.toStdString();
+  // No image made: the PDF of the first run stays as it was.
+  EXPECT_TRUE(f.Engine->PdfWritten().isEmpty());
+  EXPECT_EQ(testsupport::ReadFileBytes(pdf), pdfBytes);
+
+  ASSERT_TRUE(f.Export(2, true));
+  EXPECT_EQ(f.Engine->Progress().Made, 6);
+  for (const auto &[name, bytes] : Files(f.ExportDir())) EXPECT_FALSE(bytes.endsWith("MARK")) << name.toStdString();
+  EXPECT_EQ(PdfPageSizes(f.Engine->PdfWritten()).size(), 6);
+}
+
+TEST(ExportEngine, PlatformModeHandsNonEmptyFilesToTheUploadByAlbum) {
+  TExportJob f;
+  ASSERT_TRUE(f.Export(2, false, true));
+  EXPECT_TRUE(f.Engine->PdfWritten().isEmpty());
+  EXPECT_FALSE(QFile::exists(f.Job.PdfFilename()));
+  const std::vector<TExportedImage> &list = f.Engine->UploadList();
+  ASSERT_EQ(list.size(), 6u);
+  QStringList albums;
+  for (const TExportedImage &e : list) {
+    EXPECT_GT(TnFile::FileSize(e.FileName), 0);
+    albums << e.GalleryName + u':' + e.PhotoType;
+  }
+  EXPECT_EQ(albums, QStringList({"A:individual", "A:individual", "B:individual", "B:individual", "A:group", "B:group"}));
+
+  // Existing files (not overwritten) still go to the upload; Code grouping names albums by access code.
+  f.Job.JobData.SetValue(QStringLiteral("ExportAlbumNames"), QStringLiteral("Code"));
+  ASSERT_TRUE(f.Export(2, false, true));
+  EXPECT_EQ(f.Engine->Progress().Made, 0);
+  albums.clear();
+  for (const TExportedImage &e : f.Engine->UploadList()) albums << e.GalleryName;
+  EXPECT_EQ(albums, QStringList({"AAA1", "AAA1", "CCC3", "CCC3", "AAA1", "CCC3"}));
+
+  // No valid grouping: nothing to upload.
+  f.Job.JobData.SetValue(QStringLiteral("ExportAlbumNames"), QStringLiteral("Nonsense"));
+  ASSERT_TRUE(f.Export(1, false, true));
+  EXPECT_TRUE(f.Engine->UploadList().empty());
+}
+
+TEST(ExportEngine, StopEndsAfterTheImagesBeingMade) {
+  TExportJob f;
+  f.Engine = std::make_unique<TExportEngine>(f.Job);
+  f.Engine->Options.Threads = 1;
+  f.Engine->OnProgress = [&](const TExportProgress &) { f.Engine->Stop(); };
+  EXPECT_FALSE(f.Engine->Run());
+  const int done = f.Engine->Progress().Done;
+  EXPECT_GE(done, 1);
+  EXPECT_LT(done, f.Engine->Progress().Total);
+  EXPECT_EQ(f.Engine->ResultText(), QStringLiteral("Preparing incomplete, stopped at image %1.").arg(done));
+  // What was made is complete and in the PDF.
+  EXPECT_EQ(PdfPageSizes(f.Engine->PdfWritten()).size(), f.Engine->Progress().Made);
+  for (const auto &[name, bytes] : Files(f.ExportDir())) EXPECT_FALSE(bytes.isEmpty() && !name.contains("_BBB2_"));
+}
+
+TEST(ExportEngine, EditedImageChangesOnlyItsOwnOutput) {
+  TExportJob plain;
+  ASSERT_TRUE(plain.Export(1, false));
+  TExportJob edited;
+  // Edit the first combination: its text turns red.
+  TFilteredLists &l = edited.Job.Lists;
+  ASSERT_TRUE(l.First());
+  const QString templateFile = l.TmpList.CurrentItem()->NameValues.GetValue(QStringLiteral("Filename"));
+  TDocRenderer r;
+  r.LoadTemplate(templateFile);
+  for (PDocNode n = r.Doc().DITree().First(); n; n = n->Next())
+    if (n->Data()->Kind == TDocItemKind::Text) n->Data()->Fill.Color = 0xFFFF0000u;
+  edited.Job.SaveEditedDoc(r.Doc(), templateFile);
+  ASSERT_TRUE(edited.Export(1, false));
+
+  auto walk = [](TExportJob &AJob) {
+    QList<QByteArray> out;
+    TFilteredLists &lists = AJob.Job.Lists;
+    for (bool ok = lists.First(); ok; ok = lists.Next())
+      if (lists.IndivList.Count() > 0)
+        out << testsupport::ReadFileBytes(
+            AJob.Job.MakeExportFilename(lists.TmpList.CurrentItem()->NameValues.GetValue(QStringLiteral("Filename"))));
+    return out;
+  };
+  const QList<QByteArray> a = walk(plain), b = walk(edited);
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_NE(a[0], b[0]);
+  for (qsizetype i = 1; i < a.size(); ++i) EXPECT_TRUE(a[i] == b[i]) << "combination " << i;
+}
+
+TEST(ExportEngine, ErrorsEndTheRunWithoutAPdf) {
+  TExportJob f;
+  QFile::remove(f.Dir.filePath(QStringLiteral("Card.ZLayout")));
+  EXPECT_THROW(f.Export(2, false), EInOutError);
+  EXPECT_FALSE(QFile::exists(f.Job.PdfFilename()));
+
+  // An access code that would leave the Export folder is refused before anything is written for it.
+  TExportJob g;
+  g.Job.CsvList.SetValueStr(2, QStringLiteral("Access Code"), QStringLiteral("../x"));
+  g.Job.Lists.Init();
+  EXPECT_THROW(g.Export(1, false), EArgumentError);
+  EXPECT_FALSE(QFile::exists(g.Dir.filePath(QStringLiteral("x"))));
+}
+
+TEST(ExportEngine, SaveDocImageFollowsOverwriteMissingAndGroupRules) {
+  TExportJob f;
+  TDocRenderer r;
+  TFilteredLists &l = f.Job.Lists;
+  ASSERT_TRUE(l.First());
+  const QString tmpl = l.TmpList.CurrentItem()->NameValues.GetValue(QStringLiteral("Filename"));
+  r.LoadTemplate(tmpl);
+  const QString name = f.Job.MakeExportFilename(tmpl);
+  EXPECT_TRUE(f.Job.SaveDocImage(r, tmpl, QStringLiteral("individual"), true, 80, QStringLiteral("1001"), false, true, nullptr));
+  const QByteArray first = testsupport::ReadFileBytes(name);
+  EXPECT_FALSE(f.Job.SaveDocImage(r, tmpl, QStringLiteral("individual"), true, 80, QStringLiteral("1001"), false, true, nullptr));
+  EXPECT_EQ(testsupport::ReadFileBytes(name), first);
+  // Overwriting as a "group" image: same picture, no comment.
+  TPdfOutput pdf(f.Dir.filePath(QStringLiteral("x.pdf")));
+  EXPECT_TRUE(f.Job.SaveDocImage(r, tmpl, QStringLiteral("group"), true, 80, QStringLiteral("1001"), true, true, &pdf));
+  EXPECT_LT(testsupport::ReadFileBytes(name).size(), first.size());
+  EXPECT_EQ(pdf.PageCount(), 1);
+  EXPECT_TRUE(pdf.Finish());
+  EXPECT_EQ(PdfPageSizes(f.Dir.filePath(QStringLiteral("x.pdf"))), QStringList{"160 x 120"});
+
+  // Bob's photo is missing: an empty marker with skipping, the placeholder picture without.
+  while (l.IndivList.CurrentItem()->NameValues.GetValue(QStringLiteral("Access Code")) != QLatin1String("BBB2"))
+    ASSERT_TRUE(l.Next());
+  const QString bob = f.Job.MakeExportFilename(tmpl);
+  EXPECT_FALSE(f.Job.SaveDocImage(r, tmpl, QStringLiteral("individual"), true, 80, QStringLiteral("1002"), false, true, nullptr));
+  EXPECT_EQ(TnFile::FileSize(bob), 0);
+  EXPECT_TRUE(f.Job.SaveDocImage(r, tmpl, QStringLiteral("individual"), true, 80, QStringLiteral("1002"), true, false, nullptr));
+  EXPECT_GT(TnFile::FileSize(bob), 0);
+}
+
+TEST(ExportEngine, PdfWithoutPagesIsNeverWritten) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("none.pdf"));
+  testsupport::WriteFileBytes(name, "old");
+  {
+    TPdfOutput pdf(name);
+    EXPECT_FALSE(pdf.Finish());
+  }
+  {
+    // Abandoned after a page: the old file stays.
+    TPdfOutput pdf(name);
+    pdf.AddPage(Photo(10, 20, 0xFF000000u));
+  }
+  EXPECT_EQ(testsupport::ReadFileBytes(name), QByteArray("old"));
+  TPdfOutput pdf(name);
+  pdf.AddPage(Photo(10, 20, 0xFF000000u));
+  pdf.AddPage(Photo(30, 5, 0xFF000000u));
+  EXPECT_TRUE(pdf.Finish());
+  EXPECT_EQ(PdfPageSizes(name), QStringList({"10 x 20", "30 x 5"}));
+}
