@@ -283,7 +283,9 @@ QByteArray TMetaPic::XmpPacket(const QString &AUserComment) {
   p += "  <exif:UserComment>\n";
   p += "   <rdf:Alt>\n";
   p += "    <rdf:li xml:lang='x-default'>";
-  p += TnCodePage::Encode(AUserComment.toHtmlEscaped());
+  // UTF-8: the packet declares it with its byte-order mark, and an iTXt
+  // chunk holds nothing else; 8-bit text would make both unreadable.
+  p += AUserComment.toHtmlEscaped().toUtf8();
   p += "</rdf:li>\n";
   p += "   </rdf:Alt>\n";
   p += "  </exif:UserComment>\n";

@@ -52,8 +52,8 @@ public:
   // 2 characters.
   bool AddCommentAndSave(const QString &AFilename, const QString &AUserComment, const QString &ANewFilename);
 
-  // The XMP packet text of the PNG comment, in the 8-bit code page; the
-  // comment inside is XML-escaped.
+  // The XMP packet text of the PNG comment in UTF-8; the comment inside is
+  // XML-escaped.
   static QByteArray XmpPacket(const QString &AUserComment);
   // The whole APP1 segment of the JPEG comment, marker included.
   static QByteArray ExifSegment(const QString &AUserComment);

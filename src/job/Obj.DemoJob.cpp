@@ -156,13 +156,23 @@ QString Create(const QString &AWorkDir, const TOptions &AOptions, TnMessageSink 
                                       "Imhof", "Jung", "Keller", "Lang", "Moser", "Neumann", "Ott", "Pohl"};
   QStringList lines{QStringLiteral("album,Type,Access Code,Barcode,photo,photo_id,Firstname,Lastname")};
   quint32 seed = 1;
+  QStringList drawn; // individual photos drawn so far
   auto addPhoto = [&](const QString &AAlbum, const QString &AType, const QString &ACode, const QString &ABarcode,
                       const QString &APhoto, const QString &AFirst, const QString &ALast, const QSize &ASize,
                       const QString &ALabel) {
     const QString id = QStringLiteral("demo-%1").arg(seed);
-    const QImage photo = MakePhoto(ASize.width(), ASize.height(), seed++, ALabel);
     const QString target = job.MakeImportFilename(APhoto, id);
-    if (!photo.save(target, "JPG", 90)) throw EInOutError(QStringLiteral("Cannot write \"%1\"").arg(target));
+    const bool individual = AType == QLatin1String("individual");
+    if (individual && AOptions.DistinctPhotos > 0 && drawn.size() >= AOptions.DistinctPhotos) {
+      if (!TnFile::FileCopy(drawn[int(seed) % drawn.size()], target, true))
+        throw EInOutError(QStringLiteral("Cannot write \"%1\"").arg(target));
+      ++seed;
+    } else {
+      const QImage photo = MakePhoto(ASize.width(), ASize.height(), seed++, ALabel);
+      if (!photo.save(target, "JPG", AOptions.JpegQuality))
+        throw EInOutError(QStringLiteral("Cannot write \"%1\"").arg(target));
+      if (individual) drawn << target;
+    }
     lines << QStringList{AAlbum, AType, ACode, ABarcode, APhoto, id, AFirst, ALast}.join(u',');
   };
   int person = 0;
@@ -194,6 +204,7 @@ QString Create(const QString &AWorkDir, const TOptions &AOptions, TnMessageSink 
   const TTemplate templates[] = {{"Composite.ZLayout", &BuildCompositeTemplate, true, true, true},
                                  {"ID Card.ZLayout", &BuildIdCardTemplate, false, false, false}};
   for (const TTemplate &t : templates) {
+    if (t.Build == &BuildIdCardTemplate && !AOptions.IdCardTemplate) continue;
     TDocTree doc;
     doc.SetMessageSink(ASink);
     t.Build(doc);

@@ -31,6 +31,11 @@ struct TOptions {
   int PhotosPerPerson = 2;
   QSize GroupPhotoSize{1800, 1200};
   QSize IndivPhotoSize{800, 1200};
+  // 0: every photo is drawn; otherwise only this many individual photos are
+  // drawn and the others are copies of them (large benchmark jobs).
+  int DistinctPhotos = 0;
+  bool IdCardTemplate = true;
+  int JpegQuality = 90;
 };
 
 // Writes the job folder "Demo School" below AWorkDir (made when missing) and

@@ -215,9 +215,10 @@ TEST_F(TMetaPicTest, XmpPacketTextWithEscapedComment) {
                        "<?xpacket end='r'?>"));
 }
 
-TEST_F(TMetaPicTest, PngCommentOutsideAsciiIsWrittenInTheCodePage) {
+TEST_F(TMetaPicTest, PngCommentOutsideAsciiIsUtf8AndReadsBack) {
   const QByteArray out = Commented("n.png", Encode("png"), S(kNonAscii));
-  EXPECT_TRUE(out.contains("<rdf:li xml:lang='x-default'>Zo\xEB M\xFCller-\xD8ster</rdf:li>"));
+  EXPECT_TRUE(out.contains("<rdf:li xml:lang='x-default'>Zo\xC3\xAB M\xC3\xBCller-\xC3\x98ster</rdf:li>"));
+  EXPECT_EQ(PngComment(Path("n.png")), S(kNonAscii));
 }
 
 TEST_F(TMetaPicTest, ExistingExifSegmentIsReplaced) {
