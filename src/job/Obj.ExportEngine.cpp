@@ -143,6 +143,7 @@ QString TExportEngine::ResultText() const {
 }
 
 bool TExportEngine::Run() {
+  FStop.store(false);
   FStopped = false;
   FProgress = TExportProgress();
   FUploadList.clear();

@@ -62,7 +62,8 @@ public:
   void Stop() noexcept { FStop.store(true, std::memory_order_relaxed); }
   bool StopRequested() const noexcept { return FStop.load(std::memory_order_relaxed); }
 
-  // The prepare loop. True when it was not stopped. Errors of naming,
+  // The prepare loop (a stop asked for before it starts is forgotten). True
+  // when it was not stopped. Errors of naming,
   // rendering or saving end the run after the images being made and raise;
   // the PDF is then not written.
   bool Run();

@@ -326,6 +326,13 @@ TEST(ExportEngine, StopEndsAfterTheImagesBeingMade) {
   // What was made is complete and in the PDF.
   EXPECT_EQ(PdfPageSizes(f.Engine->PdfWritten()).size(), f.Engine->Progress().Made);
   for (const auto &[name, bytes] : Files(f.ExportDir())) EXPECT_FALSE(bytes.isEmpty() && !name.contains("_BBB2_"));
+
+  // The same engine runs again to the end and makes only what is missing.
+  const int madeBefore = f.Engine->Progress().Made;
+  f.Engine->OnProgress = nullptr;
+  EXPECT_TRUE(f.Engine->Run());
+  EXPECT_EQ(f.Engine->Progress().Made, 6 - madeBefore);
+  EXPECT_EQ(int(Files(f.ExportDir()).size()), kCombinationsWithPeople);
 }
 
 TEST(ExportEngine, EditedImageChangesOnlyItsOwnOutput) {
