@@ -35,6 +35,8 @@ public:
   // resolves each picture anew; returns the number of pictures missing.
   int Repaint(const TnStringList &APlaceholders);
   QImage Snapshot() { return FViewer.MakeScreenShot(); }
+  // Into ABitmap, reusing its buffer when it fits and is not shared.
+  void Snapshot(QImage &ABitmap) { FViewer.MakeScreenShot(ABitmap); }
 
 private:
   TDocTree FDoc;

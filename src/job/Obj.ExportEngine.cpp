@@ -92,6 +92,8 @@ struct TExportEngine::TImpl {
   void WorkerMain() {
     TnRecordingMessageSink sink;
     TDocRenderer renderer(&sink);
+    // Painted over for every image unless the image goes on to the PDF.
+    QImage bitmap;
     for (;;) {
       TTask task;
       {
@@ -110,8 +112,11 @@ struct TExportEngine::TImpl {
         // Always from the template's own state, so an image never depends on
         // which images this worker made before.
         if (!task.EditText.isNull()) renderer.Doc().UpdateDocItemsFromCommaText(task.EditText);
-        result.Kind = TOutputImage::Render(renderer, task.Placeholders, task.Request,
-                                           task.WantImage ? &result.Image : nullptr);
+        if (task.WantImage) {
+          result.Kind = TOutputImage::Render(renderer, task.Placeholders, task.Request, result.Image);
+        } else {
+          result.Kind = TOutputImage::Render(renderer, task.Placeholders, task.Request, bitmap);
+        }
       } catch (...) {
         result.Error = std::current_exception();
       }

@@ -23,7 +23,7 @@ bool TMatJob::SaveDocImage(TDocRenderer &ARenderer, const QString &ATemplateFile
   request.Quality = AQuality;
   request.SkipImagesWithMissingPhotos = ASkipImagesWithMissingPhotos;
   QImage bitmap;
-  if (TOutputImage::Render(ARenderer, Lists.PlaceholderList, request, &bitmap) != TOutputResult::Made) return false;
+  if (TOutputImage::Render(ARenderer, Lists.PlaceholderList, request, bitmap) != TOutputResult::Made) return false;
   if (APdf) APdf->AddPage(bitmap);
   return true;
 }

@@ -39,7 +39,8 @@ void TPdfOutput::AddPage(const QImage &ABitmap) {
     FWriter->setPageSize(size);
     if (!FWriter->newPage()) throw EInOutError(QStringLiteral("Cannot add a page to the PDF \"%1\"").arg(FFilename));
   }
-  FPainter->drawImage(QPointF(0, 0), ABitmap);
+  // An opaque page goes in without an alpha mask to look for.
+  FPainter->drawImage(QPointF(0, 0), TOutputImage::OpaqueView(ABitmap));
   ++FPageCount;
 }
 
@@ -79,7 +80,8 @@ void SaveBitmapWithMetaData(const QString &AFilename, const QImage &ABitmap, int
   QImage image = ABitmap;
   if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
     format = "jpeg";
-    // An opaque page: drop the alpha channel before the encoder looks at it.
+    // JPEG has no alpha: the encoder gets RGB32, without a copy when the page is opaque.
+    image = OpaqueView(ABitmap);
     if (image.hasAlphaChannel()) image = image.convertToFormat(QImage::Format_RGB32);
   } else if (ext == QLatin1String(".png")) {
     format = "png";
@@ -106,17 +108,27 @@ QString CommentFor(const QString &AOutputImageType, const QString &ABarCode) {
   return AOutputImageType == QLatin1String("group") ? QString() : ABarCode;
 }
 
+QImage OpaqueView(const QImage &AImage) {
+  if (AImage.format() != QImage::Format_ARGB32_Premultiplied && AImage.format() != QImage::Format_ARGB32)
+    return AImage;
+  for (int y = 0; y < AImage.height(); ++y) {
+    const QRgb *line = reinterpret_cast<const QRgb *>(AImage.constScanLine(y));
+    for (int x = 0; x < AImage.width(); ++x)
+      if (qAlpha(line[x]) != 255) return AImage;
+  }
+  return QImage(AImage.constBits(), AImage.width(), AImage.height(), AImage.bytesPerLine(), QImage::Format_RGB32);
+}
+
 TOutputResult Render(TDocRenderer &ARenderer, const TnStringList &APlaceholders, const TRequest &ARequest,
-                     QImage *ABitmap) {
+                     QImage &ABitmap) {
   TnFile::ForceDirectoriesOfFile(ARequest.FileName);
   const int missing = ARenderer.Repaint(APlaceholders);
   if (ARequest.SkipImagesWithMissingPhotos && missing > 0) {
     TnFile::CreateEmptyFile(ARequest.FileName, true);
     return TOutputResult::MissingPhotos;
   }
-  const QImage bitmap = ARenderer.Snapshot();
-  SaveBitmapWithMetaData(ARequest.FileName, bitmap, ARequest.Quality, ARequest.Comment);
-  if (ABitmap) *ABitmap = bitmap;
+  ARenderer.Snapshot(ABitmap);
+  SaveBitmapWithMetaData(ARequest.FileName, ABitmap, ARequest.Quality, ARequest.Comment);
   return TOutputResult::Made;
 }
 

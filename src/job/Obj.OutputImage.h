@@ -63,10 +63,16 @@ struct TRequest {
   bool SkipImagesWithMissingPhotos = true;
 };
 
-// Paints the document of ARenderer with APlaceholders and writes the image.
-// With a picture missing and skipping asked for, an empty file marks the
-// combination as done instead. The image made is left in ABitmap when given.
+// Paints the document of ARenderer with APlaceholders and writes the image,
+// which is left in ABitmap (its buffer is reused when it fits and is not
+// shared). With a picture missing and skipping asked for, an empty file
+// marks the combination as done instead.
 TOutputResult Render(TDocRenderer &ARenderer, const TnStringList &APlaceholders, const TRequest &ARequest,
-                     QImage *ABitmap = nullptr);
+                     QImage &ABitmap);
+
+// The same pixels as RGB32 without a copy when every pixel is opaque (a
+// premultiplied opaque pixel is stored as RGB32 stores it); else AImage.
+// The result must not outlive AImage.
+QImage OpaqueView(const QImage &AImage);
 
 } // namespace TOutputImage

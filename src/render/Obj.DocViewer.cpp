@@ -155,8 +155,10 @@ QImage TDocViewer::MakeScreenShot() {
 void TDocViewer::MakeScreenShot(QImage &ABitmap) {
   // Painted straight into the bitmap at page scale, so the view's zoom
   // plays no part; the frame and the grid are hidden meanwhile.
-  ABitmap = QImage();
-  if (!FPage) return;
+  if (!FPage) {
+    ABitmap = QImage();
+    return;
+  }
   const bool selectionVisible = FSelection->Visible();
   const bool gridVisible = FPlotGrid->Visible();
   FSelection->SetVisible(false);
@@ -172,8 +174,14 @@ void TDocViewer::MakeScreenShot(QImage &ABitmap) {
   }
   const int bw = std::isfinite(w) ? int(std::nearbyint(w)) : 0;
   const int bh = std::isfinite(h) ? int(std::nearbyint(h)) : 0;
+  // A bitmap of the right kind that nobody else holds is painted over
+  // again: a fresh page-sized buffer for every snapshot costs more than the
+  // painting of a simple page.
+  const bool reuse = ABitmap.width() == bw && ABitmap.height() == bh &&
+                     ABitmap.format() == QImage::Format_ARGB32_Premultiplied && ABitmap.isDetached();
+  if (!reuse) ABitmap = QImage();
   if (bw > 0 && bh > 0) {
-    ABitmap = QImage(bw, bh, QImage::Format_ARGB32_Premultiplied);
+    if (!reuse) ABitmap = QImage(bw, bh, QImage::Format_ARGB32_Premultiplied);
     if (!ABitmap.isNull()) {
       ABitmap.fill(Qt::transparent);
       QPainter p(&ABitmap);

@@ -60,6 +60,7 @@ public:
   void UpdateEffects(TnControl &AControl, const TDocItem &ADocItem);
   // The page at its pixel size (rounded), premultiplied ARGB, transparent
   // where nothing covers it, without frame and grid, whatever the zoom.
+  // ABitmap's buffer is painted over when it fits and is not shared.
   void MakeScreenShot(QImage &ABitmap);
   QImage MakeScreenShot();
 

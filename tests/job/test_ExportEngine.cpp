@@ -429,3 +429,14 @@ TEST(ExportEngine, PdfWithoutPagesIsNeverWritten) {
   EXPECT_TRUE(pdf.Finish());
   EXPECT_EQ(PdfPageSizes(name), QStringList({"10 x 20", "30 x 5"}));
 }
+
+TEST(ExportEngine, OpaqueViewSharesPixelsOnlyWhenEveryPixelIsOpaque) {
+  QImage page(8, 4, QImage::Format_ARGB32_Premultiplied);
+  page.fill(qRgba(10, 20, 30, 255));
+  const QImage view = TOutputImage::OpaqueView(page);
+  EXPECT_EQ(view.format(), QImage::Format_RGB32);
+  EXPECT_EQ(view.constBits(), page.constBits());
+  EXPECT_EQ(view.pixel(3, 2), qRgb(10, 20, 30));
+  page.setPixel(7, 3, qRgba(0, 0, 0, 0));
+  EXPECT_EQ(TOutputImage::OpaqueView(page).format(), QImage::Format_ARGB32_Premultiplied);
+}

@@ -293,6 +293,30 @@ TEST(DocViewer, SnapshotHasThePageSizeWithoutFrameOrGrid) {
   EXPECT_EQ(qAlpha(Px(clear, 50, 25)), 0);
 }
 
+TEST(DocViewer, SnapshotPaintsOverItsOwnBufferButNeverAShareOne) {
+  TRenderDoc r(40, 30);
+  PDocNode n = r.Add(TDocItemKind::Rectangle, {0, 0, 20, 30}, kRed);
+  QImage shot;
+  r.Viewer.MakeScreenShot(shot);
+  const uchar *buffer = shot.constBits();
+  const QImage kept = shot; // e.g. a page waiting for the PDF
+  n->Data()->Fill.Color = kBlue;
+  r.Update(n);
+  r.Viewer.MakeScreenShot(shot);
+  EXPECT_EQ(Px(kept, 5, 5), kRed);
+  EXPECT_EQ(Px(shot, 5, 5), kBlue);
+  EXPECT_NE(shot.constBits(), buffer);
+  // Held by nobody else: painted over in place, nothing of the last page left.
+  const uchar *own = shot.constBits();
+  r.Doc.Page()->Data()->Fill.Kind = TDocBrushKind::None;
+  n->Data()->SetBoundsRect({20, 0, 40, 30});
+  r.Doc.ClientsUpdateItems(nullptr);
+  r.Viewer.MakeScreenShot(shot);
+  EXPECT_EQ(shot.constBits(), own);
+  EXPECT_EQ(qAlpha(Px(shot, 5, 5)), 0);
+  EXPECT_EQ(Px(shot, 25, 5), kBlue);
+}
+
 TEST(DocViewer, PlotGridInTheView) {
   TRenderDoc r(100, 50);
   r.Viewer.SetShowPlotGrid(true);
