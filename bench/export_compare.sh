@@ -11,7 +11,9 @@
 # Each is timed with /usr/bin/time (wall seconds and peak resident memory).
 #
 # Usage: bench/export_compare.sh [PEOPLE]   (default 200; the job is made once
-# in $ZELBO_BENCH_DIR, default /tmp/zelbo-export-bench)
+# in $ZELBO_BENCH_DIR, default /tmp/zelbo-export-bench). The other tools make
+# the images of the first $OTHER_PEOPLE people only (default 40): their
+# throughput per image does not depend on how many there are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -36,9 +38,13 @@ out="$dir/out"; mkdir -p "$out"
 font=/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf
 font2=/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 
-# Runs a command under /usr/bin/time; prints "images/s  peak-MB".
+others="${OTHER_PEOPLE:-40}"
+[ "$others" -le "$count" ] || others=$count
+head -n "$others" "$dir/people.txt" > "$dir/others.txt"
+
+# Runs a command under /usr/bin/time; prints images/s, seconds and peak memory.
 measure() {
-  local label="$1"; shift
+  local label="$1" count="$2"; shift 2
   local stats rc=0
   /usr/bin/time -o "$dir/time.txt" -f "%e %M" "$@" >/dev/null 2>"$dir/last.err" || rc=$?
   if [ "$rc" -ne 0 ]; then echo "$label: failed ($rc), see $dir/last.err"; return 0; fi
@@ -75,7 +81,8 @@ page="$dir/page.ppm"; export page
 
 run_list() { # parallel mode
   local p="$1" mode="$2"
-  awk -F'\t' -v o="$out" '{ printf "%s\t%s\t%s\t%s\t%s\t%s/%d.jpg\n", $1, $2, $3, $4, $5, o, NR }' "$dir/people.txt" |
+  mkdir -p "$out/$mode"
+  awk -F'\t' -v o="$out/$mode" '{ printf "%s\t%s\t%s\t%s\t%s\t%s/%d.jpg\n", $1, $2, $3, $4, $5, o, NR }' "$dir/others.txt" |
     while IFS=$'\t' read -r g i n a c f; do printf '%s\0%s\0%s\0%s\0%s\0%s\0' "$g" "$i" "$n" "$a" "$c" "$f"; done |
     if [ "$mode" = floor ]; then
       xargs -0 -n 6 -P "$p" bash -c 'floor_one "$0" "$1" "$5"'
@@ -88,11 +95,11 @@ export dir
 
 echo "Export of $count composites (2400 x 3000) from 24-megapixel photos, $(nproc) cores"
 for t in 1 2; do
-  measure "zelbo-cli export, $t worker(s), with PDF" "$cli" export "$job" --overwrite --threads "$t" --quiet
-  measure "zelbo-cli export, $t worker(s), no PDF" "$cli" export "$job" --overwrite --threads "$t" --no-pdf --quiet
+  measure "zelbo-cli export, $t worker(s), with PDF" "$count" "$cli" export "$job" --overwrite --threads "$t" --quiet
+  measure "zelbo-cli export, $t worker(s), no PDF" "$count" "$cli" export "$job" --overwrite --threads "$t" --no-pdf --quiet
 done
 for p in 1 2; do
-  measure "ImageMagick convert, $p at a time" bash -c "run_list $p plain"
-  measure "ImageMagick convert + size hints, $p at a time" bash -c "run_list $p hint"
-  measure "floor djpeg x2 + cjpeg, $p at a time" bash -c "run_list $p floor"
+  measure "ImageMagick convert, $p at a time" "$others" bash -c "run_list $p plain"
+  measure "ImageMagick convert + size hints, $p at a time" "$others" bash -c "run_list $p hint"
+  measure "floor djpeg x2 + cjpeg, $p at a time" "$others" bash -c "run_list $p floor"
 done
