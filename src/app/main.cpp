@@ -5,8 +5,10 @@
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zelbo"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Zelbo"));
   QApplication::setApplicationVersion(QStringLiteral(ZELBO_VERSION));
-  TFormMain window;
+  TFormMain::ApplyDarkStyle();
+  TFormMain window(QApplication::arguments().mid(1));
   window.show();
   return QApplication::exec();
 }

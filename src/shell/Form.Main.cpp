@@ -1,11 +1,490 @@
 #include "Form.Main.h"
 
-#include <QLabel>
+#include "Form.Job.h"
+#include "Form.Options.h"
+#include "Obj.nErrors.h"
+#include "ToolClass.nFMXTools.h"
+#include "ToolClass.nFile.h"
+#include "ToolClass.nStr.h"
+#include "ToolObj.nIni.h"
 
-TFormMain::TFormMain(QWidget *AParent) : QMainWindow(AParent) {
-  setWindowTitle(QStringLiteral("Zelbo"));
-  resize(1200, 800);
-  auto *placeholder = new QLabel(tr("Zelbo"), this); // owned by the window
-  placeholder->setAlignment(Qt::AlignCenter);
-  setCentralWidget(placeholder);
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyleFactory>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// --- TAppGlobals ---
+
+TAppGlobals::TAppGlobals()
+    : FDlg(std::make_unique<TnDlg>()), FOpt(std::make_unique<TnOpt>()), FLang(std::make_unique<TnLang>()),
+      FClipboard(std::make_unique<TnClipboard>()) {
+  FOpt->SetFilename(TnOpt::DefaultFilename());
 }
+
+TAppGlobals::~TAppGlobals() = default;
+
+void TAppGlobals::LoadOpt() { FOpt->LoadWithDefaults(); }
+
+void TAppGlobals::SaveOpt() { FOpt->SaveToFile(); }
+
+// --- TFormMain ---
+
+TFormMain::TFormMain(const QStringList &AArguments, QWidget *AParent)
+    : QMainWindow(AParent), FGlobals(std::make_unique<TAppGlobals>()) {
+  QString optError;
+  try {
+    FGlobals->LoadOpt();
+  } catch (const EZelboError &e) {
+    optError = e.Message();
+    FGlobals->Opt().SupplyDefaults(); // work on with the defaults
+  }
+  Dlg().MainForm = this;
+  Dlg().ButtonStyleLookup = QStringLiteral("tintedbutton");
+  FMessageSink = std::make_unique<TnDlgMessageSink>(Dlg());
+  FMatJob.SetMessageSink(FMessageSink.get());
+  FProgramArgument = AArguments.value(0);
+
+  BuildWindow();
+  FAllowClose = true;
+  FCurrForm = TNextForm::NoAction;
+  FJobDiskSnapshotStr = FMatJob.SaveToString();
+  FJobUndoSnapshotStr = FJobDiskSnapshotStr;
+
+  RegisterScreen(TNextForm::Job, {[](TFormMain &AFormMain) { return std::make_unique<TFormJob>(AFormMain); }, true});
+  UpdateGUI(QString());
+  RestoreWindowState();
+  if (!optError.isEmpty()) FStartupMessage = QStringLiteral("Error|") + optError;
+}
+
+TFormMain::~TFormMain() {
+  // Screens own their layouts: take them out of the window before both go.
+  DetachAll();
+  FScreens.clear();
+  FFormOptions.reset();
+}
+
+void TFormMain::ApplyDarkStyle() {
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QPalette p;
+  const QColor window(0x2B, 0x2B, 0x2B);
+  const QColor base(0x1E, 0x1E, 0x1E);
+  const QColor text(0xE6, 0xE6, 0xE6);
+  const QColor disabled(0x7F, 0x7F, 0x7F);
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, window);
+  p.setColor(QPalette::ToolTipBase, base);
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3A));
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::BrightText, Qt::red);
+  p.setColor(QPalette::Link, QColor(0x64, 0x85, 0xC3));
+  p.setColor(QPalette::Highlight, QColor(0x31, 0x6A, 0xC5));
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::PlaceholderText, disabled);
+  p.setColor(QPalette::Disabled, QPalette::Text, disabled);
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+  p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+  QApplication::setPalette(p);
+}
+
+void TFormMain::BuildWindow() {
+  setWindowTitle(kTitle);
+  setObjectName(QStringLiteral("FormMain"));
+
+  const auto makeAction = [this](const QString &AText, const QString &AName) {
+    auto *action = new QAction(AText, this); // owned by the window
+    action->setIconText(AText);              // menu buttons keep the "..." of dialog actions
+    action->setObjectName(AName);
+    addAction(action); // shortcuts work wherever the focus is
+    return action;
+  };
+  ActionJob = makeAction(QStringLiteral("Manage jobs"), QStringLiteral("ActionJob"));
+  ActionImportApi = makeAction(QStringLiteral("GotPhoto Import"), QStringLiteral("ActionImportApi"));
+  ActionTemplate = makeAction(QStringLiteral("Template selection"), QStringLiteral("ActionTemplate"));
+  ActionPreview = makeAction(QStringLiteral("Preview output"), QStringLiteral("ActionPreview"));
+  ActionExportLocal = makeAction(QStringLiteral("Export to local drive"), QStringLiteral("ActionExportLocal"));
+  ActionExportApi = makeAction(QStringLiteral("GotPhoto Export"), QStringLiteral("ActionExportApi"));
+  ActionDesigner = makeAction(QStringLiteral("Template designer..."), QStringLiteral("ActionDesigner"));
+  ActionOptions = makeAction(QStringLiteral("Application settings..."), QStringLiteral("ActionOptions"));
+  ActionQuit = makeAction(QStringLiteral("Quit"), QStringLiteral("ActionQuit"));
+  ActionResizeFull = new QAction(QStringLiteral("Resize application to full screen"), this);
+  ActionResizeHalf = new QAction(QStringLiteral("Resize application to half screen"), this);
+
+  const std::pair<QAction *, TNextForm> screens[] = {{ActionJob, TNextForm::Job},
+                                                     {ActionImportApi, TNextForm::ImportGp},
+                                                     {ActionTemplate, TNextForm::Template},
+                                                     {ActionPreview, TNextForm::Preview},
+                                                     {ActionExportLocal, TNextForm::ExportLocal},
+                                                     {ActionExportApi, TNextForm::ExportGp}};
+  int key = Qt::Key_1;
+  for (const auto &[action, form] : screens) {
+    FScreenActions[form] = action;
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(key++)));
+    QObject::connect(action, &QAction::triggered, this, [this, f = form] { ActionChangeScreen(f); });
+  }
+  QList<QKeySequence> prefs = QKeySequence::keyBindings(QKeySequence::Preferences);
+  if (!prefs.contains(QKeySequence(Qt::CTRL | Qt::Key_Comma))) prefs.append(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  ActionOptions->setShortcuts(prefs);
+  QObject::connect(ActionOptions, &QAction::triggered, this, [this] { ShowOptions(); });
+  QObject::connect(ActionDesigner, &QAction::triggered, this, [this] {
+    if (FDesignerOpen) FDesignerOpen(*this);
+  });
+  ActionQuit->setShortcuts({QKeySequence(QKeySequence::Quit), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+  QObject::connect(ActionQuit, &QAction::triggered, this, [this] { close(); });
+  QObject::connect(ActionResizeFull, &QAction::triggered, this, [this] { ResizeFullScreen(); });
+  QObject::connect(ActionResizeHalf, &QAction::triggered, this, [this] { ResizeHalfScreen(); });
+
+  auto *central = new QWidget(this); // owned by the window
+  setCentralWidget(central);
+  auto *outer = new QHBoxLayout(central);
+  outer->setContentsMargins(8, 8, 8, 8);
+  auto *splitter = new QSplitter(Qt::Horizontal, central);
+  splitter->setHandleWidth(16);
+  splitter->setChildrenCollapsible(false);
+  outer->addWidget(splitter);
+
+  auto *menu = new QFrame(splitter);
+  menu->setObjectName(QStringLiteral("LayoutMenu"));
+  menu->setFixedWidth(161);
+  menu->setStyleSheet(QStringLiteral("#LayoutMenu { background-color: #1B1B1B; border-radius: 4px; }"
+                                     "QToolButton { text-align: left; padding: 6px; border: none; color: #E6E6E6; }"
+                                     "QToolButton:hover, QToolButton:focus { background-color: #3A3A3A; }"
+                                     "QToolButton:disabled { color: #6A6A6A; }"
+                                     "QLabel { color: #909090; }"));
+  auto *menuLayout = new QVBoxLayout(menu);
+  menuLayout->setContentsMargins(8, 8, 8, 8);
+  menuLayout->setSpacing(2);
+  const auto addGroup = [&](const QString &ALabel, const QList<QAction *> &AActions) {
+    auto *label = new QLabel(ALabel, menu);
+    label->setContentsMargins(0, 8, 0, 2);
+    menuLayout->addWidget(label);
+    for (QAction *action : AActions) {
+      auto *button = new QToolButton(menu);
+      button->setDefaultAction(action);
+      button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      button->setFocusPolicy(Qt::StrongFocus);
+      button->setObjectName(QStringLiteral("Button") + action->objectName());
+      menuLayout->addWidget(button);
+      FMenuButtons.append({action, button});
+    }
+    FMenuGroups.append({label, AActions});
+  };
+  addGroup(QStringLiteral("Jobs"), {ActionJob});
+  addGroup(QStringLiteral("Import"), {ActionImportApi});
+  addGroup(QStringLiteral("Edit"), {ActionTemplate, ActionPreview});
+  addGroup(QStringLiteral("Export"), {ActionExportLocal, ActionExportApi});
+  menuLayout->addStretch(1);
+  addGroup(QStringLiteral("Tools"), {ActionDesigner});
+  addGroup(QStringLiteral("Options"), {ActionOptions});
+  auto *logo = new QLabel(QStringLiteral("ZELBO"), menu);
+  logo->setObjectName(QStringLiteral("ImageLogo"));
+  logo->setAlignment(Qt::AlignCenter);
+  logo->setStyleSheet(QStringLiteral("color: #6485C3; font-size: 22px; font-weight: bold; padding: 12px;"));
+  logo->setContextMenuPolicy(Qt::ActionsContextMenu);
+  logo->addAction(ActionResizeFull);
+  logo->addAction(ActionResizeHalf);
+  menuLayout->addWidget(logo);
+
+  auto *content = new QWidget(splitter);
+  auto *contentLayout = new QVBoxLayout(content);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  LabelScreenCaption = new TnHtmlLabel(content);
+  LabelScreenCaption->setObjectName(QStringLiteral("LabelScreenCaption"));
+  LabelScreenCaption->SetBaseFont(14, 0xFFFFFFFFu);
+  contentLayout->addWidget(LabelScreenCaption);
+  LayoutContent = new QWidget(content);
+  LayoutContent->setObjectName(QStringLiteral("LayoutContent"));
+  FContentLayout = new QVBoxLayout(LayoutContent);
+  FContentLayout->setContentsMargins(0, 0, 0, 0);
+  contentLayout->addWidget(LayoutContent, 1);
+  splitter->setStretchFactor(1, 1);
+  UpdateMenuVisibility();
+}
+
+void TFormMain::UpdateMenuVisibility() {
+  for (const auto &[form, action] : FScreenActions)
+    action->setVisible(form != TNextForm::ExportLocal && HasScreen(form)); // the local export stays hidden
+  ActionDesigner->setVisible(bool(FDesignerOpen));
+  for (const auto &[action, button] : FMenuButtons) button->setVisible(action->isVisible());
+  for (const auto &[label, actions] : FMenuGroups)
+    label->setVisible(std::any_of(actions.begin(), actions.end(), [](QAction *a) { return a->isVisible(); }));
+}
+
+void TFormMain::RegisterScreen(TNextForm AForm, TnScreenEntry AEntry) {
+  if (AForm == TNextForm::NoAction) return;
+  FEntries[AForm] = std::move(AEntry);
+  UpdateMenuVisibility();
+}
+
+void TFormMain::RegisterDesigner(std::function<void(TFormMain &)> AOpen) {
+  FDesignerOpen = std::move(AOpen);
+  UpdateMenuVisibility();
+}
+
+TnScreen *TFormMain::Screen(TNextForm AForm) const {
+  const auto it = FScreens.find(AForm);
+  return it == FScreens.end() ? nullptr : it->second.get();
+}
+
+void TFormMain::UpdateGUI(const QString &AScreenCaption) {
+  const bool on = FAllowClose;
+  const bool loaded = !FMatJob.FileName.isEmpty();
+  const bool output = loaded && FMatJob.ImageCountCsv() > 0 && FMatJob.TmpList.Count() > 0;
+  ActionJob->setEnabled(on);
+  ActionImportApi->setEnabled(on && loaded);
+  ActionTemplate->setEnabled(on && loaded);
+  ActionExportApi->setEnabled(on && output);
+  ActionPreview->setEnabled(on && output);
+  ActionExportLocal->setEnabled(ActionExportApi->isEnabled());
+  ActionDesigner->setEnabled(on);
+  ActionOptions->setEnabled(on);
+
+  QString folder = TnPath::ExtractPathname(TnPath::ExtractFilePath(FMatJob.FileName));
+  folder.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;"));
+  LabelScreenCaption->SetText(AScreenCaption + QStringLiteral(" <FONT size=\"9\" color=\"#909090\"><SUB> ") + folder +
+                              QStringLiteral("</SUB></FONT>"));
+}
+
+void TFormMain::SetAllowClose(bool AValue) {
+  FAllowClose = AValue;
+  UpdateGUI(QString());
+}
+
+void TFormMain::ActionChangeScreen(TNextForm AForm) { NextForm(AForm); }
+
+void TFormMain::NextForm(TNextForm ANextForm) {
+  if (ANextForm == FCurrForm || FSwitching) return;
+  if (ANextForm != TNextForm::NoAction && !HasScreen(ANextForm)) return;
+  // Pending events run below; a menu click among them must not switch again.
+  FSwitching = true;
+  struct TReset {
+    bool &Flag;
+    ~TReset() { Flag = false; }
+  } reset{FSwitching};
+  LabelScreenCaption->SetText(kMsgPreparing);
+  QCoreApplication::processEvents();
+  LeaveScreen(FCurrForm);
+  DetachAll();
+  QCoreApplication::processEvents();
+  SaveJobUndoSnapshot();
+  FCurrForm = TNextForm::NoAction;
+  EnterScreen(ANextForm);
+}
+
+void TFormMain::LeaveScreen(TNextForm AForm) {
+  if (AForm == TNextForm::NoAction) return;
+  const auto it = FScreens.find(AForm);
+  if (it == FScreens.end()) return;
+  it->second->UnPrepare();
+  SaveJob(false);
+  if (!FEntries[AForm].KeepAlive) {
+    DetachAll();
+    FScreens.erase(it);
+  }
+}
+
+void TFormMain::EnterScreen(TNextForm AForm) {
+  if (AForm == TNextForm::NoAction) return;
+  try {
+    std::unique_ptr<TnScreen> &screen = FScreens[AForm];
+    if (!screen) {
+      screen = FEntries[AForm].Create(*this);
+      screen->Prepare(FMatJob);
+    }
+    Embed(*screen);
+    FCurrForm = AForm;
+    screen->UpdateGUI();
+  } catch (const std::exception &e) {
+    FScreens.erase(AForm);
+    UpdateGUI(QString());
+    ShowError(QString::fromUtf8(e.what()));
+  }
+}
+
+void TFormMain::Embed(TnScreen &AScreen) {
+  QWidget *form = AScreen.LayoutForm();
+  form->setParent(LayoutContent);
+  FContentLayout->addWidget(form);
+  form->show();
+}
+
+void TFormMain::DetachAll() {
+  for (const auto &[f, screen] : FScreens) {
+    QWidget *form = screen->LayoutForm();
+    if (!form || form->parentWidget() != LayoutContent) continue;
+    FContentLayout->removeWidget(form);
+    form->hide();
+    form->setParent(nullptr);
+  }
+}
+
+// --- job handling ---
+
+QString TFormMain::JobFolder(const QString &AJobname) const {
+  return TnPath::IncludeTrailingPathDelimiter(TnPath::Combine(FGlobals->Opt().FolderMain(), AJobname));
+}
+
+void TFormMain::NewJob(const QString &AJobname) {
+  const QString name = TnStr::ValidFileName(AJobname, u'_');
+  // Dots alone would name the working folder or its parent.
+  if (name.isEmpty() || name.count(u'.') == name.size())
+    throw EArgumentError(QStringLiteral("\"%1\" is not a valid job name.").arg(AJobname));
+  const QString folder = JobFolder(name);
+  if (!TnFile::ForceDirectories(folder))
+    throw EInOutError(QStringLiteral("Cannot create the job folder \"%1\".").arg(folder));
+  FMatJob.Clear();
+  FMatJob.JobData.SetValueBool(QStringLiteral("SkipIfImageMissing"), true);
+  FMatJob.FileName = folder + kJobFileName;
+  FMatJob.SaveToFile();
+  SaveJobDiskSnapshot();
+  SaveJobUndoSnapshot();
+}
+
+void TFormMain::LoadJob(const QString &AJobname) {
+  const QString filename = JobFolder(AJobname) + kJobFileName;
+  FMatJob.Clear();
+  FMatJob.LoadFromFile(filename);
+  FMatJob.LoadCsvFromFile(FMatJob.FilenameCsv());
+  SaveJobDiskSnapshot();
+  SaveJobUndoSnapshot();
+}
+
+void TFormMain::SaveJob(bool ASaveCsv) {
+  const QString current = FMatJob.SaveToString();
+  if (current != FJobDiskSnapshotStr && FMatJob.SaveToFile()) FJobDiskSnapshotStr = current;
+  if (ASaveCsv && !FMatJob.FileName.isEmpty()) {
+    try {
+      FMatJob.SaveCsvFile();
+    } catch (const EZelboError &e) {
+      ShowError(e.Message());
+    }
+  }
+}
+
+void TFormMain::SaveJobDiskSnapshot() { FJobDiskSnapshotStr = FMatJob.SaveToString(); }
+void TFormMain::SaveJobUndoSnapshot() { FJobUndoSnapshotStr = FMatJob.SaveToString(); }
+
+void TFormMain::LoadJobDiskSnapshot() {
+  const QString filename = FMatJob.FileName;
+  FMatJob.LoadFromString(FJobDiskSnapshotStr, filename);
+}
+
+void TFormMain::LoadJobUndoSnapshot() {
+  const QString filename = FMatJob.FileName;
+  FMatJob.LoadFromString(FJobUndoSnapshotStr, filename);
+}
+
+bool TFormMain::DiscardChanges(bool AShowDialog) {
+  if (AShowDialog &&
+      Dlg().Msg(kMsgDiscard).ButtonOK(QStringLiteral("Don't discard")).ButtonCancel(QStringLiteral("Discard")).Show())
+    return false;
+  LoadJobUndoSnapshot();
+  return true;
+}
+
+// --- start, settings, end ---
+
+void TFormMain::showEvent(QShowEvent *AEvent) {
+  QMainWindow::showEvent(AEvent);
+  if (FShown) return;
+  FShown = true;
+  // After the window is on screen, so the messages open over it.
+  QMetaObject::invokeMethod(
+      this, [this] { Start(); }, Qt::QueuedConnection);
+}
+
+void TFormMain::Start() {
+  if (FStartDone) return;
+  FStartDone = true;
+  if (!FStartupMessage.isEmpty()) Dlg().MsgOK(FStartupMessage).Show();
+  if (!FProgramArgument.isEmpty())
+    Dlg()
+        .MsgOK(QStringLiteral("Command line parameter|Program startet with parameter %1.").arg(FProgramArgument))
+        .Show();
+  ActionJob->trigger();
+}
+
+bool TFormMain::ShowOptions() {
+  if (!FFormOptions) FFormOptions = std::make_unique<TFormOptions>(Dlg(), Opt());
+  if (!FFormOptions->ShowDialog()) return false;
+  try {
+    FGlobals->SaveOpt();
+  } catch (const EZelboError &e) {
+    ShowError(e.Message());
+  }
+  for (const auto &[f, screen] : FScreens) screen->SettingsChanged();
+  return true;
+}
+
+void TFormMain::closeEvent(QCloseEvent *AEvent) {
+  if (!FAllowClose) {
+    Dlg().MsgOK(kMsgCloseRefused).Show();
+    AEvent->ignore();
+    return;
+  }
+  NextForm(TNextForm::NoAction);
+  SaveWindowState();
+  try {
+    FGlobals->SaveOpt();
+  } catch (const EZelboError &e) {
+    ShowError(e.Message());
+  }
+  AEvent->accept();
+}
+
+void TFormMain::ResizeFullScreen() {
+  if (const QScreen *s = screen()) setGeometry(s->availableGeometry());
+}
+
+void TFormMain::ResizeHalfScreen() {
+  const QScreen *s = screen();
+  if (!s) return;
+  const QRect desktop = s->availableGeometry();
+  QRect r(0, 0, desktop.width() / 2, desktop.height() / 2);
+  r.moveCenter(desktop.center());
+  setGeometry(r);
+}
+
+QString TFormMain::WindowStateFilename() const {
+  return TnPath::ExtractFilePath(FGlobals->Opt().Filename()) + QStringLiteral("Zelbo.window");
+}
+
+void TFormMain::RestoreWindowState() {
+  resize(1280, 720);
+  const QString filename = WindowStateFilename();
+  if (!QFileInfo::exists(filename)) return;
+  try {
+    TnIni ini;
+    ini.LoadFromFile(filename);
+    restoreGeometry(
+        QByteArray::fromBase64(ini.ReadString(QStringLiteral("Window"), QStringLiteral("Geometry")).toLatin1()));
+  } catch (const EZelboError &) {
+    // A damaged state file only costs the remembered size.
+  }
+}
+
+void TFormMain::SaveWindowState() {
+  try {
+    TnIni ini;
+    ini.WriteString(QStringLiteral("Window"), QStringLiteral("Geometry"),
+                    QString::fromLatin1(saveGeometry().toBase64()));
+    ini.SaveToFile(WindowStateFilename());
+  } catch (const EZelboError &) {
+    // Not worth a message on the way out.
+  }
+}
+
+void TFormMain::ShowError(const QString &AMessage) { Dlg().MsgOK(QStringLiteral("Error|") + AMessage).Show(); }

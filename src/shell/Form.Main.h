@@ -1,10 +1,190 @@
 #pragma once
-// The one application window. Screens are embedded into its content area.
+// The one application window: a menu of screens on the left, the screen
+// shown now on the right under a caption line. Owns the application's
+// globals and the one job; screens are registered with a factory and are
+// switched only through NextForm.
+
+#include "Obj.MatJob.h"
+#include "ToolObj.nClipboard.h"
+#include "ToolObj.nDlg.h"
+#include "ToolObj.nLang.h"
+#include "ToolObj.nOpt.h"
 
 #include <QMainWindow>
 
-class TFormMain : public QMainWindow {
-  Q_OBJECT
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QVBoxLayout;
+class TFormMain;
+class TFormOptions;
+class TnHtmlLabel;
+
+enum class TNextForm { NoAction, Job, ImportGp, Template, Preview, ExportGp, ExportLocal };
+
+// A screen of the main window. Its LayoutForm holds its whole content and is
+// embedded into the content area while the screen is shown.
+class TnScreen {
 public:
-  explicit TFormMain(QWidget *AParent = nullptr);
+  virtual ~TnScreen() = default;
+  virtual QWidget *LayoutForm() = 0;
+  virtual void Prepare(TMatJob &AMatJob) = 0;
+  virtual void UnPrepare() {}
+  virtual void UpdateGUI() {}
+  // The settings were changed and saved.
+  virtual void SettingsChanged() {}
+};
+
+struct TnScreenEntry {
+  std::function<std::unique_ptr<TnScreen>(TFormMain &AFormMain)> Create;
+  // Created and prepared on first use and kept to the end (the jobs screen);
+  // otherwise created and prepared on every entry and freed on leaving.
+  bool KeepAlive = false;
+};
+
+// The process-wide objects, created at start and freed in reverse order.
+class TAppGlobals {
+public:
+  TAppGlobals(); // creates the globals and loads the options
+  ~TAppGlobals();
+  TAppGlobals(const TAppGlobals &) = delete;
+  TAppGlobals &operator=(const TAppGlobals &) = delete;
+
+  void LoadOpt();
+  // Raises EInOutError.
+  void SaveOpt();
+
+  TnDlg &Dlg() { return *FDlg; }
+  TnOpt &Opt() { return *FOpt; }
+  TnLang &Lang() { return *FLang; }
+  TnClipboard &Clipboard() { return *FClipboard; }
+
+private:
+  std::unique_ptr<TnDlg> FDlg;
+  std::unique_ptr<TnOpt> FOpt;
+  std::unique_ptr<TnLang> FLang;
+  std::unique_ptr<TnClipboard> FClipboard;
+};
+
+class TFormMain : public QMainWindow {
+public:
+  static inline const QString kJobFileName = QStringLiteral("Job.ZelboJob");
+  static inline const QString kTitle = QStringLiteral("Zelbo v1.10");
+  static inline const QString kMsgPreparing = QStringLiteral("Preparing view, please wait...");
+  static inline const QString kMsgCloseRefused =
+      QStringLiteral("Information|Closing of application is possible after current process has finished.");
+  static inline const QString kMsgDiscard = QStringLiteral("Confirmation|Do you really want to discard changes?");
+
+  // AArguments: the program's arguments without the program name.
+  explicit TFormMain(const QStringList &AArguments = {}, QWidget *AParent = nullptr);
+  ~TFormMain() override;
+
+  // Fusion with a dark palette for the whole application.
+  static void ApplyDarkStyle();
+
+  // --- screens ---
+  void RegisterScreen(TNextForm AForm, TnScreenEntry AEntry);
+  bool HasScreen(TNextForm AForm) const { return FEntries.count(AForm) > 0; }
+  void NextForm(TNextForm ANextForm);
+  TNextForm CurrForm() const { return FCurrForm; }
+  // The screen object of AForm while it exists.
+  TnScreen *Screen(TNextForm AForm) const;
+  // The designer action is shown once a designer is registered.
+  void RegisterDesigner(std::function<void(TFormMain &)> AOpen);
+
+  void UpdateGUI(const QString &AScreenCaption);
+  bool AllowClose() const { return FAllowClose; }
+  void SetAllowClose(bool AValue);
+
+  // --- job handling for the screens ---
+  TMatJob &MatJob() { return FMatJob; }
+  // Raises EArgumentError for a name that is empty or only dots after
+  // cleaning, EInOutError when the folder or file cannot be written.
+  void NewJob(const QString &AJobname);
+  // Raises EInOutError when the job file cannot be read.
+  void LoadJob(const QString &AJobname);
+  void SaveJob(bool ASaveCsv);
+  void SaveJobDiskSnapshot();
+  void LoadJobDiskSnapshot();
+  void SaveJobUndoSnapshot();
+  void LoadJobUndoSnapshot();
+  bool DiscardChanges(bool AShowDialog);
+  const QString &JobDiskSnapshotStr() const { return FJobDiskSnapshotStr; }
+  const QString &JobUndoSnapshotStr() const { return FJobUndoSnapshotStr; }
+  // The folder of a job name below the working folder (with delimiter).
+  QString JobFolder(const QString &AJobname) const;
+
+  // --- globals and start-up ---
+  TAppGlobals &Globals() { return *FGlobals; }
+  TnDlg &Dlg() { return FGlobals->Dlg(); }
+  TnOpt &Opt() { return FGlobals->Opt(); }
+  // Shows core code's messages through the dialog object.
+  TnMessageSink &MessageSink() { return *FMessageSink; }
+  // The first program argument; "tarnwick" switches on the special mode.
+  const QString &ProgramArgument() const { return FProgramArgument; }
+  bool IsTarnwick() const { return FProgramArgument == QStringLiteral("tarnwick"); }
+  // What the first showing of the window runs: the argument message, then
+  // the jobs screen.
+  void Start();
+  // Opens the settings dialog; on OK writes the options file.
+  bool ShowOptions();
+  void ResizeFullScreen();
+  void ResizeHalfScreen();
+
+  // "Zelbo.window" beside the options file: the window's geometry.
+  QString WindowStateFilename() const;
+
+  QAction *ActionJob = nullptr;
+  QAction *ActionImportApi = nullptr;
+  QAction *ActionTemplate = nullptr;
+  QAction *ActionPreview = nullptr;
+  QAction *ActionExportLocal = nullptr;
+  QAction *ActionExportApi = nullptr;
+  QAction *ActionDesigner = nullptr;
+  QAction *ActionOptions = nullptr;
+  QAction *ActionQuit = nullptr;
+  QAction *ActionResizeFull = nullptr;
+  QAction *ActionResizeHalf = nullptr;
+  TnHtmlLabel *LabelScreenCaption = nullptr;
+  QWidget *LayoutContent = nullptr;
+
+protected:
+  void showEvent(QShowEvent *AEvent) override;
+  void closeEvent(QCloseEvent *AEvent) override;
+
+private:
+  void BuildWindow();
+  void ActionChangeScreen(TNextForm AForm);
+  void LeaveScreen(TNextForm AForm);
+  void EnterScreen(TNextForm AForm);
+  void Embed(TnScreen &AScreen);
+  void DetachAll();
+  void UpdateMenuVisibility();
+  void RestoreWindowState();
+  void SaveWindowState();
+  void ShowError(const QString &AMessage);
+
+  std::unique_ptr<TAppGlobals> FGlobals;
+  std::unique_ptr<TnDlgMessageSink> FMessageSink;
+  TMatJob FMatJob;
+  TNextForm FCurrForm = TNextForm::NoAction;
+  bool FAllowClose = true;
+  bool FShown = false;
+  bool FSwitching = false;
+  bool FStartDone = false;
+  QString FStartupMessage;
+  QString FProgramArgument;
+  QString FJobDiskSnapshotStr;
+  QString FJobUndoSnapshotStr;
+  std::map<TNextForm, TnScreenEntry> FEntries;
+  std::map<TNextForm, std::unique_ptr<TnScreen>> FScreens;
+  std::function<void(TFormMain &)> FDesignerOpen;
+  std::unique_ptr<TFormOptions> FFormOptions;
+  std::map<TNextForm, QAction *> FScreenActions;
+  QList<QPair<QLabel *, QList<QAction *>>> FMenuGroups;
+  QList<QPair<QAction *, QWidget *>> FMenuButtons;
+  QVBoxLayout *FContentLayout = nullptr;
 };

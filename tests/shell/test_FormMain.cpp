@@ -1,10 +1,311 @@
+// The main window driven headless: start, menu enabling, screen switching
+// with its registry, the job save rule, closing, new jobs and the window's
+// remembered size.
+
+#include "Form.Job.h"
 #include "Form.Main.h"
+#include "Obj.nErrors.h"
+#include "ShellTestSupport.h"
+#include "ToolClass.nFMXTools.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
-TEST(FormMain, OpensWithTitle) {
-  TFormMain w;
-  w.show();
-  EXPECT_TRUE(w.isVisible());
-  EXPECT_EQ(w.windowTitle(), QStringLiteral("Zelbo"));
+using shelltest::TShellTest;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+class FormMain : public TShellTest {};
+
+// A screen that records what the shell does with it.
+struct TScreenLog {
+  QStringList Calls;
+  int Alive = 0;
+};
+
+class TRecordingScreen final : public TnScreen {
+public:
+  TRecordingScreen(TScreenLog &ALog, QString AName) : FLog(ALog), FName(std::move(AName)) {
+    ++FLog.Alive;
+    FLog.Calls << FName + QStringLiteral(".Create");
+  }
+  ~TRecordingScreen() override {
+    --FLog.Alive;
+    FLog.Calls << FName + QStringLiteral(".Free");
+  }
+  QWidget *LayoutForm() override { return &FForm; }
+  void Prepare(TMatJob &) override { FLog.Calls << FName + QStringLiteral(".Prepare"); }
+  void UnPrepare() override { FLog.Calls << FName + QStringLiteral(".UnPrepare"); }
+
+private:
+  TScreenLog &FLog;
+  QString FName;
+  QWidget FForm;
+};
+
+TnScreenEntry RecordingEntry(TScreenLog &ALog, const QString &AName) {
+  return {[&ALog, AName](TFormMain &) { return std::make_unique<TRecordingScreen>(ALog, AName); }, false};
+}
+
+} // namespace
+
+TEST_F(FormMain, StartShowsArgumentMessageThenJobsScreen) {
+  TFormMain &form = MakeForm({QStringLiteral("tarnwick")});
+  TNextForm screenWhenAsked = TNextForm::Job;
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    screenWhenAsked = form.CurrForm();
+    APrompt.Dlg->Button(TnModalResult::OK)->click();
+  });
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Zelbo v1.10"));
+  form.show();
+  QCoreApplication::processEvents(); // the start runs once the window is shown
+  EXPECT_EQ(Answers.Asked(),
+            QStringList{QStringLiteral("Command line parameter|Program startet with parameter tarnwick.")});
+  EXPECT_EQ(screenWhenAsked, TNextForm::NoAction) << "the message comes before the jobs screen";
+  EXPECT_EQ(form.CurrForm(), TNextForm::Job);
+  EXPECT_TRUE(form.IsTarnwick());
+  EXPECT_TRUE(form.LabelScreenCaption->Text().startsWith(TFormJob::kCaption));
+  form.Start(); // runs once only
+  EXPECT_EQ(Answers.Asked().size(), 1);
+  EXPECT_TRUE(QFileInfo(WorkDir()).isDir()) << "the jobs screen creates the working folder";
+}
+
+TEST_F(FormMain, StartWithoutArgumentAsksNothing) {
+  TFormMain &form = MakeForm();
+  form.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.CurrForm(), TNextForm::Job);
+  EXPECT_FALSE(form.IsTarnwick());
+  EXPECT_TRUE(Answers.Asked().isEmpty());
+}
+
+TEST_F(FormMain, MenuShowsOnlyScreensThatExist) {
+  TFormMain &form = MakeForm();
+  EXPECT_TRUE(form.ActionJob->isVisible());
+  EXPECT_TRUE(form.ActionOptions->isVisible());
+  for (QAction *a : {form.ActionImportApi, form.ActionTemplate, form.ActionPreview, form.ActionExportApi,
+                     form.ActionExportLocal, form.ActionDesigner})
+    EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+
+  TScreenLog log;
+  form.RegisterScreen(TNextForm::Template, RecordingEntry(log, QStringLiteral("T")));
+  form.RegisterScreen(TNextForm::ExportLocal, RecordingEntry(log, QStringLiteral("L")));
+  form.RegisterDesigner([](TFormMain &) {});
+  EXPECT_TRUE(form.ActionTemplate->isVisible());
+  EXPECT_TRUE(form.ActionDesigner->isVisible());
+  EXPECT_FALSE(form.ActionExportLocal->isVisible()) << "the local export stays hidden";
+  EXPECT_EQ(log.Alive, 0) << "registering creates nothing";
+}
+
+TEST_F(FormMain, EnablingRulesFollowTheJob) {
+  TFormMain &form = MakeForm();
+  // Actions of screens that are not there are hidden, and hidden actions are
+  // never enabled; so every screen gets a stand-in here.
+  TScreenLog log;
+  for (TNextForm f : {TNextForm::ImportGp, TNextForm::Template, TNextForm::Preview, TNextForm::ExportGp})
+    form.RegisterScreen(f, RecordingEntry(log, QStringLiteral("S")));
+  form.RegisterDesigner([](TFormMain &) {});
+  const auto enabled = [&] {
+    return QList<bool>{form.ActionJob->isEnabled(),       form.ActionImportApi->isEnabled(),
+                       form.ActionTemplate->isEnabled(),  form.ActionPreview->isEnabled(),
+                       form.ActionExportApi->isEnabled(), form.ActionDesigner->isEnabled(),
+                       form.ActionOptions->isEnabled()};
+  };
+  EXPECT_EQ(enabled(), (QList<bool>{true, false, false, false, false, true, true})) << "no job";
+
+  form.NewJob(QStringLiteral("School"));
+  form.UpdateGUI(QString());
+  EXPECT_EQ(enabled(), (QList<bool>{true, true, true, false, false, true, true})) << "no CSV rows";
+
+  form.MatJob().TmpList.AddTemplate(QStringLiteral("Class.ZLayout"), true);
+  form.UpdateGUI(QString());
+  EXPECT_EQ(enabled(), (QList<bool>{true, true, true, false, false, true, true})) << "a template, no rows";
+
+  form.MatJob().CsvList.LoadFromString(QStringLiteral("photo,photo_id\r\na.jpg,1\r\n"));
+  form.UpdateGUI(QString());
+  EXPECT_EQ(enabled(), (QList<bool>{true, true, true, true, true, true, true})) << "rows and a template";
+
+  form.SetAllowClose(false);
+  EXPECT_EQ(enabled(), QList<bool>(7, false)) << "while a process runs";
+  form.SetAllowClose(true);
+  EXPECT_TRUE(form.ActionPreview->isEnabled());
+  EXPECT_EQ(log.Alive, 0);
+}
+
+TEST_F(FormMain, CaptionLineNamesTheJobFolder) {
+  TFormMain &form = MakeForm();
+  form.NewJob(QStringLiteral("2024 Team"));
+  form.UpdateGUI(QStringLiteral("Add templates to job"));
+  EXPECT_EQ(form.LabelScreenCaption->Text(),
+            QStringLiteral("Add templates to job <FONT size=\"9\" color=\"#909090\"><SUB> 2024 Team</SUB></FONT>"));
+}
+
+TEST_F(FormMain, SwitchingRunsPrepareAndUnPrepareAndFreesScreens) {
+  TFormMain &form = MakeForm();
+  TScreenLog log;
+  form.RegisterScreen(TNextForm::Template, RecordingEntry(log, QStringLiteral("T")));
+  form.RegisterScreen(TNextForm::Preview, RecordingEntry(log, QStringLiteral("P")));
+
+  form.NextForm(TNextForm::Job);
+  TnScreen *jobs = form.Screen(TNextForm::Job);
+  ASSERT_NE(jobs, nullptr);
+  form.NextForm(TNextForm::Template);
+  EXPECT_EQ(form.CurrForm(), TNextForm::Template);
+  EXPECT_TRUE(form.LayoutContent->isAncestorOf(form.Screen(TNextForm::Template)->LayoutForm()));
+  EXPECT_FALSE(form.LayoutContent->isAncestorOf(jobs->LayoutForm())) << "the jobs screen is detached";
+  form.NextForm(TNextForm::Template); // the same screen: nothing happens
+  form.NextForm(TNextForm::Preview);
+  form.NextForm(TNextForm::Job);
+  EXPECT_EQ(form.Screen(TNextForm::Job), jobs) << "the jobs screen stays alive";
+  EXPECT_EQ(log.Calls, (QStringList{"T.Create", "T.Prepare", "T.UnPrepare", "T.Free", "P.Create", "P.Prepare",
+                                    "P.UnPrepare", "P.Free"}));
+  EXPECT_EQ(log.Alive, 0);
+
+  form.NextForm(TNextForm::ImportGp); // not registered: ignored
+  EXPECT_EQ(form.CurrForm(), TNextForm::Job);
+}
+
+TEST_F(FormMain, JobIsSavedOnLeaveOnlyWhenItsTextChanged) {
+  WriteJob(QStringLiteral("A"));
+  TFormMain &form = MakeForm();
+  form.NextForm(TNextForm::Job);
+  form.LoadJob(QStringLiteral("A"));
+  const QString file = JobFile(QStringLiteral("A"));
+
+  // Nothing changed: leaving writes nothing (a removed file stays removed).
+  ASSERT_TRUE(QFile::remove(file));
+  form.NextForm(TNextForm::NoAction);
+  EXPECT_FALSE(QFileInfo::exists(file));
+
+  // A change, then the same screen again: no save; leaving saves.
+  form.NextForm(TNextForm::Job);
+  form.MatJob().JobData.SetValue(QStringLiteral("GpJobName"), QStringLiteral("Spring"));
+  form.NextForm(TNextForm::Job);
+  EXPECT_FALSE(QFileInfo::exists(file));
+  form.NextForm(TNextForm::NoAction);
+  ASSERT_TRUE(QFileInfo::exists(file));
+  EXPECT_TRUE(ReadFileBytes(file).contains("GpJobName=Spring\r\n"));
+  EXPECT_EQ(form.JobDiskSnapshotStr(), form.MatJob().SaveToString());
+}
+
+TEST_F(FormMain, SaveJobWritesCsvOnRequest) {
+  TFormMain &form = MakeForm();
+  form.NewJob(QStringLiteral("B"));
+  form.MatJob().CsvList.LoadFromString(QStringLiteral("photo,photo_id\r\na.jpg,1\r\n"));
+  form.SaveJob(false);
+  EXPECT_FALSE(QFileInfo::exists(form.MatJob().FilenameCsv()));
+  form.SaveJob(true);
+  EXPECT_TRUE(QFileInfo::exists(form.MatJob().FilenameCsv()));
+}
+
+TEST_F(FormMain, DiscardChangesRestoresTheUndoSnapshot) {
+  TFormMain &form = MakeForm();
+  form.NewJob(QStringLiteral("C"));
+  const QString before = form.MatJob().SaveToString();
+  form.MatJob().JobData.SetValue(QStringLiteral("GpUserName"), QStringLiteral("me"));
+
+  Answers.PushResult(TnModalResult::OK); // "Don't discard"
+  EXPECT_FALSE(form.DiscardChanges(true));
+  EXPECT_NE(form.MatJob().SaveToString(), before);
+  EXPECT_EQ(Answers.Asked(), QStringList{TFormMain::kMsgDiscard});
+
+  Answers.PushResult(TnModalResult::Cancel); // "Discard"
+  EXPECT_TRUE(form.DiscardChanges(true));
+  EXPECT_EQ(form.MatJob().SaveToString(), before);
+  EXPECT_EQ(form.MatJob().FileName, JobFile(QStringLiteral("C")));
+
+  form.MatJob().JobData.SetValue(QStringLiteral("GpUserName"), QStringLiteral("again"));
+  EXPECT_TRUE(form.DiscardChanges(false));
+  EXPECT_EQ(form.MatJob().SaveToString(), before);
+}
+
+TEST_F(FormMain, ClosingIsRefusedWhileAProcessRuns) {
+  TFormMain &form = MakeForm();
+  form.show();
+  QCoreApplication::processEvents();
+  form.SetAllowClose(false);
+  Answers.PushResult(TnModalResult::OK);
+  EXPECT_FALSE(form.close());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(Answers.Asked(), QStringList{TFormMain::kMsgCloseRefused});
+  EXPECT_EQ(form.CurrForm(), TNextForm::Job);
+  EXPECT_FALSE(QFileInfo::exists(OptionsFile()));
+
+  form.SetAllowClose(true);
+  EXPECT_TRUE(form.close());
+  EXPECT_EQ(form.CurrForm(), TNextForm::NoAction);
+  EXPECT_TRUE(QFileInfo::exists(OptionsFile())) << "the options file is written at the end";
+}
+
+TEST_F(FormMain, NewJobCleansTheName) {
+  TFormMain &form = MakeForm();
+  form.NewJob(QStringLiteral("  2024-05-01 Hill: A/B  "));
+  const QString file = JobFile(QStringLiteral("2024-05-01 Hill_ A_B"));
+  ASSERT_TRUE(QFileInfo::exists(file));
+  EXPECT_EQ(form.MatJob().FileName, file);
+  EXPECT_EQ(ReadFileBytes(file), QByteArray("SkipIfImageMissing=True\r\nTmpCount=0\r\nEditCount=0\r\n"));
+  EXPECT_EQ(form.JobDiskSnapshotStr(), form.MatJob().SaveToString());
+  EXPECT_EQ(form.JobUndoSnapshotStr(), form.MatJob().SaveToString());
+
+  for (const QString &bad : {QString(), QStringLiteral("   "), QStringLiteral(".."), QStringLiteral(" . ")})
+    EXPECT_THROW(form.NewJob(bad), EArgumentError) << bad.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Docs() + QStringLiteral("/Job.ZelboJob")));
+  EXPECT_FALSE(QFileInfo::exists(WorkDir() + QStringLiteral("/Job.ZelboJob")));
+}
+
+TEST_F(FormMain, LoadJobReadsJobAndCsv) {
+  WriteJob(QStringLiteral("D"), "GpJobName=Autumn\r\nTmpCount=1\r\nTmp0=Filename=X.ZLayout\r\nEditCount=0\r\n");
+  ASSERT_TRUE(QDir().mkpath(WorkDir() + QStringLiteral("/D/Import")));
+  WriteFileBytes(WorkDir() + QStringLiteral("/D/Import/Metadata.csv"), "photo,photo_id\r\na.jpg,1\r\nb.jpg,2\r\n");
+  TFormMain &form = MakeForm();
+  form.LoadJob(QStringLiteral("D"));
+  EXPECT_EQ(form.MatJob().JobData.GetValue(QStringLiteral("GpJobName")), QStringLiteral("Autumn"));
+  EXPECT_EQ(form.MatJob().TmpList.Count(), 1);
+  EXPECT_EQ(form.MatJob().ImageCountCsv(), 2);
+  EXPECT_THROW(form.LoadJob(QStringLiteral("missing")), EInOutError);
+}
+
+TEST_F(FormMain, WindowSizeIsRememberedBetweenStarts) {
+  {
+    TFormMain &form = MakeForm();
+    EXPECT_EQ(form.size(), QSize(1280, 720));
+    form.show();
+    form.resize(900, 600);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.close());
+  }
+  TFormMain &again = MakeForm();
+  EXPECT_EQ(again.size(), QSize(900, 600));
+}
+
+TEST_F(FormMain, ResizeCommandsOfTheLogoMenu) {
+  TFormMain &form = MakeForm();
+  form.show();
+  const QRect desktop = form.screen()->availableGeometry();
+  form.ActionResizeHalf->trigger();
+  EXPECT_EQ(form.geometry().size(), QSize(desktop.width() / 2, desktop.height() / 2));
+  EXPECT_LE(std::abs(form.geometry().center().x() - desktop.center().x()), 1);
+  form.ActionResizeFull->trigger();
+  EXPECT_EQ(form.geometry(), desktop);
+}
+
+TEST_F(FormMain, KeyboardShortcutsReachTheActions) {
+  TFormMain &form = MakeForm();
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(&form, Qt::Key_1, Qt::ControlModifier);
+  EXPECT_EQ(form.CurrForm(), TNextForm::Job);
+  QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.CurrForm(), TNextForm::NoAction);
 }

@@ -1,0 +1,273 @@
+#include "Form.Job.h"
+
+#include "Obj.nErrors.h"
+#include "ToolClass.nFMXTools.h"
+#include "ToolClass.nFile.h"
+#include "ToolClass.nStr.h"
+
+#include <QAction>
+#include <QDate>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Heading(const QString &AText) {
+  return QStringLiteral("</FONT><B><FONT size=\"12\" color=\"#909090\">") + AText +
+         QStringLiteral("</B></FONT><FONT size=\"14\">&nbsp;<BR>");
+}
+
+QString Colored(const QString &AText, const QString &AColor) {
+  return QStringLiteral("</FONT><FONT size=\"12\" color=\"") + AColor + QStringLiteral("\">") + AText +
+         QStringLiteral("</B></FONT><FONT size=\"14\">&nbsp;<BR>");
+}
+
+QString Value(const QString &AText) { return Colored(AText, QStringLiteral("#FFFFFF")); }
+QString Hint(const QString &AText) { return Colored(AText, QStringLiteral("#6485C3")); }
+QString Warning(const QString &AText) { return Colored(AText, QStringLiteral("#CB525D")); }
+
+// Mark-up characters in names from disk or the platform are shown as text.
+QString Escaped(const QString &AText) {
+  QString s = AText;
+  s.replace(u'&', QStringLiteral("&amp;"));
+  s.replace(u'<', QStringLiteral("&lt;"));
+  s.replace(u'>', QStringLiteral("&gt;"));
+  return s;
+}
+
+} // namespace
+
+TFormJob::TFormJob(TFormMain &AFormMain) : FFormMain(AFormMain), FLayoutForm(std::make_unique<QWidget>()) {
+  QWidget *form = FLayoutForm.get();
+  form->setObjectName(QStringLiteral("LayoutForm"));
+  auto *columns = new QHBoxLayout(form); // owned by the form
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setSpacing(16);
+
+  auto *left = new QVBoxLayout();
+  columns->addLayout(left, 1);
+  left->addWidget(new QLabel(QStringLiteral("Job list"), form));
+  GridJobs = new QTableWidget(0, 1, form);
+  GridJobs->setObjectName(QStringLiteral("GridJobs"));
+  GridJobs->setHorizontalHeaderLabels({QStringLiteral("Filename")});
+  GridJobs->horizontalHeader()->setStretchLastSection(true);
+  GridJobs->verticalHeader()->hide();
+  GridJobs->setSelectionBehavior(QAbstractItemView::SelectRows);
+  GridJobs->setSelectionMode(QAbstractItemView::SingleSelection);
+  GridJobs->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  GridJobs->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto *reload = new QAction(QStringLiteral("Reload job list"), GridJobs);
+  reload->setShortcut(QKeySequence::Refresh);
+  reload->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  GridJobs->addAction(reload);
+  QObject::connect(reload, &QAction::triggered, GridJobs, [this] { FillJobList(QString()); });
+  QObject::connect(GridJobs, &QTableWidget::itemSelectionChanged, GridJobs, [this] { SelectionChanged(); });
+  left->addWidget(GridJobs, 1);
+  ButtonJobNew = new QPushButton(QStringLiteral("Create new job..."), form);
+  ButtonJobNew->setObjectName(QStringLiteral("ButtonJobNew"));
+  QObject::connect(ButtonJobNew, &QPushButton::clicked, form, [this] { ButtonJobNewClick(); });
+  left->addWidget(ButtonJobNew);
+
+  auto *right = new QVBoxLayout();
+  columns->addLayout(right, 1);
+  right->addWidget(new QLabel(QStringLiteral("Job information"), form));
+  auto *scroll = new QScrollArea(form);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  TextJobInfo = new TnHtmlLabel(scroll);
+  TextJobInfo->setObjectName(QStringLiteral("TextJobInfo"));
+  TextJobInfo->SetBaseFont(14, 0xFFFFFFFFu);
+  scroll->setWidget(TextJobInfo);
+  right->addWidget(scroll, 1);
+}
+
+TFormJob::~TFormJob() = default;
+
+void TFormJob::Prepare(TMatJob &AMatJob) {
+  FMatJob = &AMatJob;
+  FillJobList(QString());
+  UpdateGUI();
+}
+
+void TFormJob::FillJobList(const QString &ASelectJob) {
+  FJobList.Clear();
+  const QString folderMain = FFormMain.Opt().FolderMain();
+  if (!folderMain.isEmpty()) {
+    TnFile::ForceDirectories(folderMain);
+    for (const QString &path : TnPath::GetFolders(folderMain)) FJobList.Add(TnPath::ExtractFileName(path));
+  }
+  int select = -1;
+  {
+    const QSignalBlocker block(GridJobs);
+    GridJobs->clearContents();
+    GridJobs->setRowCount(int(FJobList.Count()));
+    for (int i = 0; i < FJobList.Count(); ++i) {
+      GridJobs->setItem(i, 0, new QTableWidgetItem(FJobList[i])); // owned by the grid
+      if (!ASelectJob.isEmpty() && FJobList[i] == ASelectJob) select = i;
+    }
+  }
+  SetGridRow(select);
+  FCurrentRow = select;
+  if (select >= 0) GridJobs->scrollToItem(GridJobs->item(select, 0));
+}
+
+void TFormJob::SetGridRow(int ARow) {
+  const QSignalBlocker block(GridJobs);
+  GridJobs->clearSelection();
+  if (ARow >= 0 && ARow < GridJobs->rowCount())
+    GridJobs->setCurrentCell(ARow, 0);
+  else
+    GridJobs->setCurrentItem(nullptr);
+}
+
+void TFormJob::SelectionChanged() {
+  if (FSelecting) return;
+  const QList<QTableWidgetItem *> selected = GridJobs->selectedItems();
+  const int row = selected.isEmpty() ? -1 : selected.constFirst()->row();
+  if (row == FCurrentRow || row < 0) return;
+  if (!SelectRow(row)) SetGridRow(FCurrentRow);
+}
+
+bool TFormJob::AllowSelect(int ARow) {
+  const QString name = FJobList[ARow];
+  const QString folder = FFormMain.JobFolder(name);
+  if (QFileInfo::exists(folder + TFormMain::kJobFileName)) return true;
+  if (!FFormMain.Dlg()
+           .MsgNoYes(QStringLiteral("Confirmation|No job exists in this folder. Should job in folder \"%1\" be "
+                                    "created?")
+                         .arg(folder))
+           .Show())
+    return false;
+  try {
+    FFormMain.NewJob(name);
+  } catch (const std::exception &e) {
+    ShowError(QString::fromUtf8(e.what()));
+    return false;
+  }
+  FillJobList(name);
+  return true;
+}
+
+bool TFormJob::SelectRow(int ARow) {
+  if (ARow < 0 || ARow >= FJobList.Count()) return false;
+  FSelecting = true;
+  struct TReset {
+    bool &Flag;
+    ~TReset() { Flag = false; }
+  } reset{FSelecting};
+  const QString name = FJobList[ARow];
+  if (!AllowSelect(ARow)) return false;
+  try {
+    FFormMain.LoadJob(name);
+  } catch (const std::exception &e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
+  FCurrentRow = int(FJobList.IndexOf(name, Qt::CaseSensitive));
+  SetGridRow(FCurrentRow);
+  UpdateGUI();
+  return true;
+}
+
+void TFormJob::ButtonJobNewClick() {
+  TnDlg &dlg = FFormMain.Dlg();
+  if (!dlg.MsgCancelOK(QStringLiteral("New job|Enter job name (e.g. \"2022-08-12 ABC School\")"))
+           .InputEdit(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd ")))
+           .Show())
+    return;
+  const QString name = TnStr::ValidFileName(dlg.ResultStr, u'_');
+  if (!dlg.MsgYesNo(
+              QStringLiteral("Confirmation|The new job will be created in folder \"%1\"?<BR><BR>Continue?").arg(name))
+           .Show())
+    return;
+  try {
+    // A job that is there already is opened, never overwritten.
+    if (!name.isEmpty() && QFileInfo::exists(FFormMain.JobFolder(name) + TFormMain::kJobFileName)) {
+      dlg.MsgOK(QStringLiteral("Information|A job already exists in folder \"%1\". It is opened instead.")
+                    .arg(FFormMain.JobFolder(name)))
+          .Show();
+      FFormMain.LoadJob(name);
+    } else {
+      FFormMain.NewJob(name);
+    }
+  } catch (const std::exception &e) {
+    ShowError(QString::fromUtf8(e.what()));
+    return;
+  }
+  FillJobList(name);
+  UpdateGUI();
+}
+
+QString TFormJob::JobInfoHtml() const {
+  QString html;
+  if (FJobList.IsEmpty()) {
+    html += Value(QStringLiteral("No jobs in list."));
+    html += Hint(QStringLiteral("Please create a new job."));
+    return html;
+  }
+  html += Heading(QStringLiteral("Zelbo jobname"));
+  if (!FMatJob || FMatJob->FileName.isEmpty()) {
+    html += Hint(QStringLiteral("Please select a job."));
+    return html;
+  }
+  const TMatJob &job = *FMatJob;
+  html += Value(Escaped(TnPath::ExtractPathname(job.FolderJob())));
+
+  html += Heading(QStringLiteral("Photos"));
+  const int rows = job.ImageCountCsv();
+  int files = 0;
+  QString countError;
+  try {
+    if (rows > 0) files = job.ImageCountFiles();
+  } catch (const EZelboError &e) {
+    countError = QString::fromUtf8(e.what()); // a photo name from the table that is not allowed
+  }
+  if (rows == 0) {
+    html += Value(QStringLiteral("No photos in job."));
+    html += Hint(QStringLiteral("Please import job to import photos."));
+  } else if (rows == files) {
+    html += Value(QStringLiteral("%1 photo(s) in job.").arg(rows));
+    html += Value(QStringLiteral("All photos imported."));
+  } else {
+    html += Value(QStringLiteral("%1 photo(s) in job.").arg(rows));
+    html += Value(QStringLiteral("%1 photo(s) imported.").arg(files));
+    html += Value(QStringLiteral("%1 photo(s) missing.").arg(rows - files));
+    html += Warning(QStringLiteral("Please import job to import missing photos."));
+  }
+  if (!countError.isEmpty()) html += Warning(Escaped(countError));
+
+  html += Heading(QStringLiteral("Templates"));
+  if (job.TmpList.Count() == 0) {
+    html += Value(QStringLiteral("No templates selected."));
+    html += Hint(QStringLiteral("Please select at least one template."));
+  }
+  for (int i = 0; i < job.TmpList.Count(); ++i)
+    html += Value(QStringLiteral("%1: %2").arg(i + 1).arg(
+        Escaped(TnPath::ExtractFileNameWithoutExt(job.TmpList.FilenameWithRelPath(i)))));
+
+  html += QStringLiteral("<BR>");
+  const auto entry = [&](const QString &AHeading, const QString &AKey, const QString &AHint) {
+    html += Heading(AHeading);
+    const QString value = job.JobData.GetValue(AKey);
+    html += value.isEmpty() ? Hint(AHint) : Value(Escaped(value));
+  };
+  entry(QStringLiteral("GotPhoto jobname"), QStringLiteral("GpJobName"), QStringLiteral("Job name is set in import."));
+  entry(QStringLiteral("GotPhoto internal jobname"), QStringLiteral("GpJobInternalName"),
+        QStringLiteral("Internal name is set in import."));
+  entry(QStringLiteral("GotPhoto user name"), QStringLiteral("GpUserName"),
+        QStringLiteral("User name is set in import."));
+  return html;
+}
+
+void TFormJob::UpdateGUI() {
+  ButtonJobNew->setEnabled(!FFormMain.Opt().FolderMain().isEmpty());
+  TextJobInfo->SetText(JobInfoHtml());
+  FFormMain.UpdateGUI(kCaption);
+}
+
+void TFormJob::ShowError(const QString &AMessage) { FFormMain.Dlg().MsgOK(QStringLiteral("Error|") + AMessage).Show(); }

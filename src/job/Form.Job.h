@@ -1,0 +1,57 @@
+#pragma once
+// The jobs screen: the job folders below the working folder, creating and
+// opening jobs, and a summary of the loaded job.
+
+#include "Form.Main.h"
+#include "Obj.nStringList.h"
+
+#include <QString>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class TnHtmlLabel;
+
+class TFormJob final : public TnScreen {
+public:
+  static inline const QString kCaption = QStringLiteral("Select and create jobs");
+
+  explicit TFormJob(TFormMain &AFormMain);
+  ~TFormJob() override;
+
+  QWidget *LayoutForm() override { return FLayoutForm.get(); }
+  void Prepare(TMatJob &AMatJob) override;
+  void UpdateGUI() override;
+  void SettingsChanged() override { FillJobList(QString()); }
+
+  // Lists the sub-folders of the working folder (creating it when missing)
+  // and selects ASelectJob (exact spelling) when listed.
+  void FillJobList(const QString &ASelectJob);
+  const TnStringList &JobList() const { return FJobList; }
+  // What a click on a row does: asks to create a job in a folder without
+  // job file, then loads the job. False when the selection was refused.
+  bool SelectRow(int ARow);
+  int SelectedRow() const { return FCurrentRow; }
+  void ButtonJobNewClick();
+  // The job information in mark-up.
+  QString JobInfoHtml() const;
+
+  QTableWidget *GridJobs = nullptr;
+  QPushButton *ButtonJobNew = nullptr;
+  TnHtmlLabel *TextJobInfo = nullptr;
+
+private:
+  bool AllowSelect(int ARow);
+  void SelectionChanged();
+  void SetGridRow(int ARow);
+  void ShowError(const QString &AMessage);
+
+  TFormMain &FFormMain;
+  TMatJob *FMatJob = nullptr;
+  std::unique_ptr<QWidget> FLayoutForm;
+  TnStringList FJobList;
+  int FCurrentRow = -1;
+  bool FSelecting = false;
+};

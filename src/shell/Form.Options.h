@@ -1,0 +1,45 @@
+#pragma once
+// The settings dialog: working folder, JPEG quality and external photo
+// editor, shown embedded in the dialog object.
+
+#include <QString>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+class TnDlg;
+class TnOpt;
+
+class TFormOptions {
+public:
+  TFormOptions(TnDlg &ADlg, TnOpt &AOpt);
+  ~TFormOptions();
+
+  // False at once while the dialog is already open, and on Cancel; on OK
+  // writes the three settings into the store (the caller saves the file).
+  bool ShowDialog();
+  bool IsOpen() const { return FOpen; }
+
+  // What the dialog would write back, from the controls.
+  void FillControls();
+  void WriteBack();
+
+  void ButtonFolderMainSelectClick();
+  void ButtonPhotoEditorSelectClick();
+
+  QWidget *LayoutForm() const { return FLayoutForm.get(); }
+  QPushButton *ButtonFolderMainSelect = nullptr;
+  QPushButton *ButtonPhotoEditorSelect = nullptr;
+  QLabel *LabelFolderMain = nullptr;
+  QLabel *LabelPhotoEditor = nullptr;
+  QSpinBox *SpinBoxQuality = nullptr;
+
+private:
+  TnDlg &FDlg;
+  TnOpt &FOpt;
+  std::unique_ptr<QWidget> FLayoutForm;
+  bool FOpen = false;
+};

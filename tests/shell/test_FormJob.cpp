@@ -1,0 +1,191 @@
+// The jobs screen: the folder list, creating jobs by button and by choosing
+// a folder without job file, and the job information.
+
+#include "Form.Job.h"
+#include "ShellTestSupport.h"
+#include "ToolClass.nFMXTools.h"
+#include "ToolClass.nFile.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+using shelltest::TShellTest;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+class FormJob : public TShellTest {
+protected:
+  TFormJob &Open() {
+    TFormMain &form = MakeForm();
+    form.NextForm(TNextForm::Job);
+    return static_cast<TFormJob &>(*form.Screen(TNextForm::Job));
+  }
+};
+
+QStringList GridNames(const TFormJob &AScreen) {
+  QStringList names;
+  for (int i = 0; i < AScreen.GridJobs->rowCount(); ++i) names << AScreen.GridJobs->item(i, 0)->text();
+  return names;
+}
+
+} // namespace
+
+TEST_F(FormJob, MissingWorkingFolderIsCreatedAndEmptyListSaysSo) {
+  TFormJob &screen = Open();
+  EXPECT_TRUE(QFileInfo(WorkDir()).isDir());
+  EXPECT_EQ(screen.GridJobs->rowCount(), 0);
+  EXPECT_EQ(screen.JobInfoHtml(),
+            QStringLiteral("</FONT><FONT size=\"12\" color=\"#FFFFFF\">No jobs in list.</B></FONT><FONT "
+                           "size=\"14\">&nbsp;<BR></FONT><FONT size=\"12\" color=\"#6485C3\">Please create a new "
+                           "job.</B></FONT><FONT size=\"14\">&nbsp;<BR>"));
+  EXPECT_TRUE(screen.ButtonJobNew->isEnabled());
+  EXPECT_EQ(screen.TextJobInfo->Text(), screen.JobInfoHtml());
+}
+
+TEST_F(FormJob, ListsFoldersAndLoadsTheChosenJob) {
+  WriteJob(QStringLiteral("b-job"), "GpJobName=Spring\r\nTmpCount=0\r\nEditCount=0\r\n");
+  WriteJob(QStringLiteral("A-job"));
+  ASSERT_TRUE(QDir().mkpath(WorkDir() + QStringLiteral("/empty")));
+  WriteFileBytes(WorkDir() + QStringLiteral("/loose.txt"), "not a folder");
+  TFormJob &screen = Open();
+  EXPECT_EQ(GridNames(screen), (QStringList{"A-job", "b-job", "empty"}));
+  EXPECT_EQ(screen.SelectedRow(), -1);
+  EXPECT_TRUE(
+      screen.JobInfoHtml().endsWith(QStringLiteral("Please select a job.</B></FONT><FONT size=\"14\">&nbsp;<BR>")));
+
+  screen.GridJobs->selectRow(1); // as a click does
+  EXPECT_EQ(Form->MatJob().FileName, JobFile(QStringLiteral("b-job")));
+  EXPECT_EQ(screen.SelectedRow(), 1);
+  EXPECT_TRUE(screen.JobInfoHtml().contains(QStringLiteral("Spring")));
+  EXPECT_TRUE(Answers.Asked().isEmpty());
+
+  Form->Opt().SetFolderMain(Docs() + QStringLiteral("/Other"));
+  screen.SettingsChanged();
+  EXPECT_EQ(screen.GridJobs->rowCount(), 0);
+  EXPECT_TRUE(QFileInfo(Docs() + QStringLiteral("/Other")).isDir());
+}
+
+TEST_F(FormJob, FolderWithoutJobFileAsksBeforeCreating) {
+  WriteJob(QStringLiteral("A"));
+  ASSERT_TRUE(QDir().mkpath(WorkDir() + QStringLiteral("/B")));
+  TFormJob &screen = Open();
+  ASSERT_TRUE(screen.SelectRow(0));
+
+  Answers.PushResult(TnModalResult::No);
+  screen.GridJobs->selectRow(1);
+  EXPECT_EQ(Answers.Asked(),
+            QStringList{QStringLiteral("Confirmation|No job exists in this folder. Should job in folder \"%1/B/\" be "
+                                       "created?")
+                            .arg(WorkDir())});
+  EXPECT_EQ(screen.SelectedRow(), 0) << "the previous selection stays";
+  EXPECT_EQ(screen.GridJobs->currentRow(), 0);
+  EXPECT_EQ(Form->MatJob().FileName, JobFile(QStringLiteral("A"))) << "nothing loaded";
+  EXPECT_FALSE(QFileInfo::exists(JobFile(QStringLiteral("B"))));
+
+  Answers.PushResult(TnModalResult::Yes);
+  screen.GridJobs->selectRow(1);
+  EXPECT_EQ(screen.SelectedRow(), 1);
+  EXPECT_EQ(Form->MatJob().FileName, JobFile(QStringLiteral("B")));
+  EXPECT_TRUE(ReadFileBytes(JobFile(QStringLiteral("B"))).startsWith("SkipIfImageMissing=True\r\n"));
+}
+
+TEST_F(FormJob, NewJobButtonCleansTheNameAndSelectsTheJob) {
+  WriteJob(QStringLiteral("Old"));
+  TFormJob &screen = Open();
+  QString preset;
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    preset = APrompt.Dlg->Edit()->text();
+    APrompt.Dlg->Edit()->setText(QStringLiteral("  2024 Hill: A/B "));
+    APrompt.Dlg->Button(TnModalResult::OK)->click();
+  });
+  Answers.PushResult(TnModalResult::Yes);
+  screen.ButtonJobNewClick();
+  EXPECT_EQ(preset, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd ")));
+  const QString name = QStringLiteral("2024 Hill_ A_B");
+  EXPECT_EQ(
+      Answers.Asked(),
+      (QStringList{
+          QStringLiteral("New job|Enter job name (e.g. \"2022-08-12 ABC School\")"),
+          QStringLiteral("Confirmation|The new job will be created in folder \"%1\"?<BR><BR>Continue?").arg(name)}));
+  EXPECT_TRUE(QFileInfo::exists(JobFile(name)));
+  EXPECT_EQ(GridNames(screen), (QStringList{name, "Old"}));
+  EXPECT_EQ(screen.SelectedRow(), 0);
+  EXPECT_EQ(screen.GridJobs->currentRow(), 0);
+  EXPECT_EQ(Form->MatJob().FileName, JobFile(name));
+}
+
+TEST_F(FormJob, NewJobButtonNeverOverwritesOrEscapes) {
+  WriteJob(QStringLiteral("Old"), "GpJobName=Keep\r\nTmpCount=0\r\nEditCount=0\r\n");
+  TFormJob &screen = Open();
+  const QByteArray before = ReadFileBytes(JobFile(QStringLiteral("Old")));
+
+  Answers.PushInput(QStringLiteral("Old"));
+  Answers.PushResult(TnModalResult::Yes);
+  Answers.PushResult(TnModalResult::OK);
+  screen.ButtonJobNewClick();
+  EXPECT_EQ(ReadFileBytes(JobFile(QStringLiteral("Old"))), before);
+  EXPECT_EQ(Form->MatJob().JobData.GetValue(QStringLiteral("GpJobName")), QStringLiteral("Keep"));
+
+  Answers.PushInput(QStringLiteral(".."));
+  Answers.PushResult(TnModalResult::Yes);
+  Answers.PushResult(TnModalResult::OK);
+  screen.ButtonJobNewClick();
+  EXPECT_TRUE(Answers.Asked().last().startsWith(QStringLiteral("Error|")));
+  EXPECT_FALSE(QFileInfo::exists(Docs() + QStringLiteral("/Job.ZelboJob")));
+
+  Answers.PushInput(QStringLiteral("Never"), TnModalResult::Cancel);
+  screen.ButtonJobNewClick();
+  EXPECT_FALSE(QFileInfo::exists(WorkDir() + QStringLiteral("/Never")));
+  EXPECT_EQ(Answers.Unanswered(), 0);
+}
+
+TEST_F(FormJob, InformationCountsPhotosAndNamesTemplates) {
+  WriteJob(QStringLiteral("Counted"),
+           "GpJobName=Spring <b>\r\nGpUserName=anna\r\nTmpCount=2\r\nTmp0=Filename=Class.ZLayout\r\n"
+           "Tmp1=Filename=sub/Card.ZLayout\r\nEditCount=0\r\n");
+  QStringList csv{QStringLiteral("photo,photo_id")};
+  for (int i = 0; i < 10; ++i) csv << QStringLiteral("p%1.jpg,id%1").arg(i);
+  const QString import = WorkDir() + QStringLiteral("/Counted/Import");
+  ASSERT_TRUE(QDir().mkpath(import));
+  WriteFileBytes(import + QStringLiteral("/Metadata.csv"), csv.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+  TFormJob &screen = Open();
+  Form->LoadJob(QStringLiteral("Counted"));
+  for (int i = 0; i < 7; ++i)
+    WriteFileBytes(Form->MatJob().MakeImportFilename(QStringLiteral("p%1.jpg").arg(i), QStringLiteral("id%1").arg(i)),
+                   "jpg");
+  const QString html = screen.JobInfoHtml();
+  const auto value = [](const QString &AText, const char *AColor = "#FFFFFF") {
+    return QStringLiteral("<FONT size=\"12\" color=\"%1\">%2</B>").arg(QLatin1String(AColor), AText);
+  };
+  for (const QString &piece :
+       {value(QStringLiteral("Counted")), value(QStringLiteral("10 photo(s) in job.")),
+        value(QStringLiteral("7 photo(s) imported.")), value(QStringLiteral("3 photo(s) missing.")),
+        value(QStringLiteral("Please import job to import missing photos."), "#CB525D"),
+        value(QStringLiteral("1: Class")), value(QStringLiteral("2: Card")), value(QStringLiteral("Spring &lt;b&gt;")),
+        value(QStringLiteral("Internal name is set in import."), "#6485C3"), value(QStringLiteral("anna"))})
+    EXPECT_TRUE(html.contains(piece)) << piece.toStdString();
+  EXPECT_TRUE(html.contains(QStringLiteral("<BR></FONT><B><FONT size=\"12\" color=\"#909090\">GotPhoto jobname</B>")))
+      << "a gap before the platform part";
+
+  for (int i = 7; i < 10; ++i)
+    WriteFileBytes(Form->MatJob().MakeImportFilename(QStringLiteral("p%1.jpg").arg(i), QStringLiteral("id%1").arg(i)),
+                   "jpg");
+  EXPECT_TRUE(screen.JobInfoHtml().contains(value(QStringLiteral("All photos imported."))));
+}
+
+TEST_F(FormJob, InformationForAnEmptyJob) {
+  TFormJob &screen = Open();
+  Form->NewJob(QStringLiteral("Fresh"));
+  screen.FillJobList(QStringLiteral("Fresh"));
+  const QString html = screen.JobInfoHtml();
+  for (const char *text :
+       {"No photos in job.", "Please import job to import photos.", "No templates selected.",
+        "Please select at least one template.", "Job name is set in import.", "User name is set in import."})
+    EXPECT_TRUE(html.contains(QLatin1String(text))) << text;
+  EXPECT_EQ(screen.SelectedRow(), 0);
+}
