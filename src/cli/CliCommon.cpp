@@ -1,5 +1,6 @@
 #include "CliCommon.h"
 
+#include "Obj.ExportEngine.h"
 #include "Obj.MatJob.h"
 #include "Obj.nErrors.h"
 #include "ToolClass.nFile.h"
@@ -134,6 +135,29 @@ void TProgressLine::Update(int ADone, int ATotal, int AMade) {
 void TProgressLine::End() {
   if (FShown) Print(stderr, QStringLiteral("\n"));
   FShown = false;
+}
+
+bool RunExportEngine(TExportEngine &AEngine, bool AQuiet) {
+  TProgressLine progress(AQuiet);
+  AEngine.OnProgress = [&](const TExportProgress &AProgress) {
+    progress.Update(AProgress.Done, AProgress.Total, AProgress.Made);
+    if (StopRequested()) AEngine.Stop();
+  };
+  AEngine.OnIdle = [&] {
+    if (StopRequested()) AEngine.Stop();
+  };
+  InstallStopHandler();
+  bool complete = false;
+  try {
+    complete = AEngine.Run();
+  } catch (...) {
+    progress.End();
+    throw;
+  }
+  progress.End();
+  AEngine.OnProgress = nullptr;
+  AEngine.OnIdle = nullptr;
+  return complete;
 }
 
 int DefaultJpgQuality() {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 
+class TExportEngine;
 class TMatJob;
 
 namespace cli {
@@ -62,6 +63,9 @@ private:
   qint64 FStartMs = -1;
   qint64 FLastMs = -1;
 };
+
+// Runs the export engine with the progress line and Ctrl+C; the result of its Run.
+bool RunExportEngine(TExportEngine &AEngine, bool AQuiet);
 
 // Program-wide settings (the options file with its defaults).
 int DefaultJpgQuality();

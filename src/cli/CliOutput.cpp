@@ -170,23 +170,7 @@ int RunExport(const QStringList &AArgs) {
   engine.Options.MakePdf = !args.Has(QStringLiteral("--no-pdf"));
   engine.Options.Quality = quality;
   engine.Options.Threads = threads;
-  TProgressLine progress(quiet);
-  engine.OnProgress = [&](const TExportProgress &AProgress) {
-    progress.Update(AProgress.Done, AProgress.Total, AProgress.Made);
-    if (StopRequested()) engine.Stop();
-  };
-  engine.OnIdle = [&] {
-    if (StopRequested()) engine.Stop();
-  };
-  InstallStopHandler();
-  bool complete = false;
-  try {
-    complete = engine.Run();
-  } catch (...) {
-    progress.End();
-    throw;
-  }
-  progress.End();
+  const bool complete = RunExportEngine(engine, quiet);
 
   const TExportProgress &p = engine.Progress();
   QString text = engine.ResultText() + u'\n';

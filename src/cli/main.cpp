@@ -2,6 +2,7 @@
 
 #include "CliCommon.h"
 #include "CliOutput.h"
+#include "CliPlatform.h"
 #include "Obj.nErrors.h"
 
 #include <QGuiApplication>
@@ -70,6 +71,7 @@ int main(int argc, char *argv[]) {
     if (cmd == QLatin1String("job")) return cli::RunJob(rest);
     if (cmd == QLatin1String("export")) return cli::RunExport(rest);
     if (cmd == QLatin1String("demo")) return cli::RunDemo(rest);
+    if (cmd == QLatin1String("platform")) return cli::RunPlatformCommand(rest);
   } catch (const cli::TUsageError &e) {
     cli::Error(e.Message);
     std::fputs("\n", stderr);

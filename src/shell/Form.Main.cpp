@@ -1,5 +1,8 @@
 #include "Form.Main.h"
 
+#include "Obj.GPApi.h"
+#include "Obj.GPCredentials.h"
+
 #include "Form.Job.h"
 #include "Form.Options.h"
 #include "Obj.nErrors.h"
@@ -25,14 +28,21 @@
 // --- TAppGlobals ---
 
 TAppGlobals::TAppGlobals()
-    : FDlg(std::make_unique<TnDlg>()), FOpt(std::make_unique<TnOpt>()), FLang(std::make_unique<TnLang>()),
+    : FGPApi(std::make_unique<TGPApi>()), FCredentials(std::make_unique<TGPCredentialStore>()),
+      FDlg(std::make_unique<TnDlg>()), FOpt(std::make_unique<TnOpt>()), FLang(std::make_unique<TnLang>()),
       FClipboard(std::make_unique<TnClipboard>()) {
   FOpt->SetFilename(TnOpt::DefaultFilename());
 }
 
 TAppGlobals::~TAppGlobals() = default;
 
-void TAppGlobals::LoadOpt() { FOpt->LoadWithDefaults(); }
+void TAppGlobals::LoadOpt() {
+  FOpt->LoadWithDefaults();
+  FGPApi->LoadConnectionSettings(*FOpt);
+  FGPApi->SetCSVExcludeSuffix1(QString());
+  FGPApi->SetCSVExcludeSuffix2(QString());
+  FGPApi->Simulate = false;
+}
 
 void TAppGlobals::SaveOpt() { FOpt->SaveToFile(); }
 
@@ -345,6 +355,7 @@ void TFormMain::NewJob(const QString &AJobname) {
   const QString folder = JobFolder(name);
   if (!TnFile::ForceDirectories(folder))
     throw EInOutError(QStringLiteral("Cannot create the job folder \"%1\".").arg(folder));
+  FGlobals->GPApi().SetToken(QString());
   FMatJob.Clear();
   FMatJob.JobData.SetValueBool(QStringLiteral("SkipIfImageMissing"), true);
   FMatJob.FileName = folder + kJobFileName;
@@ -355,10 +366,15 @@ void TFormMain::NewJob(const QString &AJobname) {
 
 void TFormMain::LoadJob(const QString &AJobname) {
   const QString filename = JobFolder(AJobname) + kJobFileName;
+  FGlobals->GPApi().SetToken(QString());
   FMatJob.Clear();
   FMatJob.LoadFromFile(filename);
   FMatJob.LoadCsvFromFile(FMatJob.FilenameCsv());
   SaveJobDiskSnapshot();
+  // A password that older versions kept in the job file moves to the
+  // credential store; the job now differs from the file, so the next save
+  // drops it from there.
+  FGlobals->Credentials().TakeFromJobData(FMatJob.JobData);
   SaveJobUndoSnapshot();
 }
 
@@ -380,6 +396,7 @@ void TFormMain::SaveJobUndoSnapshot() { FJobUndoSnapshotStr = FMatJob.SaveToStri
 void TFormMain::LoadJobDiskSnapshot() {
   const QString filename = FMatJob.FileName;
   FMatJob.LoadFromString(FJobDiskSnapshotStr, filename);
+  FGlobals->Credentials().TakeFromJobData(FMatJob.JobData);
 }
 
 void TFormMain::LoadJobUndoSnapshot() {

@@ -21,6 +21,8 @@ class QLabel;
 class QVBoxLayout;
 class TFormMain;
 class TFormOptions;
+class TGPApi;
+class TGPCredentialStore;
 class TnHtmlLabel;
 
 enum class TNextForm { NoAction, Job, ImportGp, Template, Preview, ExportGp, ExportLocal };
@@ -61,8 +63,14 @@ public:
   TnOpt &Opt() { return *FOpt; }
   TnLang &Lang() { return *FLang; }
   TnClipboard &Clipboard() { return *FClipboard; }
+  // The platform client and where its password is kept.
+  TGPApi &GPApi() { return *FGPApi; }
+  TGPCredentialStore &Credentials() { return *FCredentials; }
 
 private:
+  // Created first, freed last.
+  std::unique_ptr<TGPApi> FGPApi;
+  std::unique_ptr<TGPCredentialStore> FCredentials;
   std::unique_ptr<TnDlg> FDlg;
   std::unique_ptr<TnOpt> FOpt;
   std::unique_ptr<TnLang> FLang;

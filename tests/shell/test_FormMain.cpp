@@ -5,6 +5,8 @@
 #include "Form.Job.h"
 #include "Form.Main.h"
 #include "Obj.nErrors.h"
+#include "Obj.GPApi.h"
+#include "Obj.GPCredentials.h"
 #include "ShellTestSupport.h"
 #include "ToolClass.nFMXTools.h"
 
@@ -272,6 +274,24 @@ TEST_F(FormMain, LoadJobReadsJobAndCsv) {
   EXPECT_EQ(form.MatJob().TmpList.Count(), 1);
   EXPECT_EQ(form.MatJob().ImageCountCsv(), 2);
   EXPECT_THROW(form.LoadJob(QStringLiteral("missing")), EInOutError);
+}
+
+TEST_F(FormMain, LoadJobMovesAStoredPasswordOutOfTheJobFileAndForgetsTheToken) {
+  WriteJob(QStringLiteral("P"), "GpUserName=ann\r\nGpPassword=s3cret\r\nTmpCount=0\r\nEditCount=0\r\n");
+  TFormMain &form = MakeForm();
+  form.Globals().GPApi().SetToken(QStringLiteral("tok-123"));
+  form.LoadJob(QStringLiteral("P"));
+  EXPECT_TRUE(form.Globals().GPApi().Token().isEmpty());
+  EXPECT_EQ(form.MatJob().JobData.IndexOfName(QStringLiteral("GpPassword")), -1);
+  EXPECT_EQ(form.Globals().Credentials().Password(QStringLiteral("ann")), QStringLiteral("s3cret"));
+  form.SaveJob(false);
+  const QByteArray saved = ReadFileBytes(JobFile(QStringLiteral("P")));
+  EXPECT_FALSE(saved.contains("s3cret"));
+  EXPECT_TRUE(saved.contains("GpUserName=ann"));
+
+  form.Globals().GPApi().SetToken(QStringLiteral("tok-456"));
+  form.NewJob(QStringLiteral("Q"));
+  EXPECT_TRUE(form.Globals().GPApi().Token().isEmpty());
 }
 
 TEST_F(FormMain, WindowSizeIsRememberedBetweenStarts) {

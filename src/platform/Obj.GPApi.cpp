@@ -1,0 +1,415 @@
+#include "Obj.GPApi.h"
+
+#include "Obj.GPApiTasks.h"
+#include "Obj.GPHttp.h"
+#include "Obj.nErrors.h"
+#include "ToolClass.nFile.h"
+#include "ToolClass.nStr.h"
+#include "ToolObj.nOpt.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Sizes of the default worker pool the client's own pool is derived from.
+int DefaultPoolMin() { return qMax(1, QThread::idealThreadCount()); }
+int DefaultPoolMax() { return 25 * DefaultPoolMin(); }
+
+QString JsonScalarText(const QJsonValue &AValue) {
+  const QByteArray a = QJsonDocument(QJsonArray{AValue}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(a.mid(1, a.size() - 2));
+}
+
+} // namespace
+
+// Members in the order given; QJsonObject would sort them.
+QByteArray GPJsonObjectText(const QList<QPair<QString, QJsonValue>> &AMembers) {
+  QStringList parts;
+  for (const auto &m : AMembers) parts << JsonScalarText(m.first) + u':' + JsonScalarText(m.second);
+  return (u'{' + parts.join(u',') + u'}').toUtf8();
+}
+
+// ---------------------------------------------------------------- TGPJsonList
+
+void TGPJsonList::Clear() {
+  FItems = QJsonArray();
+  Jsonstring.clear();
+}
+
+QJsonValue TGPJsonList::Item(int AIndex) const {
+  if (AIndex < 0 || AIndex >= Count())
+    throw EListError(QStringLiteral("List index out of bounds (%1); the list has %2 entries").arg(AIndex).arg(Count()));
+  return FItems.at(AIndex);
+}
+
+QJsonValue TGPJsonList::ValueAtPath(const QJsonValue &AValue, const QString &APath) {
+  QJsonValue v = AValue;
+  for (const QString &step : APath.split(u'.')) {
+    if (!v.isObject()) return QJsonValue(QJsonValue::Undefined);
+    v = v.toObject().value(step);
+    if (v.isUndefined()) return v;
+  }
+  return v;
+}
+
+bool TGPJsonList::TryJsonInt(const QJsonValue &AValue, qint64 &AResult) {
+  if (AValue.isDouble()) {
+    const double d = AValue.toDouble();
+    if (d != std::floor(d) || std::fabs(d) > 9.0e15) return false;
+    AResult = qint64(d);
+    return true;
+  }
+  if (AValue.isString()) {
+    bool ok = false;
+    const qint64 n = AValue.toString().trimmed().toLongLong(&ok, 10);
+    if (ok) AResult = n;
+    return ok;
+  }
+  return false;
+}
+
+qint64 TGPJsonList::GetInt(int AIndex, const QString &AField) const {
+  const QJsonValue v = ValueAtPath(Item(AIndex), AField);
+  qint64 n = 0;
+  if (!TryJsonInt(v, n))
+    throw EConvertError(QStringLiteral("The field \"%1\" of entry %2 is not an integer: %3")
+                            .arg(AField)
+                            .arg(AIndex)
+                            .arg(v.isUndefined() ? QStringLiteral("missing") : JsonScalarText(v)));
+  return n;
+}
+
+QString TGPJsonList::GetStr(int AIndex, const QString &AField) const {
+  const QJsonValue v = ValueAtPath(Item(AIndex), AField);
+  if (v.isUndefined())
+    throw EConvertError(QStringLiteral("The field \"%1\" of entry %2 is missing").arg(AField).arg(AIndex));
+  if (v.isString()) return v.toString();
+  if (v.isNull()) return QString();
+  return JsonScalarText(v);
+}
+
+// ---------------------------------------------------------------- TGPApi
+
+TGPApi::TGPApi()
+    : FManager(std::make_unique<QNetworkAccessManager>()), FThreadpool(std::make_unique<QThreadPool>()),
+      FShared(std::make_shared<TGPShared>()) {
+  const int defMin = DefaultPoolMin();
+  const int defMax = DefaultPoolMax();
+  const int minThreads = qMax(2, defMin);
+  const int maxThreads = qMax(minThreads, qMin(8, defMax / 2));
+  FThreadpool->setMaxThreadCount(maxThreads);
+  // Idle threads stay, so each keeps its connections for the next task.
+  FThreadpool->setExpiryTimeout(-1);
+  FThreadInfo = QStringLiteral("%1 %2 - %3 %4").arg(minThreads).arg(maxThreads).arg(defMin).arg(defMax);
+  Csv.SetDelimiter(u',');
+  LogMsg(QStringLiteral("Min/Max Threads: %1 %2").arg(minThreads).arg(FThreadpool->maxThreadCount()), false, 1);
+}
+
+TGPApi::~TGPApi() {
+  // A metadata request still running on the default pool gives up now.
+  if (FCurrentCsvAttempt) FCurrentCsvAttempt->Abandon.store(true);
+  FShared->Close();
+  FThreadpool->waitForDone();
+}
+
+void TGPApi::LoadConnectionSettings(const TnOpt &AOpt) {
+  UrlAuth = AOpt.GpUrlAuth();
+  UrlApi = AOpt.GpUrlApi();
+  UrlUpload = AOpt.GpUrlUpload();
+  ClientId = AOpt.GpClientId();
+  ClientSecret = AOpt.GpClientSecret();
+}
+
+void TGPApi::SetTimeOut(int AValue) { FTimeOut = AValue > 299999 ? 300000 : qMax(0, AValue); }
+
+void TGPApi::SetMaxJobsLoaded(int AValue) { FMaxJobsLoaded = qBound(1, AValue, 10000000); }
+
+void TGPApi::SetMaxGalleriesLoaded(int AValue) { FMaxGalleriesLoaded = qBound(1, AValue, 10000000); }
+
+void TGPApi::SetCurrentJobID(qint64 AValue) {
+  if (AValue != FCurrentJobID) {
+    galleries.Clear();
+    FCurrentGalleryId = -1;
+    Csv.Clear();
+  }
+  FCurrentJobID = AValue;
+}
+
+// ---------------------------------------------------------------- logging
+
+void TGPApi::LogMsg(const QString &AText, bool AEvent, int ALevel, const QString &ACode) {
+  try {
+    const QString code = ACode.trimmed();
+    const QString prefix = code.isEmpty() ? QString() : u'[' + code + QStringLiteral("]: ");
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                          QStringLiteral(": ");
+    LogAll.append(stamp + prefix + AText);
+    if (ALevel >= 9) Log.append(stamp + AText);
+    if (AEvent && OnMessage) OnMessage(*this, AText);
+  } catch (...) {
+    // Logging never disturbs the operation that logs.
+  }
+}
+
+void TGPApi::LogException(const std::exception &AError, int ALevel, const QString &ACode) {
+  LogMsg(GPErrorClassName(AError) + QStringLiteral(": ") + GPErrorMessage(AError), false, ALevel, ACode);
+}
+
+QString TGPApi::FormatElapsed(qint64 AMs) {
+  // A time of day: durations of a day or more wrap, as the stored form does.
+  const qint64 ms = ((AMs % 86400000) + 86400000) % 86400000;
+  return QTime(0, 0).addMSecs(int(ms)).toString(QStringLiteral("HH:mm:ss"));
+}
+
+void TGPApi::LogProgress(int AShownIndex, int AShownTotal, int ADone, int ATotal, qint64 AElapsedMs,
+                         const QString &AVerb, bool AEvent, int ALevel, const QString &ACode) {
+  try {
+    const double d = qMax(1, ADone);
+    const double t = qMax(1, ATotal);
+    const double elapsed = double(AElapsedMs);
+    const double remainingDays = (elapsed / d * t - elapsed) / 86400000.0;
+    QString text = QStringLiteral("%1 %2 of %3").arg(AVerb).arg(AShownIndex).arg(AShownTotal);
+    if (ADone > 5 && remainingDays > 0.000025)
+      text += QStringLiteral(", Time left: ") + FormatElapsed(qint64(std::llround(remainingDays * 86400000.0))) +
+              u'.';
+    else
+      text += u'.';
+    LogMsg(text, AEvent, ALevel, ACode);
+  } catch (const std::exception &e) {
+    LogException(e, 1, QStringLiteral("ADL"));
+  }
+}
+
+QString TGPApi::MaskSecret(const QString &ASecret) {
+  if (ASecret.isEmpty()) return QString();
+  return ASecret.left(4) + QStringLiteral("...");
+}
+
+QStringList TGPApi::SanitizedLogAll() const {
+  QStringList out = LogAll;
+  for (const QString &secret : {FToken, Fpassword, ClientSecret}) {
+    if (secret.size() < 4) continue; // too short to tell from ordinary text
+    for (QString &line : out) line.replace(secret, QStringLiteral("***"));
+  }
+  return out;
+}
+
+void TGPApi::SaveLogAllToFile(const QString &AFileName) const {
+  QSaveFile f(AFileName);
+  TnFile::ForceDirectoriesOfFile(AFileName);
+  const QByteArray bytes = (SanitizedLogAll().join(u'\n') + u'\n').toUtf8();
+  if (!TnFile::OpenSaveFile(f) || f.write(bytes) != bytes.size() || !f.commit())
+    throw EInOutError(QStringLiteral("The log file \"%1\" could not be written: %2").arg(AFileName, f.errorString()));
+}
+
+// ---------------------------------------------------------------- requests
+
+TGPHttpRequest TGPApi::PrepareRequest(const QString &ABase, const QString &APath, const QByteArray &AVerb,
+                                      bool ABearer) const {
+  TGPHttpRequest r;
+  r.Verb = AVerb;
+  r.Url = QUrl(ABase + APath);
+  r.SetHeader("Content-Type", "application/json");
+  r.SetHeader("Accept", "application/json");
+  r.SetHeader("User-Agent", "ZelboRest 1.33debug231116");
+  if (ABearer) r.SetHeader("Authorization", "Bearer " + FToken.toUtf8());
+  r.TimeOutMs = FTimeOut;
+  r.CaCertificates = CaCertificates;
+  return r;
+}
+
+TGPHttpResult TGPApi::ExecuteShared(const TGPHttpRequest &ARequest) {
+  if (!ARequest.Url.isValid() || ARequest.Url.scheme().isEmpty())
+    throw EGPRequestError(QStringLiteral("The platform connection is not configured (URL \"%1\")")
+                              .arg(ARequest.Url.toString()));
+  TGPHttpResult r = TGPHttp::Execute(*FManager, ARequest, [this] { DrainPosted(); });
+  if (r.TransportError) throw EGPRequestError(r.ErrorText);
+  return r;
+}
+
+void TGPApi::CheckStatus(const TGPHttpResult &AResult, int AExpected) {
+  if (AResult.Status != 0 && AResult.Status != AExpected)
+    throw EGPRequestError(QString::number(AResult.Status) + u' ' + AResult.StatusText);
+}
+
+void TGPApi::RaiseProgress(double AValue) {
+  if (OnProgress) OnProgress(*this, AValue);
+}
+
+void TGPApi::DrainPosted() { FShared->Drain(*this); }
+
+void TGPApi::WaitTurn(int AMs) {
+  DrainPosted();
+  if (AMs > 0) {
+    QEventLoop loop;
+    QTimer::singleShot(AMs, &loop, &QEventLoop::quit);
+    FShared->SetWaitingLoop(&loop);
+    loop.exec();
+    FShared->SetWaitingLoop(nullptr);
+  }
+  DrainPosted();
+}
+
+// ---------------------------------------------------------------- login, jobs, albums
+
+bool TGPApi::SetUserCredentials(const QString &Ausername, const QString &Apassword) {
+  Setusername(Ausername);
+  Setpassword(Apassword);
+  return true;
+}
+
+bool TGPApi::GetToken() {
+  FToken.clear();
+  try {
+    QByteArray body;
+    if (Simulate) {
+      body = SampleTokenAnswer();
+    } else {
+      if (!IsConfigured()) {
+        LogMsg(QStringLiteral("The platform connection is not configured (no address for the login)."), true, 9);
+        return false;
+      }
+      TGPHttpRequest req = PrepareRequest(UrlAuth, QStringLiteral("/oauth/access_token"), "POST", false);
+      req.HasBody = true;
+      req.Body = GPJsonObjectText({{QStringLiteral("grant_type"), QStringLiteral("password")},
+                                   {QStringLiteral("username"), Fusername},
+                                   {QStringLiteral("password"), Fpassword},
+                                   {QStringLiteral("client_id"), ClientId},
+                                   {QStringLiteral("client_secret"), ClientSecret},
+                                   {QStringLiteral("scope"), Scope}});
+      const TGPHttpResult r = ExecuteShared(req);
+      CheckStatus(r);
+      body = r.Body;
+    }
+    const QJsonValue token = QJsonDocument::fromJson(body).object().value(QStringLiteral("access_token"));
+    if (!token.isString() || token.toString().isEmpty()) return false;
+    FToken = token.toString();
+    // Only the first characters: the log may end up in a file.
+    LogMsg(QStringLiteral("Token received: %1").arg(MaskSecret(FToken)), true, 9);
+    return true;
+  } catch (const std::exception &e) {
+    LogException(e, 1, QStringLiteral("GTK"));
+    FToken.clear();
+    return false;
+  }
+}
+
+bool TGPApi::GetJobs() {
+  Jobs.Clear();
+  if (FOperationInProgress) return false;
+  FOperationInProgress = true;
+  bool result = false;
+  try {
+    QByteArray body;
+    if (Simulate) {
+      body = SampleJobsAnswer();
+    } else {
+      const TGPHttpRequest req =
+          PrepareRequest(UrlApi, QStringLiteral("/v4/jobs?limit=%1").arg(FMaxJobsLoaded), "GET", true);
+      const TGPHttpResult r = ExecuteShared(req);
+      CheckStatus(r);
+      body = r.Body;
+    }
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    if (err.error == QJsonParseError::NoError && !doc.isNull()) {
+      Jobs.Jsonstring = QString::fromUtf8(body);
+      if (doc.isArray()) {
+        QJsonArray items = doc.array();
+        if (Jobs.Sorted) {
+          try {
+            SortJsonArray(items, QStringLiteral("created"));
+          } catch (const std::exception &e) {
+            LogException(e, 1, QStringLiteral("SRT"));
+          }
+        }
+        Jobs.SetItems(items);
+        LogMsg(QStringLiteral("%1 Jobs loaded.").arg(Jobs.Count()), true, 9);
+      }
+      result = true;
+    }
+  } catch (const std::exception &e) {
+    LogException(e, 1, QStringLiteral("GTJ"));
+    result = false;
+  }
+  FOperationInProgress = false;
+  return result;
+}
+
+bool TGPApi::GetGalleries(bool Aforce) {
+  galleries.SetItems(QJsonArray());
+  if (FOperationInProgress && !Aforce) return false;
+  FOperationInProgress = true;
+  bool result = false;
+  if (FCurrentJobID <= 0) {
+    LogMsg(QStringLiteral("Error: No Job selected."), true, 9);
+    if (!Aforce) FOperationInProgress = false;
+    return false;
+  }
+  try {
+    QByteArray body;
+    if (Simulate) {
+      body = SampleGalleriesAnswer();
+    } else {
+      const TGPHttpRequest req = PrepareRequest(
+          UrlApi, QStringLiteral("/v4/jobs/%1/galleries?limit=%2").arg(FCurrentJobID).arg(FMaxGalleriesLoaded),
+          "GET", true);
+      const TGPHttpResult r = ExecuteShared(req);
+      CheckStatus(r);
+      body = r.Body;
+    }
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+    if (err.error == QJsonParseError::NoError && !doc.isNull()) {
+      galleries.Jsonstring = QString::fromUtf8(body);
+      if (doc.isArray()) {
+        result = true;
+        galleries.SetItems(doc.array());
+        galleries.JobId = FCurrentJobID;
+        if (!Aforce) LogMsg(QStringLiteral("%1 Albums loaded.").arg(galleries.Count()), true, 9);
+      }
+    }
+  } catch (const std::exception &e) {
+    LogException(e, 1, QStringLiteral("GGL"));
+    result = false;
+  }
+  if (!Aforce) FOperationInProgress = false;
+  return result;
+}
+
+void TGPApi::Stop() {
+  fStop.store(true);
+  LogMsg(QStringLiteral("Stop signalled."), true, 9);
+}
+
+void TGPApi::SortJsonArray(QJsonArray &AArray, const QString &AField) {
+  std::vector<QJsonValue> items(AArray.begin(), AArray.end());
+  const auto key = [&AField](const QJsonValue &AItem) {
+    const QJsonValue v = AItem.toObject().value(AField);
+    if (v.isUndefined() || v.isNull()) return QString();
+    return v.isString() ? v.toString() : JsonScalarText(v);
+  };
+  std::vector<QString> keys;
+  keys.reserve(items.size());
+  std::vector<size_t> order(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    keys.push_back(key(items[i]));
+    order[i] = i;
+  }
+  std::sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return QString::compare(keys[b], keys[a]) < 0; });
+  QJsonArray sorted;
+  for (size_t i : order) sorted.append(items[i]);
+  AArray = sorted;
+}

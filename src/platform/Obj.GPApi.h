@@ -1,0 +1,238 @@
+#pragma once
+// The client of the photo platform's web API: login, the account's jobs, the
+// albums of a job, the job's metadata export, the photo download and the
+// image upload. Every operation is called on one thread (the user-interface
+// thread) and returns when it is done; long waits run in slices of at most
+// 250 ms that raise OnProgress and run the work that tasks hand back.
+
+#include "Obj.CsvList.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QNetworkAccessManager;
+class QThreadPool;
+class TGPApi;
+class TnOpt;
+struct TGPHttpRequest;
+struct TGPHttpResult;
+struct TGPShared;
+
+using TProgressEvent = std::function<void(TGPApi &ASender, double AProgress)>;
+using TMessageEvent = std::function<void(TGPApi &ASender, const QString &AMessage)>;
+
+// A JSON array answer of the platform with typed field access. Ids and counts
+// arrive as numbers or as strings of digits; field names may be dotted paths.
+class TGPJsonList {
+public:
+  QString Jsonstring;
+
+  int Count() const { return int(FItems.size()); }
+  const QJsonArray &Items() const { return FItems; }
+  void SetItems(const QJsonArray &AItems) { FItems = AItems; }
+  void Append(const QJsonValue &AItem) { FItems.append(AItem); }
+  void Clear();
+
+  // Raise EListError for an index outside the list, EConvertError for a
+  // missing field or one that is not of the asked kind.
+  qint64 GetInt(int AIndex, const QString &AField) const;
+  QString GetStr(int AIndex, const QString &AField) const;
+
+  // Undefined when a step of the dotted path is missing.
+  static QJsonValue ValueAtPath(const QJsonValue &AValue, const QString &APath);
+  static bool TryJsonInt(const QJsonValue &AValue, qint64 &AResult);
+
+private:
+  QJsonValue Item(int AIndex) const;
+  QJsonArray FItems;
+};
+
+class TGPJobs : public TGPJsonList {
+public:
+  bool Sorted = true;
+  qint64 GetIdPrivate(int AIndex) const { return GetInt(AIndex, QStringLiteral("id")); }
+  QString GetNamePrivate(int AIndex) const { return GetStr(AIndex, QStringLiteral("name")); }
+  QString GetInternalNamePrivate(int AIndex) const { return GetStr(AIndex, QStringLiteral("internal_name")); }
+};
+
+class TGPGalleries : public TGPJsonList {
+public:
+  qint64 JobId = 0;
+  qint64 GetId(int AIndex) const { return GetInt(AIndex, QStringLiteral("id")); }
+  QString GetName(int AIndex) const { return GetStr(AIndex, QStringLiteral("name")); }
+  QString GetDescription(int AIndex) const { return GetStr(AIndex, QStringLiteral("description")); }
+  qint64 GetPhotoCount(int AIndex) const { return GetInt(AIndex, QStringLiteral("photo_count")); }
+};
+
+struct TGPUploadListItem {
+  QString GalleryName;
+  qint64 GalleryID = 0;
+  QString FileName;
+  QString phototype;
+};
+
+class TGPApi {
+public:
+  TGPApi();
+  ~TGPApi();
+  TGPApi(const TGPApi &) = delete;
+  TGPApi &operator=(const TGPApi &) = delete;
+
+  // --- connection settings ---
+  QString UrlAuth;
+  QString UrlApi;
+  QString UrlUpload;
+  QString ClientId;
+  QString ClientSecret;
+  QString Scope = QStringLiteral("core.jobs.write,core.jobs.read");
+  // Takes the URLs, client id and secret from the settings (environment,
+  // options file, build default).
+  void LoadConnectionSettings(const TnOpt &AOpt);
+  bool IsConfigured() const { return !UrlAuth.isEmpty() && !UrlApi.isEmpty(); }
+  // Roots trusted besides the system's (a private platform's own CA).
+  QList<QSslCertificate> CaCertificates;
+
+  const QString &username() const { return Fusername; }
+  void Setusername(const QString &AValue) { Fusername = AValue.trimmed(); }
+  const QString &password() const { return Fpassword; }
+  void Setpassword(const QString &AValue) { Fpassword = AValue.trimmed(); }
+  const QString &Token() const { return FToken; }
+  void SetToken(const QString &AValue) { FToken = AValue; }
+
+  int TimeOut() const { return FTimeOut; }
+  void SetTimeOut(int AValue);
+  int MaxJobsLoaded() const { return FMaxJobsLoaded; }
+  void SetMaxJobsLoaded(int AValue);
+  int MaxGalleriesLoaded() const { return FMaxGalleriesLoaded; }
+  void SetMaxGalleriesLoaded(int AValue);
+
+  qint64 CurrentJobID() const { return FCurrentJobID; }
+  void SetCurrentJobID(qint64 AValue);
+  qint64 CurrentGalleryId() const { return FCurrentGalleryId; }
+
+  const QString &CSVExcludeSuffix1() const { return FCSVExcludeSuffix1; }
+  void SetCSVExcludeSuffix1(const QString &AValue) { FCSVExcludeSuffix1 = AValue.toUpper().trimmed(); }
+  const QString &CSVExcludeSuffix2() const { return FCSVExcludeSuffix2; }
+  void SetCSVExcludeSuffix2(const QString &AValue) { FCSVExcludeSuffix2 = AValue.toUpper().trimmed(); }
+
+  bool PhotoCRCCheck = true;
+  bool SaveAsPhotoID = false;
+  bool DownloadOverwrite = true;
+  bool UploadOverwrite = false;
+  bool GetCSVAsync = true;
+  bool Simulate = false;
+
+  TProgressEvent OnProgress;
+  TMessageEvent OnMessage;
+
+  // --- state ---
+  TGPJobs Jobs;
+  TGPGalleries galleries;
+  TCsvList Csv;
+  std::vector<TGPUploadListItem> UploadList;
+  QStringList LogAll;
+  QStringList Log;
+  int NumPhotosDownLoaded() const { return FNumPhotosDownLoaded.load(); }
+  int NumPhotosUpLoaded() const { return FNumPhotosUpLoaded.load(); }
+  int NumSkipped() const { return fSkipped.load(); }
+  int NumUploadErrors() const { return fUpTaskErrors.load(); }
+  bool OperationInProgress() const { return FOperationInProgress; }
+  const QString &ThreadInfo() const { return FThreadInfo; }
+
+  // --- operations (Booleans report success) ---
+  bool SetUserCredentials(const QString &Ausername, const QString &Apassword);
+  bool GetToken();
+  bool GetJobs();
+  bool GetGalleries(bool Aforce);
+  void Stop();
+  bool GetCsv(bool Aforce);
+  bool TASK_GetPhotos(const QString &Apath, int ACompleteDownloadLoopTries);
+  bool SecureGallery(const QString &AGalleryName, bool Aforce);
+  bool CsvContainsFileName(const QString &AFileName, const QString &AGalleryName);
+  bool TASK_UploadPhotos();
+
+  // --- logging ---
+  void LogMsg(const QString &AText, bool AEvent, int ALevel, const QString &ACode = QString());
+  void LogException(const std::exception &AError, int ALevel, const QString &ACode);
+  void LogProgress(int AShownIndex, int AShownTotal, int ADone, int ATotal, qint64 AElapsedMs, const QString &AVerb,
+                   bool AEvent, int ALevel, const QString &ACode = QString());
+  // The full log without the token, password or client secret.
+  QStringList SanitizedLogAll() const;
+  // Writes SanitizedLogAll atomically; raises EInOutError.
+  void SaveLogAllToFile(const QString &AFileName) const;
+  // At most the first four characters of a secret.
+  static QString MaskSecret(const QString &ASecret);
+
+  // --- shared helpers ---
+  static void SortJsonArray(QJsonArray &AArray, const QString &AField);
+  static QString MapCsvHeader(const QString &AHeader);
+  // The target file of a downloaded photo; raises EArgumentError for a
+  // platform file name that would leave AFolder.
+  static QString PhotoTargetFileName(const QString &AFolder, const QString &AFileName, const QString &APhotoId,
+                                     bool ASaveAsPhotoID, int ARow);
+  // "hh:nn:ss" of a duration.
+  static QString FormatElapsed(qint64 AMs);
+
+private:
+  // Requests on the calling thread; Prepare fills the shared request defaults.
+  TGPHttpRequest PrepareRequest(const QString &ABase, const QString &APath, const QByteArray &AVerb,
+                                bool ABearer) const;
+  TGPHttpResult ExecuteShared(const TGPHttpRequest &ARequest);
+  static void CheckStatus(const TGPHttpResult &AResult, int AExpected = 200);
+  void RaiseProgress(double AValue);
+  // Waits AMs while the event loop runs and the tasks' hand-backs are served.
+  void WaitTurn(int AMs);
+  void DrainPosted();
+
+  // GetCsv pieces.
+  struct TCsvAttempt;
+  void StartCsvRequest(int AAttempt);
+  void CsvRequestCompleted(const std::shared_ptr<TCsvAttempt> &AAttempt);
+  void LoadCsvAnswer(const QByteArray &ABody);
+  void DropExcludedRows();
+
+  // Simulation answers.
+  static QByteArray SampleTokenAnswer();
+  static QByteArray SampleJobsAnswer();
+  static QByteArray SampleGalleriesAnswer();
+  static QByteArray SampleCsv();
+  static QByteArray SamplePhotoRecord(const QString &APhotoId);
+
+  QString Fusername;
+  QString Fpassword;
+  QString FToken;
+  int FTimeOut = 30000;
+  int FMaxJobsLoaded = 99999;
+  int FMaxGalleriesLoaded = 99999;
+  qint64 FCurrentJobID = 0;
+  qint64 FCurrentGalleryId = 0;
+  QString FCSVExcludeSuffix1;
+  QString FCSVExcludeSuffix2;
+  QString FThreadInfo;
+
+  bool FOperationInProgress = false;
+  std::atomic<bool> fStop{false};
+  std::atomic<int> fSkipped{0};
+  std::atomic<int> fUpTaskErrors{0};
+  std::atomic<int> FNumPhotosDownLoaded{0};
+  std::atomic<int> FNumPhotosUpLoaded{0};
+  std::vector<char> FCrcs;
+  bool frequestCompleted = false;
+  bool frequestCompletedWithError = false;
+  std::shared_ptr<TCsvAttempt> FCurrentCsvAttempt;
+
+  std::unique_ptr<QNetworkAccessManager> FManager;
+  std::unique_ptr<QThreadPool> FThreadpool;
+  // State the worker tasks share with this object (hand-back queue, stop).
+  std::shared_ptr<TGPShared> FShared;
+};

@@ -1,0 +1,491 @@
+// The job's metadata export and the photo download.
+
+#include "Obj.GPApi.h"
+
+#include "Obj.GPApiTasks.h"
+#include "Obj.GPHttp.h"
+#include "Obj.nErrors.h"
+#include "ToolClass.nFile.h"
+#include "ToolClass.nStr.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
+
+#include <optional>
+
+#include <zlib.h>
+
+namespace {
+
+quint32 Crc32Of(const QByteArray &AData) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  qsizetype pos = 0;
+  while (pos < AData.size()) {
+    const uInt chunk = uInt(qMin<qsizetype>(AData.size() - pos, 1 << 30));
+    crc = crc32(crc, reinterpret_cast<const Bytef *>(AData.constData() + pos), chunk);
+    pos += chunk;
+  }
+  return quint32(crc);
+}
+
+// CRC-32 of a file, read in blocks; nullopt when it cannot be read.
+std::optional<quint32> Crc32OfFile(const QString &AFileName) {
+  QFile f(AFileName);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  QByteArray buf;
+  while (!f.atEnd()) {
+    buf = f.read(1 << 20);
+    if (buf.isEmpty()) return f.error() == QFileDevice::NoError ? std::optional<quint32>(quint32(crc)) : std::nullopt;
+    crc = crc32(crc, reinterpret_cast<const Bytef *>(buf.constData()), uInt(buf.size()));
+  }
+  return quint32(crc);
+}
+
+void WriteFileAtomic(const QString &AFileName, const QByteArray &AData) {
+  QSaveFile f(AFileName);
+  if (!TnFile::OpenSaveFile(f) || f.write(AData) != AData.size() || !f.commit())
+    throw EInOutError(QStringLiteral("The photo \"%1\" could not be written: %2").arg(AFileName, f.errorString()));
+}
+
+// What a download task needs, copied when the task is made so that it never
+// reads settings the calling thread may change.
+struct TDownTaskParams {
+  int Row = 0;
+  QString Folder;
+  QString PhotoId;
+  QString UrlApi;
+  QString Token;
+  bool Simulate = false;
+  bool PhotoCRCCheck = true;
+  bool SaveAsPhotoID = false;
+  bool DownloadOverwrite = true;
+  int TimeOut = 30000;
+  QList<QSslCertificate> CaCertificates;
+};
+
+} // namespace
+
+QString TGPApi::MapCsvHeader(const QString &AHeader) {
+  static const char *const kMap[][2] = {
+      {"photo id", "photo_id"},   {"Foto ID", "photo_id"},      {"foto", "photo"},
+      {"art", "type"},            {"album", "album"},           {"vorname", "firstname"},
+      {"nachname", "lastname"},   {"geschlecht", "gender"},     {"geburtsdatum", "birthdate"},
+      {"einrichtung", "institution"}, {"bezeichner", "identifier"}, {"gruppe", "group"},
+      {"lehrer", "teacher"},      {"g\xc3\xbcltig bis", "expires"}, {"stra\xc3\x9f""e", "street"},
+      {"plz", "zip"},             {"ort", "city"},              {"staat", "state"},
+      {"zugangscode", "access code"}, {"barcode", "barcode"},
+  };
+  QString s = AHeader;
+  for (const auto &m : kMap)
+    s.replace(QString::fromUtf8(m[0]), QString::fromUtf8(m[1]), Qt::CaseInsensitive);
+  return s;
+}
+
+QString TGPApi::PhotoTargetFileName(const QString &AFolder, const QString &AFileName, const QString &APhotoId,
+                                    bool ASaveAsPhotoID, int ARow) {
+  const QString name = ASaveAsPhotoID ? TnPath::ExtractFileNameWithoutExt(AFileName) + u'_' +
+                                            TnStr::HashShort32(APhotoId) + TnPath::ExtractFileExt(AFileName)
+                                      : AFileName;
+  // A platform name is a bare file name; anything that could climb out of
+  // the target folder is refused.
+  const bool escapes = AFileName.contains(u'/') || AFileName.contains(u'\\') ||
+                       AFileName.contains(QLatin1String("..")) || name.isEmpty() || name == QLatin1String(".") ||
+                       TnPath::IsRooted(name);
+  if (escapes) {
+    const QString where = ARow >= 0 ? QStringLiteral(" of CSV row %1").arg(ARow) : QString();
+    throw EArgumentError(QStringLiteral("The photo file name \"%1\"%2 would lead out of the folder \"%3\"")
+                             .arg(AFileName, where, AFolder));
+  }
+  return TnPath::Combine(AFolder, name);
+}
+
+// ---------------------------------------------------------------- metadata
+
+bool TGPApi::GetCsv(bool Aforce) {
+  if (FOperationInProgress && !Aforce) {
+    RaiseProgress(100);
+    return false;
+  }
+  if (FCurrentJobID <= 0) {
+    LogMsg(QStringLiteral("Error: No Job selected."), true, 9);
+    if (!Aforce) {
+      RaiseProgress(100);
+      FOperationInProgress = false;
+    }
+    return false;
+  }
+  FOperationInProgress = true;
+  LogMsg(QStringLiteral("Loading Data ..."), true, 9);
+  bool result = false;
+  int attempts = 0;
+  for (int k = 1; k <= 5 && !result; ++k) {
+    attempts = k;
+    try {
+      if (!Aforce) RaiseProgress(10.0 * k);
+      WaitTurn(100);
+      frequestCompleted = false;
+      frequestCompletedWithError = false;
+      QElapsedTimer watch;
+      watch.start();
+      StartCsvRequest(k);
+      int n = 0;
+      while (watch.elapsed() < 360000 && !frequestCompleted && !fStop.load()) {
+        ++n;
+        RaiseProgress(10.0 * k + n / 10.0);
+        LogMsg(QStringLiteral("AsyncWait: cnt=%1 ms=%2").arg(n).arg(watch.elapsed()), false, 1,
+               QStringLiteral("GCSV"));
+        WaitTurn(250);
+      }
+      if (!frequestCompleted && FCurrentCsvAttempt) FCurrentCsvAttempt->Abandon.store(true);
+      result = frequestCompleted && !frequestCompletedWithError;
+      if (frequestCompleted && frequestCompletedWithError) WaitTurn(250 * k);
+      if (!result) LogMsg(QStringLiteral("GetCSV loop (%1) (-).").arg(k), false, 1);
+    } catch (const std::exception &e) {
+      LogException(e, 1, QStringLiteral("GCSV"));
+    }
+    if (fStop.load()) {
+      // A forced call leaves the stop and the flag to the operation around it.
+      if (!Aforce) {
+        fStop.store(false);
+        FOperationInProgress = false;
+        RaiseProgress(100);
+      }
+      return result;
+    }
+  }
+  FCurrentCsvAttempt.reset();
+  LogMsg(QStringLiteral("GetCSV finished (%1) %2").arg(attempts).arg(result ? QStringLiteral("(+).")
+                                                                             : QStringLiteral("(-).")),
+         false, 1);
+  if (!Aforce) {
+    RaiseProgress(100);
+    FOperationInProgress = false;
+  }
+  return result;
+}
+
+void TGPApi::StartCsvRequest(int AAttempt) {
+  auto attempt = std::make_shared<TCsvAttempt>();
+  attempt->Number = AAttempt;
+  FCurrentCsvAttempt = attempt;
+  Csv.SetDelimiter(u',');
+  if (Simulate) {
+    TGPHttp::ProcessingSleep(250);
+    LoadCsvAnswer(SampleCsv());
+    frequestCompleted = true;
+    LogMsg(QStringLiteral("Data loaded (%1 entries). -+- TEST -+-").arg(Csv.Count()), true, 9);
+    return;
+  }
+  try {
+    attempt->Request = PrepareRequest(UrlApi, QStringLiteral("/v4/jobs/%1/export-metadata").arg(FCurrentJobID),
+                                      "POST", true);
+    attempt->Request.HasBody = true;
+    attempt->Request.TimeOutMs = 2 * FTimeOut;
+    if (!attempt->Request.Url.isValid() || attempt->Request.Url.scheme().isEmpty())
+      throw EGPRequestError(QStringLiteral("The platform connection is not configured (URL \"%1\")")
+                                .arg(attempt->Request.Url.toString()));
+    if (!GetCSVAsync) {
+      attempt->Result = TGPHttp::Execute(*FManager, attempt->Request, [this] { DrainPosted(); });
+      if (attempt->Result.TransportError) LogMsg(attempt->Result.ErrorText, false, 1, QStringLiteral("GEA1"));
+      CsvRequestCompleted(attempt);
+      return;
+    }
+    std::shared_ptr<TGPShared> shared = FShared;
+    QThreadPool::globalInstance()->start([shared, attempt]() {
+      shared->Post([n = attempt->Number](TGPApi &AApi) {
+        AApi.LogMsg(QStringLiteral("CSV Async START (%1).").arg(n), false, 1, QStringLiteral("GEA"));
+      });
+      attempt->Result = TGPHttp::Execute(TGPHttp::ThreadManager(), attempt->Request, {}, &attempt->Abandon);
+      if (attempt->Result.TransportError)
+        shared->Post([text = attempt->Result.ErrorText](TGPApi &AApi) {
+          AApi.LogMsg(QStringLiteral("ENetHTTPClientException: ") + text, false, 1, QStringLiteral("GEA1"));
+        });
+      shared->Post([](TGPApi &AApi) { AApi.LogMsg(QStringLiteral("CSV Async STOP."), false, 1, QStringLiteral("GEA")); });
+      shared->Post([attempt](TGPApi &AApi) { AApi.CsvRequestCompleted(attempt); });
+    });
+  } catch (const std::exception &e) {
+    LogException(e, 1, QStringLiteral("GEA2"));
+  }
+}
+
+void TGPApi::CsvRequestCompleted(const std::shared_ptr<TCsvAttempt> &AAttempt) {
+  LogMsg(QStringLiteral("CSV Async finished."), false, 1, QStringLiteral("CAF"));
+  // A late answer of an abandoned attempt must not touch a later one.
+  if (AAttempt != FCurrentCsvAttempt) return;
+  if (AAttempt->Result.Status == 200 && !AAttempt->Result.TransportError) {
+    try {
+      LoadCsvAnswer(AAttempt->Result.Body);
+      LogMsg(QStringLiteral("Data loaded (%1 entries).").arg(Csv.Count()), true, 9);
+      DropExcludedRows();
+    } catch (const std::exception &e) {
+      LogException(e, 1, QStringLiteral("CAF"));
+    }
+    frequestCompletedWithError = false;
+  } else {
+    frequestCompletedWithError = true;
+  }
+  frequestCompleted = true;
+}
+
+void TGPApi::LoadCsvAnswer(const QByteArray &ABody) {
+  QString text = QString::fromUtf8(ABody);
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  Csv.SetDelimiter(u',');
+  Csv.LoadFromString(text);
+  Csv.DequoteHeader(u'"');
+  Csv.SetHeader(MapCsvHeader(Csv.Header().toLower()));
+}
+
+void TGPApi::DropExcludedRows() {
+  const int before = Csv.Count();
+  for (const QString &suffix : {FCSVExcludeSuffix1, FCSVExcludeSuffix2}) {
+    if (suffix.isEmpty()) continue;
+    for (int i = Csv.Count() - 1; i >= 0; --i) {
+      const QString photo = TnPath::ExtractFileNameWithoutExt(Csv.GetValueStr(i, QStringLiteral("photo")).toUpper());
+      if (photo.endsWith(suffix, Qt::CaseInsensitive)) Csv.Delete(i);
+    }
+  }
+  const int dropped = before - Csv.Count();
+  if (dropped > 0)
+    LogMsg(QStringLiteral("CSV: New Count %1 - %2 files excluded (\"%3\" / \"%4\").")
+               .arg(Csv.Count())
+               .arg(dropped)
+               .arg(FCSVExcludeSuffix1, FCSVExcludeSuffix2),
+           false, 9);
+}
+
+// ---------------------------------------------------------------- photos
+
+bool TGPApi::TASK_GetPhotos(const QString &Apath, int ACompleteDownloadLoopTries) {
+  if (FOperationInProgress) return false;
+  FOperationInProgress = true;
+  if (FCurrentJobID <= 0) {
+    LogMsg(QStringLiteral("Error: No Job selected."), true, 9);
+    FOperationInProgress = false;
+    return false;
+  }
+  if (Csv.Count() == 0) {
+    LogMsg(QStringLiteral("No Photo-IDs loaded, please load CSV first."), true, 9);
+    FOperationInProgress = false;
+    return false;
+  }
+  LogMsg(QStringLiteral("Downloading ..."), true, 9);
+  fStop.store(false);
+  const int size = Csv.Count();
+  QElapsedTimer watch;
+  watch.start();
+  const QString folder = TnPath::IncludeTrailingPathDelimiter(Apath);
+  std::shared_ptr<TGPTaskSet> tasks;
+
+  for (int pass = 1; pass <= ACompleteDownloadLoopTries; ++pass) {
+    LogMsg(QStringLiteral("Download Loop %1 (%2).").arg(pass).arg(ACompleteDownloadLoopTries), false, 1);
+    FNumPhotosDownLoaded.store(0);
+    fSkipped.store(0);
+    if (pass == 1) {
+      TnFile::ForceDirectories(folder);
+      FCrcs.assign(size_t(size), 0);
+    } else {
+      if (tasks) tasks->CancelOpen();
+      WaitTurn(25);
+    }
+    std::fill(FCrcs.begin(), FCrcs.end(), 0);
+    tasks = std::make_shared<TGPTaskSet>(size);
+    int row = 0;
+    try {
+      for (; row < size; ++row) {
+        TDownTaskParams p;
+        p.Row = row;
+        p.Folder = folder;
+        p.PhotoId = Csv.GetValueStr(row, QStringLiteral("photo_id"));
+        p.UrlApi = UrlApi;
+        p.Token = FToken;
+        p.Simulate = Simulate;
+        p.PhotoCRCCheck = PhotoCRCCheck;
+        p.SaveAsPhotoID = SaveAsPhotoID;
+        p.DownloadOverwrite = DownloadOverwrite;
+        p.TimeOut = FTimeOut;
+        p.CaCertificates = CaCertificates;
+        std::shared_ptr<TGPShared> shared = FShared;
+        std::atomic<int> *done = &FNumPhotosDownLoaded;
+        std::atomic<int> *skipped = &fSkipped;
+        tasks->Start(*FThreadpool, row, [p, shared, done, skipped]() {
+          const auto post = [&shared](std::function<void(TGPApi &)> AWork) { shared->Post(std::move(AWork)); };
+          const auto log = [&post](const QString &AText, const QString &ACode) {
+            post([AText, ACode](TGPApi &AApi) { AApi.LogMsg(AText, false, 1, ACode); });
+          };
+          const auto setFlag = [&post, row = p.Row](bool AValue) {
+            post([row, AValue](TGPApi &AApi) {
+              if (size_t(row) < AApi.FCrcs.size()) AApi.FCrcs[size_t(row)] = AValue ? 1 : 0;
+            });
+          };
+
+          QByteArray recordBody;
+          if (p.Simulate) {
+            recordBody = SamplePhotoRecord(p.PhotoId);
+          } else {
+            TGPHttpRequest req;
+            req.Url = QUrl(p.UrlApi + QStringLiteral("/v4/photos/") +
+                           QString::fromLatin1(QUrl::toPercentEncoding(p.PhotoId)));
+            req.SetHeader("Accept", "application/json");
+            req.SetHeader("Content-Type", "application/json");
+            req.SetHeader("Authorization", "Bearer " + p.Token.toUtf8());
+            req.TimeOutMs = p.TimeOut;
+            req.CaCertificates = p.CaCertificates;
+            const TGPHttpResult r = TGPHttp::Execute(TGPHttp::ThreadManager(), req);
+            if (r.TransportError) {
+              log(QStringLiteral("exec: %1 %2: %3").arg(p.Row).arg(r.ErrorClass, r.ErrorText), QStringLiteral("DTC"));
+            } else if (r.Status != 200) {
+              // Not a photo record: the photo stays uncounted for a later pass.
+              log(QStringLiteral("DTask Status: %1: %2").arg(p.Row).arg(r.Status), QStringLiteral("DTC"));
+              return;
+            }
+            recordBody = r.Body;
+          }
+          QJsonParseError err{};
+          const QJsonDocument doc = QJsonDocument::fromJson(recordBody, &err);
+          if (err.error != QJsonParseError::NoError || doc.isNull()) return;
+          const QJsonValue record = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+
+          const QJsonValue nameValue = TGPJsonList::ValueAtPath(record, QStringLiteral("file_name"));
+          if (!nameValue.isString())
+            throw EConvertError(QStringLiteral("The photo record of \"%1\" has no \"file_name\"").arg(p.PhotoId));
+          const QString fileName = PhotoTargetFileName(p.Folder, nameValue.toString(), p.PhotoId, p.SaveAsPhotoID, p.Row);
+
+          bool crcOk = false;
+          const QString crcText = TGPJsonList::ValueAtPath(record, QStringLiteral("file_crc")).toString().trimmed();
+          const quint32 expected = crcText.isEmpty() ? 0 : crcText.toUInt(&crcOk, 16);
+          if (!crcOk)
+            log(QStringLiteral("CRC empty: %1 - %2 ").arg(p.Row).arg(TnPath::ExtractFileName(fileName)), QString());
+
+          const QJsonValue urlValue = TGPJsonList::ValueAtPath(record, QStringLiteral("url.original"));
+          if (!urlValue.isString())
+            throw EConvertError(QStringLiteral("The photo record of \"%1\" has no \"url.original\"").arg(p.PhotoId));
+
+          bool match = false;
+          bool existingMatches = false;
+          if (!p.DownloadOverwrite) {
+            quint32 computed = 0;
+            if (TnFile::FileExists(fileName)) {
+              if (const auto c = Crc32OfFile(fileName)) computed = *c;
+              existingMatches = crcOk && computed == expected;
+              match = computed == expected;
+            }
+            log(QStringLiteral("%1 %2 %3 %4")
+                    .arg(match ? QStringLiteral("skip") : QStringLiteral("overwrite"), fileName)
+                    .arg(qint32(expected))
+                    .arg(qint32(computed)),
+                QString());
+          } else if (TnFile::FileExists(fileName)) {
+            const auto c = Crc32OfFile(fileName);
+            existingMatches = crcOk && c && *c == expected;
+          }
+          if (match) {
+            done->fetch_add(1);
+            skipped->fetch_add(1);
+            setFlag(true);
+            return;
+          }
+
+          QByteArray buffer;
+          bool transferOk = true;
+          if (p.Simulate) {
+            QThread::msleep(250 + QRandomGenerator::global()->bounded(500));
+            buffer = QByteArray(1, 'x');
+          } else {
+            TGPHttpRequest get;
+            get.Url = QUrl(urlValue.toString());
+            get.TimeOutMs = 0; // the transfer itself has no time-out of its own
+            get.CaCertificates = p.CaCertificates;
+            const TGPHttpResult r = TGPHttp::Execute(TGPHttp::ThreadManager(), get);
+            if (r.TransportError || r.Status < 200 || r.Status > 299) {
+              transferOk = false;
+              log(r.TransportError ? QStringLiteral("%1: %2").arg(r.ErrorClass, r.ErrorText)
+                                   : QStringLiteral("Transfer status %1 for row %2").arg(r.Status).arg(p.Row),
+                  QStringLiteral("DTC2"));
+            } else {
+              buffer = r.Body;
+            }
+          }
+          // No pauses around the file work: the pool's eight threads already
+          // bound the transfers, and fixed pauses only lengthen a large import.
+          const quint32 computed = Crc32Of(buffer);
+          match = computed == expected;
+          // A failed transfer writes nothing, and a good file is never
+          // replaced by one that does not match.
+          if (transferOk && (match || !existingMatches)) {
+            const QString target =
+                p.Simulate ? TnPath::Combine(p.Folder, QStringLiteral("DLTST") + p.PhotoId + QStringLiteral(".jpg"))
+                           : fileName;
+            WriteFileAtomic(target, buffer);
+          }
+          if (transferOk && (match || !p.PhotoCRCCheck || p.Simulate)) {
+            done->fetch_add(1);
+            setFlag(match);
+          }
+        });
+      }
+    } catch (const std::exception &e) {
+      LogException(e, 1, QStringLiteral("TGP1"));
+      for (int rest = row; rest < size; ++rest) tasks->MarkNotStarted(rest);
+    }
+
+    int lastDone = -1;
+    while (!tasks->AllEnded()) {
+      WaitTurn(50);
+      if (fStop.load())
+        for (int i : tasks->CancelOpen()) LogMsg(QStringLiteral("CANCEL %1.").arg(i), false, 1);
+      const int n = FNumPhotosDownLoaded.load();
+      if (n != lastDone) {
+        lastDone = n;
+        const int sk = fSkipped.load();
+        LogProgress(n, size, n - sk, size - sk, watch.elapsed() - 20 * sk, QStringLiteral("Downloading"), true, 9);
+      }
+      RaiseProgress(n * 100.0 / size);
+    }
+    DrainPosted();
+    const QString waitError = tasks->WaitError();
+    if (!waitError.isEmpty()) {
+      LogMsg(waitError, false, 1, QStringLiteral("TGP2"));
+      fStop.store(false);
+      FOperationInProgress = false;
+      return false;
+    }
+    // Tasks hand their counts back before they end, so nothing is late here.
+    if (FNumPhotosDownLoaded.load() >= size) break;
+    if (pass < ACompleteDownloadLoopTries) {
+      LogMsg(QStringLiteral("%1 / %2 Photos (%3 skipped): Incomplete, retry # %4  (%5) ")
+                 .arg(FNumPhotosDownLoaded.load())
+                 .arg(size)
+                 .arg(fSkipped.load())
+                 .arg(pass)
+                 .arg(FormatElapsed(watch.elapsed())),
+             true, 9);
+      WaitTurn(100);
+    }
+  }
+
+  fStop.store(false);
+  bool result = true;
+  for (size_t i = 0; i < FCrcs.size(); ++i)
+    if (!FCrcs[i]) {
+      result = false;
+      LogMsg(QStringLiteral("CRC false: %1").arg(i), false, 1);
+    }
+  LogMsg(QStringLiteral("%1 / %2 Photos (%3 skipped)  (%4, %5")
+             .arg(FNumPhotosDownLoaded.load())
+             .arg(size)
+             .arg(fSkipped.load())
+             .arg(FormatElapsed(watch.elapsed()), result ? QStringLiteral("CRC OK).") : QStringLiteral("Error).")),
+         true, 9);
+  RaiseProgress(FNumPhotosDownLoaded.load() * 100.0 / size);
+  FOperationInProgress = false;
+  return result;
+}

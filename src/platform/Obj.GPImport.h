@@ -1,0 +1,51 @@
+#pragma once
+// The import run of a platform job into a job folder, without questions:
+// metadata, the platform's CSV kept as downloaded, the album choice, the
+// sorted job CSV with a dated backup, then the photos into "Import". The
+// import screen asks its questions first; the command line passes options.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class TCsvList;
+class TGPApi;
+class TMatJob;
+class TnStringList;
+
+class TGPImport {
+public:
+  TGPImport() = delete;
+
+  struct TResult {
+    bool Ok = false;
+    // "caption|body", as the screen shows it.
+    QString Message;
+  };
+
+  // The album choice: the albums of the metadata in row order and those to
+  // tick; returns the chosen ones, or nothing for Cancel.
+  using TAlbumChooser =
+      std::function<std::optional<QStringList>(const QStringList &AAvailable, const QStringList &ATicked)>;
+
+  // The job key that keeps the albums chosen for import. Older jobs kept them
+  // under the export's album grouping key, where each use overwrote the
+  // other; such a value is still read as the preset.
+  static inline const QString AlbumChoiceKey = QStringLiteral("ImportAlbumNames");
+  static inline const QString OldAlbumChoiceKey = QStringLiteral("ExportAlbumNames");
+  // The albums last chosen for import (comma text), empty when none.
+  static QString AlbumChoice(const TnStringList &AJobData);
+
+  // AAlbums names the albums to import (case ignored); empty means all. A
+  // chooser, when given, decides instead (the screen's dialog). The job must
+  // have "GpJobID" and a file name.
+  static TResult Run(TGPApi &AApi, TMatJob &AJob, const QStringList &AAlbums,
+                     const TAlbumChooser &AChooser = {});
+
+  // The distinct values of "Album" in row order; the first spelling wins.
+  static QStringList DistinctAlbums(const TCsvList &ACsv);
+  // Keeps the rows whose album is one of AAlbums (case ignored).
+  static void KeepAlbums(TCsvList &ACsv, const QStringList &AAlbums);
+};

@@ -1,0 +1,188 @@
+// Album lookup and creation, and the upload of rendered images.
+
+#include "PlatformTestSupport.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+class GPApiUpload : public PlatformTest {
+protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    ASSERT_TRUE(Login());
+    AddJobWithPhotos(0);
+    Api.SetCurrentJobID(77);
+  }
+
+  QString MakeFile(const QString &AName, int AIndex) {
+    const QString f = Dir.filePath(AName);
+    testsupport::WriteFileBytes(f, PhotoBytes(AIndex));
+    return f;
+  }
+
+  // A photo the platform already holds in AAlbum.
+  void AddPlatformPhoto(const QString &AFileName, const QString &AAlbum) {
+    TFakePlatform::TPhoto p;
+    p.Id = QStringLiteral("old-") + AFileName;
+    p.JobId = 77;
+    p.FileName = AFileName;
+    p.Album = AAlbum;
+    p.Data = "old";
+    Fake.AddPhoto(p);
+  }
+};
+
+TEST_F(GPApiUpload, AlbumsFoundOrCreatedOnce) {
+  Fake.AddAlbum({501, 77, QStringLiteral("Class 1A")});
+  ASSERT_TRUE(Api.GetGalleries(false));
+  ASSERT_TRUE(Api.SecureGallery(QStringLiteral(" Class 1A "), false));
+  EXPECT_EQ(Api.CurrentGalleryId(), 501);
+  EXPECT_TRUE(Api.Log.last().endsWith(QStringLiteral("Using existing Album \"Class 1A\" (ID = 501).")));
+  EXPECT_EQ(Fake.CountRequests("POST", QStringLiteral("/galleries")), 0);
+
+  // Names are compared exactly: "class 1a" is another album.
+  qint64 first = 0;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(Api.SecureGallery(QStringLiteral("class 1a"), false));
+    if (i == 0) first = Api.CurrentGalleryId();
+    EXPECT_EQ(Api.CurrentGalleryId(), first);
+  }
+  EXPECT_NE(first, 501);
+  EXPECT_EQ(Fake.CountRequests("POST", QStringLiteral("/v4/jobs/77/galleries")), 1);
+  const auto posts = Fake.Requests();
+  QByteArray body;
+  for (const auto &r : posts)
+    if (r.Method == "POST" && r.Path.endsWith(QStringLiteral("/galleries"))) body = r.Body;
+  EXPECT_EQ(body, QByteArray(R"j({"name":"class 1a","description":"(Zelbo)","job_id":77})j"));
+  EXPECT_EQ(Api.galleries.Count(), 2);
+  EXPECT_EQ(Api.galleries.GetPhotoCount(1), 0);
+
+  // A refused creation: false and the id -1.
+  Fake.AddFault({QStringLiteral("/galleries"), 1, TFakePlatform::TFaultKind::Status, 500});
+  EXPECT_FALSE(Api.SecureGallery(QStringLiteral("Class 9"), false));
+  EXPECT_EQ(Api.CurrentGalleryId(), -1);
+  EXPECT_FALSE(Api.OperationInProgress());
+}
+
+TEST_F(GPApiUpload, CsvContainsFileNameIgnoresCaseAndFolder) {
+  AddPlatformPhoto(QStringLiteral("Card_1.JPG"), QStringLiteral("Class 1A"));
+  EXPECT_FALSE(Api.CsvContainsFileName(QStringLiteral("/x/card_1.jpg"), QString())) << "no CSV loaded";
+  ASSERT_TRUE(Api.GetCsv(false));
+  struct {
+    const char *File;
+    const char *Album;
+    bool Result;
+  } cases[] = {{"/x/card_1.jpg", "CLASS 1a", true}, {"card_1.jpg", "", true}, {"/x/card_1.jpg", "Class 1B", false},
+               {"/x/card_2.jpg", "Class 1A", false}};
+  for (const auto &c : cases)
+    EXPECT_EQ(Api.CsvContainsFileName(QString::fromLatin1(c.File), QString::fromLatin1(c.Album)), c.Result) << c.File;
+}
+
+TEST_F(GPApiUpload, TwoAlbumsWithFilesAlreadyOnThePlatform) {
+  AddPlatformPhoto(QStringLiteral("a_1.jpg"), QStringLiteral("Class 1A"));
+  AddPlatformPhoto(QStringLiteral("b_2.jpg"), QStringLiteral("Class 1A")); // same name, other album below
+  const auto albumsBefore = Fake.Albums();
+  ASSERT_EQ(albumsBefore.size(), 1);
+  ASSERT_TRUE(Api.GetGalleries(false)); // as the export does first
+
+  struct {
+    const char *Name;
+    const char *Album;
+    const char *Type;
+  } items[] = {{"a_1.jpg", "Class 1A", "group"}, {"a_2.jpg", "Class 1A", "individual"},
+               {"b_1.jpg", "Team B", ""},        {"b_2.jpg", "Team B", "individual"},
+               {"A_1.JPG", "class 1a", "group"}};
+  for (int i = 0; i < 5; ++i)
+    Api.UploadList.push_back({QString::fromLatin1(items[i].Album), 0, MakeFile(QString::fromLatin1(items[i].Name), i),
+                              QString::fromLatin1(items[i].Type)});
+  Api.UploadList[4].FileName = Api.UploadList[0].FileName; // the same file listed twice
+
+  ASSERT_TRUE(Api.TASK_UploadPhotos());
+  EXPECT_EQ(Api.NumPhotosUpLoaded(), 3);
+  EXPECT_EQ(Api.NumSkipped(), 2);
+  EXPECT_EQ(Api.NumUploadErrors(), 0);
+  EXPECT_TRUE(Api.Log.last().contains(QStringLiteral("5 / 5 Photos uploaded (2 skipped, 0 errors) (")));
+  EXPECT_EQ(LogAllCount(QStringLiteral("[UP01]: Skipping")), 2);
+
+  // "Team B" was created once; "class 1a" is a second album by exact name.
+  EXPECT_EQ(Fake.CountRequests("POST", QStringLiteral("/galleries")), 2);
+  qint64 teamB = 0;
+  for (const auto &a : Fake.Albums())
+    if (a.Name == QLatin1String("Team B")) teamB = a.Id;
+  ASSERT_NE(teamB, 0);
+  EXPECT_EQ(Api.UploadList[2].GalleryID, teamB);
+  EXPECT_EQ(Api.UploadList[3].GalleryID, teamB);
+  EXPECT_EQ(Api.UploadList[0].GalleryID, albumsBefore[0].Id);
+
+  const auto uploads = Fake.Uploads();
+  ASSERT_EQ(uploads.size(), 3);
+  QMap<QString, TFakePlatform::TUpload> byName;
+  for (const auto &u : uploads) byName.insert(u.FileName, u);
+  EXPECT_EQ(byName.value(QStringLiteral("a_2.jpg")).Type, QStringLiteral("individual"));
+  EXPECT_EQ(byName.value(QStringLiteral("b_1.jpg")).Type, QStringLiteral("individual")) << "blank type";
+  EXPECT_EQ(byName.value(QStringLiteral("b_1.jpg")).GalleryId, QString::number(teamB));
+  EXPECT_EQ(byName.value(QStringLiteral("b_2.jpg")).Data, PhotoBytes(3));
+  for (const auto &r : Fake.Requests())
+    if (r.Path.startsWith(QStringLiteral("/upload"))) {
+      EXPECT_TRUE(r.ContentType.startsWith("multipart/form-data"));
+    }
+
+  // Uploaded again: the platform now lists every file, so all are skipped.
+  ASSERT_TRUE(Api.TASK_UploadPhotos());
+  EXPECT_EQ(Api.NumSkipped(), 5);
+  EXPECT_EQ(Fake.Uploads().size(), 3);
+
+  // With UploadOverwrite nothing is skipped and no metadata is asked for.
+  const int metadataBefore = Fake.CountRequests("POST", QStringLiteral("export-metadata"));
+  Api.UploadOverwrite = true;
+  ASSERT_TRUE(Api.TASK_UploadPhotos());
+  EXPECT_EQ(Api.NumPhotosUpLoaded(), 5);
+  EXPECT_EQ(Fake.CountRequests("POST", QStringLiteral("export-metadata")), metadataBefore);
+}
+
+TEST_F(GPApiUpload, FailuresAreCountedAndReported) {
+  Api.UploadOverwrite = true;
+  // The first album creation fails, so "B" gets the id -1 and the platform refuses its file.
+  Fake.AddFault({QStringLiteral("/galleries"), 1, TFakePlatform::TFaultKind::Status, 500});
+  Api.UploadList.push_back({QStringLiteral("B"), 0, MakeFile(QStringLiteral("refused.jpg"), 1), QString()});
+  Api.UploadList.push_back({QStringLiteral("A"), 0, MakeFile(QStringLiteral("ok.jpg"), 0), QString()});
+  Api.UploadList.push_back({QStringLiteral("A"), 0, Dir.filePath(QStringLiteral("missing.jpg")), QString()});
+  EXPECT_FALSE(Api.TASK_UploadPhotos());
+  EXPECT_EQ(Api.UploadList[0].GalleryID, -1);
+  EXPECT_EQ(Api.NumPhotosUpLoaded(), 1);
+  EXPECT_EQ(Api.NumUploadErrors(), 1);
+  EXPECT_TRUE(Api.Log.last().contains(QStringLiteral("1 / 3 Photos uploaded (0 skipped, 1 errors)")));
+  EXPECT_TRUE(LogAllContains(QStringLiteral("[UTC]: EInOutError: The file \"") + Dir.filePath(QStringLiteral("missing.jpg"))));
+  EXPECT_GE(Api.Log.indexOf(QRegularExpression(QStringLiteral(".*: Uploading: Error occured\\."))), 0);
+
+  // An answer that is not JSON is an error too.
+  Api.UploadList.erase(Api.UploadList.begin(), Api.UploadList.begin() + 2);
+  Api.UploadList[0].FileName = MakeFile(QStringLiteral("again.jpg"), 3);
+  Fake.AddFault({QStringLiteral("/upload"), 1, TFakePlatform::TFaultKind::Status, 502});
+  EXPECT_FALSE(Api.TASK_UploadPhotos());
+  EXPECT_EQ(Api.NumUploadErrors(), 1);
+  EXPECT_TRUE(LogAllContains(QStringLiteral("is not JSON: injected fault")));
+
+  Api.UploadList.clear();
+  EXPECT_FALSE(Api.TASK_UploadPhotos());
+  EXPECT_TRUE(Api.Log.last().endsWith(QStringLiteral("Error: Photo-List empty.")));
+}
+
+TEST_F(GPApiUpload, StopEndsTheUploadWithTheStopLine) {
+  Api.UploadOverwrite = true;
+  for (int i = 0; i < 20; ++i)
+    Api.UploadList.push_back({QStringLiteral("A"), 0, MakeFile(QStringLiteral("f%1.jpg").arg(i), i), QString()});
+  Fake.AddFault({QStringLiteral("/upload"), 8, TFakePlatform::TFaultKind::Delay, 0, 1500});
+  // The first call announces the start; the second comes from the wait.
+  int calls = 0;
+  Api.OnProgress = [&calls](TGPApi &AApi, double) {
+    if (++calls == 2) AApi.Stop();
+  };
+  EXPECT_FALSE(Api.TASK_UploadPhotos());
+  EXPECT_GE(calls, 2);
+  EXPECT_TRUE(LogAllContains(QStringLiteral("CANCEL ")));
+  EXPECT_TRUE(LogAllContains(QStringLiteral("[TUP1B]")));
+  EXPECT_GE(Api.Log.indexOf(QRegularExpression(QStringLiteral(".*: Stopped, \\d+ / 20 Photos uploaded.*"))), 0);
+  EXPECT_LT(Fake.Uploads().size(), 20);
+  EXPECT_FALSE(Api.OperationInProgress());
+}

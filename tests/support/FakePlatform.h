@@ -1,0 +1,145 @@
+#pragma once
+// A stand-in for the photo platform: real HTTP (or HTTPS with the test
+// certificate) on 127.0.0.1, served from a thread of its own so that a client
+// blocking the test's thread is still answered. It keeps jobs, albums and
+// photos, records every request and upload, and injects faults on request.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class TFakePlatformThread;
+
+class TFakePlatform {
+public:
+  struct TJob {
+    qint64 Id = 0;
+    QString Name;
+    QString InternalName;
+    QString Created; // empty: the member is left out
+  };
+  struct TAlbum {
+    qint64 Id = 0;
+    qint64 JobId = 0;
+    QString Name;
+  };
+  struct TPhoto {
+    QString Id;
+    qint64 JobId = 0;
+    QString FileName;
+    QString Album;
+    QString Type = QStringLiteral("individual");
+    QString Firstname;
+    QString Lastname;
+    QString AccessCode;
+    QByteArray Data;     // served unless FilePath is set
+    QString FilePath;    // served from disk (large benchmark sets)
+    quint32 Crc = 0;     // of the content; computed by AddPhoto when Data is given
+    std::optional<QString> CrcText; // overrides the record's "file_crc"
+  };
+  struct TRequest {
+    QByteArray Method;
+    QString Path; // with the query
+    QByteArray Authorization;
+    QByteArray ContentType;
+    QByteArray UserAgent;
+    QByteArray Body; // the first 64 KiB
+  };
+  struct TUpload {
+    QString Type;
+    QString GalleryId;
+    QString FileName;
+    QByteArray Data;
+  };
+  enum class TFaultKind { Status, Drop, Truncate, Delay };
+  struct TFault {
+    QString PathContains;
+    int Times = 1;
+    TFaultKind Kind = TFaultKind::Status;
+    int Status = 500;
+    int DelayMs = 0;
+  };
+
+  explicit TFakePlatform(bool ATls = false);
+  ~TFakePlatform();
+  TFakePlatform(const TFakePlatform &) = delete;
+  TFakePlatform &operator=(const TFakePlatform &) = delete;
+
+  // Listens on an ephemeral port of 127.0.0.1; false when that failed.
+  bool Start(quint16 APort = 0);
+  quint16 Port() const { return FPort; }
+  QString BaseUrl() const;
+  QString UrlAuth() const { return BaseUrl() + QStringLiteral("/auth"); }
+  QString UrlApi() const { return BaseUrl(); }
+  QString UrlUpload() const { return BaseUrl() + QStringLiteral("/upload"); }
+  // The certificate the HTTPS server presents (trusted by no one but the tests).
+  static QString CertificatePath();
+  static QString KeyPath();
+
+  // --- configuration ---
+  QString User = QStringLiteral("photographer");
+  QString Password = QStringLiteral("s3cret-Pass");
+  QString ClientId = QStringLiteral("client123");
+  QString ClientSecret = QStringLiteral("0123456789abcdef0123456789abcdef");
+  QString Token = QStringLiteral("tok-9f8e7d6c5b4a3210");
+
+  void AddJob(const TJob &AJob);
+  void AddAlbum(const TAlbum &AAlbum);
+  // Adds the album of the photo when the job has none of that name.
+  void AddPhoto(const TPhoto &APhoto);
+  void SetGermanHeaders(bool AValue);
+  // The metadata export answers "not ready" (202) to the first AAttempts - 1 requests.
+  void SetMetadataReadyAfter(int AAttempts);
+  void AddFault(const TFault &AFault);
+  // Every (100 / APercent)-th photo (by insertion order) answers the first
+  // request for its record or its file with status 503.
+  void SetFailFirstPercent(int APercent);
+
+  // --- records ---
+  QList<TRequest> Requests() const;
+  int CountRequests(const QByteArray &AMethod, const QString &APathContains) const;
+  QList<TUpload> Uploads() const;
+  QList<TAlbum> Albums() const;
+  QByteArray MetadataCsv(qint64 AJobId) const;
+
+private:
+  friend class TFakePlatformThread;
+  struct TAnswer {
+    int Status = 200;
+    QByteArray ContentType = "application/json";
+    QByteArray Body;
+    QString BodyFile;
+    TFaultKind Fault = TFaultKind::Status;
+    bool Faulted = false;
+    int DelayMs = 0;
+  };
+  TAnswer Handle(const QByteArray &AMethod, const QString &APath, const QMap<QByteArray, QByteArray> &AHeaders,
+                 const QByteArray &ABody);
+  TAnswer Route(const QByteArray &AMethod, const QString &APath, const QMap<QByteArray, QByteArray> &AHeaders,
+                const QByteArray &ABody);
+  bool TakeFirstFailure(const QString &AKey);
+
+  bool FTls;
+  quint16 FPort = 0;
+  std::unique_ptr<TFakePlatformThread> FThread;
+
+  mutable QMutex FMutex;
+  QList<TJob> FJobs;
+  QList<TAlbum> FAlbums;
+  QList<TPhoto> FPhotos;
+  bool FGerman = false;
+  int FMetadataReadyAfter = 1;
+  QMap<qint64, int> FMetadataAttempts;
+  QList<TFault> FFaults;
+  int FFailFirstPercent = 0;
+  QMap<QString, bool> FFailedOnce;
+  QList<TRequest> FRequests;
+  QList<TUpload> FUploads;
+  qint64 FNextId = 9000001;
+};
