@@ -62,9 +62,9 @@ int TMatJob::AddTemplateFile(const QString &ASource) {
 }
 
 QString TMatJob::NewJobFolder(const QString &AWorkDir, const QString &AJobname) {
-  const QString name = TnStr::ValidFileName(AJobname.trimmed(), u'_');
+  const QString name = TnStr::ValidFileName(AJobname, u'_');
   // A name of dots only would make the job folder the working folder or its parent.
   if (name.isEmpty() || name.count(u'.') == name.size())
-    throw EArgumentError(QStringLiteral("\"%1\" is not a valid job name").arg(AJobname));
+    throw EArgumentError(QStringLiteral("\"%1\" is not a valid job name.").arg(AJobname));
   return TnPath::Combine(AWorkDir, name);
 }

@@ -348,11 +348,8 @@ QString TFormMain::JobFolder(const QString &AJobname) const {
 }
 
 void TFormMain::NewJob(const QString &AJobname) {
-  const QString name = TnStr::ValidFileName(AJobname, u'_');
-  // Dots alone would name the working folder or its parent.
-  if (name.isEmpty() || name.count(u'.') == name.size())
-    throw EArgumentError(QStringLiteral("\"%1\" is not a valid job name.").arg(AJobname));
-  const QString folder = JobFolder(name);
+  const QString folder =
+      TnPath::IncludeTrailingPathDelimiter(TMatJob::NewJobFolder(FGlobals->Opt().FolderMain(), AJobname));
   if (!TnFile::ForceDirectories(folder))
     throw EInOutError(QStringLiteral("Cannot create the job folder \"%1\".").arg(folder));
   FGlobals->GPApi().SetToken(QString());
