@@ -306,22 +306,20 @@ bool TGPApi::GetToken() {
   }
 }
 
+QByteArray TGPApi::GetApiBody(const QString &APath) {
+  const TGPHttpResult r = ExecuteShared(PrepareRequest(UrlApi, APath, "GET", true));
+  CheckStatus(r);
+  return r.Body;
+}
+
 bool TGPApi::GetJobs() {
   Jobs.Clear();
   if (FOperationInProgress) return false;
   FOperationInProgress = true;
   bool result = false;
   try {
-    QByteArray body;
-    if (Simulate) {
-      body = SampleJobsAnswer();
-    } else {
-      const TGPHttpRequest req =
-          PrepareRequest(UrlApi, QStringLiteral("/v4/jobs?limit=%1").arg(FMaxJobsLoaded), "GET", true);
-      const TGPHttpResult r = ExecuteShared(req);
-      CheckStatus(r);
-      body = r.Body;
-    }
+    const QByteArray body =
+        Simulate ? SampleJobsAnswer() : GetApiBody(QStringLiteral("/v4/jobs?limit=%1").arg(FMaxJobsLoaded));
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
     if (err.error == QJsonParseError::NoError && !doc.isNull()) {
@@ -359,17 +357,9 @@ bool TGPApi::GetGalleries(bool Aforce) {
     return false;
   }
   try {
-    QByteArray body;
-    if (Simulate) {
-      body = SampleGalleriesAnswer();
-    } else {
-      const TGPHttpRequest req = PrepareRequest(
-          UrlApi, QStringLiteral("/v4/jobs/%1/galleries?limit=%2").arg(FCurrentJobID).arg(FMaxGalleriesLoaded),
-          "GET", true);
-      const TGPHttpResult r = ExecuteShared(req);
-      CheckStatus(r);
-      body = r.Body;
-    }
+    const QByteArray body =
+        Simulate ? SampleGalleriesAnswer()
+                 : GetApiBody(QStringLiteral("/v4/jobs/%1/galleries?limit=%2").arg(FCurrentJobID).arg(FMaxGalleriesLoaded));
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
     if (err.error == QJsonParseError::NoError && !doc.isNull()) {

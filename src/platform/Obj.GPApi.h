@@ -188,6 +188,8 @@ private:
   TGPHttpRequest PrepareRequest(const QString &ABase, const QString &APath, const QByteArray &AVerb,
                                 bool ABearer) const;
   TGPHttpResult ExecuteShared(const TGPHttpRequest &ARequest);
+  // The body of an authorised GET below UrlApi; a failing status raises.
+  QByteArray GetApiBody(const QString &APath);
   static void CheckStatus(const TGPHttpResult &AResult, int AExpected = 200);
   void RaiseProgress(double AValue);
   // Waits AMs while the event loop runs and the tasks' hand-backs are served.
