@@ -137,7 +137,6 @@ sed -i "s/gallery_id=GID/gallery_id=$GID/" "$WORK/curl-up.cfg"
 t0=$(now); curl --no-progress-meter --parallel --parallel-max 8 -K "$WORK/curl-up.cfg"; t1=$(now)
 CURL_S=$(seconds "$t0" "$t1")
 echo "  curl --parallel-max 8:     ${CURL_S} s"
-# A fresh server for the client too: the fake server slows down with every
-# upload it has taken, which would count against whoever goes second.
+# A fresh server for the client too, so that both start alike.
 start_server
 ZELBO_BENCH_GP_FOLDER=$WORK/photos "$BENCH" --benchmark_counters_tabular=true

@@ -52,30 +52,32 @@ QString CsvField(const QString &AValue) {
   return u'"' + s + u'"';
 }
 
+// Fields point into the request body: a multi-megabyte upload is not copied.
 struct TMultipartField {
   QByteArray Name;
   QString FileName;
-  QByteArray Data;
+  QByteArrayView Data;
 };
 
-QList<TMultipartField> ParseMultipart(const QByteArray &AContentType, const QByteArray &ABody) {
+QList<TMultipartField> ParseMultipart(const QByteArray &AContentType, QByteArrayView ABody) {
   QList<TMultipartField> out;
   const int b = AContentType.indexOf("boundary=");
   if (b < 0) return out;
   QByteArray boundary = AContentType.mid(b + 9).trimmed();
   if (boundary.startsWith('"')) boundary = boundary.mid(1, boundary.size() - 2);
   const QByteArray delim = "--" + boundary;
+  const QByteArray nextDelim = "\r\n" + delim;
   qsizetype pos = ABody.indexOf(delim);
   while (pos >= 0) {
     pos += delim.size();
-    if (ABody.mid(pos, 2) == "--") break;
+    if (pos + 2 > ABody.size() || ABody.sliced(pos, 2) == "--") break;
     pos += 2; // CRLF after the delimiter
     const qsizetype headEnd = ABody.indexOf("\r\n\r\n", pos);
     if (headEnd < 0) break;
-    const qsizetype next = ABody.indexOf("\r\n" + delim, headEnd + 4);
+    const qsizetype next = ABody.indexOf(nextDelim, headEnd + 4);
     if (next < 0) break;
     TMultipartField f;
-    for (const QByteArray &line : ABody.mid(pos, headEnd - pos).split('\n')) {
+    for (const QByteArray &line : ABody.sliced(pos, headEnd - pos).toByteArray().split('\n')) {
       if (!line.toLower().startsWith("content-disposition")) continue;
       for (QByteArray item : line.split(';')) {
         item = item.trimmed();
@@ -83,16 +85,19 @@ QList<TMultipartField> ParseMultipart(const QByteArray &AContentType, const QByt
         if (item.startsWith("filename=")) f.FileName = QString::fromUtf8(item.mid(9).replace('"', ""));
       }
     }
-    f.Data = ABody.mid(headEnd + 4, next - headEnd - 4);
+    f.Data = ABody.sliced(headEnd + 4, next - headEnd - 4);
     out.append(f);
     pos = next + 2;
   }
   return out;
 }
 
+// The buffer keeps its capacity from request to request of a kept-alive
+// connection, so large uploads are received without fresh allocations.
 struct TConnection {
   QByteArray Buffer;
   bool Busy = false;
+  int Serial = 0;
 };
 
 } // namespace
@@ -137,15 +142,25 @@ protected:
   }
 
 private:
+  static void ReadInto(QTcpSocket *ASocket, QByteArray &ABuffer) {
+    const qint64 avail = ASocket->bytesAvailable();
+    if (avail <= 0) return;
+    const qsizetype old = ABuffer.size();
+    ABuffer.resize(old + avail);
+    const qint64 got = ASocket->read(ABuffer.data() + old, avail);
+    ABuffer.resize(old + qMax<qint64>(got, 0));
+  }
+
   void Serve(QTcpSocket *ASocket) {
     auto conn = std::make_shared<TConnection>();
+    conn->Serial = ++FConnections;
     QObject::connect(ASocket, &QTcpSocket::readyRead, ASocket, [this, ASocket, conn]() {
-      conn->Buffer += ASocket->readAll();
+      ReadInto(ASocket, conn->Buffer);
       Process(ASocket, conn);
     });
     QObject::connect(ASocket, &QTcpSocket::disconnected, ASocket, &QObject::deleteLater);
     if (ASocket->bytesAvailable() > 0) {
-      conn->Buffer += ASocket->readAll();
+      ReadInto(ASocket, conn->Buffer);
       Process(ASocket, conn);
     }
   }
@@ -175,15 +190,17 @@ private:
       ASocket->abort();
       return;
     }
-    if (buf.size() < headEnd + 4 + len) return;
-    const QByteArray body = buf.mid(headEnd + 4, len);
+    if (buf.size() < headEnd + 4 + len) {
+      buf.reserve(headEnd + 4 + len); // one allocation for the whole request
+      return;
+    }
+    const TFakePlatform::TAnswer answer = FOwner.Handle(
+        requestLine[0], QString::fromUtf8(requestLine[1]), headers, QByteArrayView(buf).sliced(headEnd + 4, len), AConn->Serial);
     buf.remove(0, headEnd + 4 + len);
-
-    const TFakePlatform::TAnswer answer =
-        FOwner.Handle(requestLine[0], QString::fromUtf8(requestLine[1]), headers, body);
     const bool closeAfter = headers.value("connection").toLower() == "close";
+    const bool dropAfter = answer.CloseAfter && !closeAfter;
     QPointer<QTcpSocket> sock(ASocket);
-    auto send = [this, sock, AConn, answer, closeAfter]() {
+    auto send = [this, sock, AConn, answer, closeAfter, dropAfter]() {
       if (!sock) return;
       AConn->Busy = false;
       if (answer.Faulted && answer.Fault == TFakePlatform::TFaultKind::Drop) {
@@ -197,7 +214,17 @@ private:
       }
       QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.Status) + ' ' + ReasonPhrase(answer.Status) + "\r\n";
       head += "Content-Type: " + answer.ContentType + "\r\n";
-      head += "Content-Length: " + QByteArray::number(content.size()) + "\r\n";
+      if (answer.Chunked) {
+        head += "Transfer-Encoding: chunked\r\n";
+        QByteArray chunks;
+        for (qsizetype i = 0; i < content.size(); i += 7) {
+          const QByteArray piece = content.mid(i, 7);
+          chunks += QByteArray::number(piece.size(), 16) + (i == 0 ? ";ext=1" : "") + "\r\n" + piece + "\r\n";
+        }
+        content = chunks + "0\r\nX-Trailer: 1\r\n\r\n";
+      } else {
+        head += "Content-Length: " + QByteArray::number(content.size()) + "\r\n";
+      }
       if (closeAfter) head += "Connection: close\r\n";
       head += "\r\n";
       sock->write(head);
@@ -207,7 +234,7 @@ private:
         return;
       }
       sock->write(content);
-      if (closeAfter) {
+      if (closeAfter || dropAfter) {
         sock->disconnectFromHost();
         return;
       }
@@ -224,6 +251,7 @@ private:
   TFakePlatform &FOwner;
   bool FTls;
   quint16 FPortWanted;
+  int FConnections = 0;
 };
 
 // ---------------------------------------------------------------- TFakePlatform
@@ -293,6 +321,16 @@ void TFakePlatform::SetFailFirstPercent(int APercent) {
   FFailFirstPercent = APercent;
 }
 
+void TFakePlatform::SetCloseAfterAnswer(bool AValue) {
+  QMutexLocker lock(&FMutex);
+  FCloseAfterAnswer = AValue;
+}
+
+void TFakePlatform::SetChunkedAnswers(bool AValue) {
+  QMutexLocker lock(&FMutex);
+  FChunked = AValue;
+}
+
 QList<TFakePlatform::TRequest> TFakePlatform::Requests() const {
   QMutexLocker lock(&FMutex);
   return FRequests;
@@ -348,10 +386,20 @@ bool TFakePlatform::TakeFirstFailure(const QString &AKey) {
 }
 
 TFakePlatform::TAnswer TFakePlatform::Handle(const QByteArray &AMethod, const QString &APath,
-                                             const QMap<QByteArray, QByteArray> &AHeaders, const QByteArray &ABody) {
+                                             const QMap<QByteArray, QByteArray> &AHeaders, QByteArrayView ABody,
+                                             int AConnection) {
   QMutexLocker lock(&FMutex);
   FRequests.append({AMethod, APath, AHeaders.value("authorization"), AHeaders.value("content-type"),
-                    AHeaders.value("user-agent"), ABody.left(65536)});
+                    AHeaders.value("user-agent"), ABody.first(qMin<qsizetype>(ABody.size(), 65536)).toByteArray(),
+                    AConnection});
+  TAnswer a = Answer(AMethod, APath, AHeaders, ABody);
+  a.CloseAfter = FCloseAfterAnswer;
+  a.Chunked = FChunked;
+  return a;
+}
+
+TFakePlatform::TAnswer TFakePlatform::Answer(const QByteArray &AMethod, const QString &APath,
+                                             const QMap<QByteArray, QByteArray> &AHeaders, QByteArrayView ABody) {
   TAnswer fault;
   for (TFault &f : FFaults) {
     if (f.Times <= 0 || !APath.contains(f.PathContains)) continue;
@@ -393,7 +441,7 @@ TFakePlatform::TAnswer TFakePlatform::Handle(const QByteArray &AMethod, const QS
 }
 
 TFakePlatform::TAnswer TFakePlatform::Route(const QByteArray &AMethod, const QString &APath,
-                                            const QMap<QByteArray, QByteArray> &AHeaders, const QByteArray &ABody) {
+                                            const QMap<QByteArray, QByteArray> &AHeaders, QByteArrayView ABody) {
   TAnswer a;
   const auto json = [&a](int AStatus, const QJsonValue &AValue) {
     a.Status = AStatus;
@@ -406,7 +454,7 @@ TFakePlatform::TAnswer TFakePlatform::Route(const QByteArray &AMethod, const QSt
   const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
 
   if (AMethod == "POST" && path == QLatin1String("/auth/oauth/access_token")) {
-    const QJsonObject o = QJsonDocument::fromJson(ABody).object();
+    const QJsonObject o = QJsonDocument::fromJson(ABody.toByteArray()).object();
     if (o.value(QStringLiteral("grant_type")).toString() == QLatin1String("password") &&
         o.value(QStringLiteral("username")).toString() == User &&
         o.value(QStringLiteral("password")).toString() == Password &&
@@ -464,7 +512,7 @@ TFakePlatform::TAnswer TFakePlatform::Route(const QByteArray &AMethod, const QSt
       return json(200, arr);
     }
     if (parts[3] == QLatin1String("galleries") && AMethod == "POST") {
-      const QJsonObject o = QJsonDocument::fromJson(ABody).object();
+      const QJsonObject o = QJsonDocument::fromJson(ABody.toByteArray()).object();
       if (!o.value(QStringLiteral("name")).isString() || !o.value(QStringLiteral("job_id")).isDouble() ||
           qint64(o.value(QStringLiteral("job_id")).toDouble()) != jobId)
         return json(400, QJsonObject{{QStringLiteral("error"), QStringLiteral("bad album")}});
@@ -504,7 +552,10 @@ TFakePlatform::TAnswer TFakePlatform::Route(const QByteArray &AMethod, const QSt
       if (f.Name == "gallery_id") up.GalleryId = QString::fromUtf8(f.Data);
       if (f.Name == "file") {
         up.FileName = f.FileName;
-        up.Data = f.Data;
+        up.Size = f.Data.size();
+        up.Crc = quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(f.Data.data()), uInt(f.Data.size())));
+        // Large benchmark files are counted, not kept.
+        if (f.Data.size() <= (1 << 20)) up.Data = f.Data.toByteArray();
       }
     }
     const TAlbum *album = nullptr;
@@ -512,8 +563,6 @@ TFakePlatform::TAnswer TFakePlatform::Route(const QByteArray &AMethod, const QSt
       if (QString::number(al.Id) == up.GalleryId) album = &al;
     if (!album || up.FileName.isEmpty())
       return json(422, QJsonObject{{QStringLiteral("error"), QStringLiteral("unknown album or no file")}});
-    // Large benchmark files are counted, not kept.
-    if (up.Data.size() > (1 << 20)) up.Data = QByteArray();
     FUploads.append(up);
     TPhoto p;
     p.Id = QStringLiteral("up-%1").arg(FNextId);

@@ -5,6 +5,7 @@
 // photos, records every request and upload, and injects faults on request.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -50,12 +51,15 @@ public:
     QByteArray ContentType;
     QByteArray UserAgent;
     QByteArray Body; // the first 64 KiB
+    int Connection = 0; // the connection it came on, numbered from 1 as accepted
   };
   struct TUpload {
     QString Type;
     QString GalleryId;
     QString FileName;
-    QByteArray Data;
+    QByteArray Data;   // files up to 1 MiB
+    qint64 Size = 0;   // of every file
+    quint32 Crc = 0;   // CRC-32 of every file
   };
   enum class TFaultKind { Status, Drop, Truncate, Delay };
   struct TFault {
@@ -100,6 +104,11 @@ public:
   // Every (100 / APercent)-th photo (by insertion order) answers the first
   // request for its record or its file with status 503.
   void SetFailFirstPercent(int APercent);
+  // Closes every connection after its answer without announcing it, as a
+  // server ending idle kept-alive connections does.
+  void SetCloseAfterAnswer(bool AValue);
+  // Sends answers in chunks of a few bytes instead of with a length.
+  void SetChunkedAnswers(bool AValue);
 
   // --- records ---
   QList<TRequest> Requests() const;
@@ -118,11 +127,15 @@ private:
     TFaultKind Fault = TFaultKind::Status;
     bool Faulted = false;
     int DelayMs = 0;
+    bool CloseAfter = false;
+    bool Chunked = false;
   };
   TAnswer Handle(const QByteArray &AMethod, const QString &APath, const QMap<QByteArray, QByteArray> &AHeaders,
-                 const QByteArray &ABody);
+                 QByteArrayView ABody, int AConnection);
+  TAnswer Answer(const QByteArray &AMethod, const QString &APath, const QMap<QByteArray, QByteArray> &AHeaders,
+                 QByteArrayView ABody); // under the lock
   TAnswer Route(const QByteArray &AMethod, const QString &APath, const QMap<QByteArray, QByteArray> &AHeaders,
-                const QByteArray &ABody);
+                QByteArrayView ABody);
   bool TakeFirstFailure(const QString &AKey);
 
   bool FTls;
@@ -138,6 +151,8 @@ private:
   QMap<qint64, int> FMetadataAttempts;
   QList<TFault> FFaults;
   int FFailFirstPercent = 0;
+  bool FCloseAfterAnswer = false;
+  bool FChunked = false;
   QMap<QString, bool> FFailedOnce;
   QList<TRequest> FRequests;
   QList<TUpload> FUploads;
