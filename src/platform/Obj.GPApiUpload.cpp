@@ -4,6 +4,7 @@
 
 #include "Obj.GPApiTasks.h"
 #include "Obj.GPHttp.h"
+#include "Obj.GPHttpConnection.h"
 #include "Obj.nErrors.h"
 #include "ToolClass.nFile.h"
 
@@ -176,7 +177,7 @@ bool TGPApi::TASK_UploadPhotos() {
             req.Parts.append({"type", photoType.toUtf8(), QString(), QByteArray(), QString()});
             req.Parts.append({"gallery_id", QByteArray::number(galleryId), QString(), QByteArray(), QString()});
             req.Parts.append({"file", QByteArray(), TnPath::ExtractFileName(fileName), "application/octet-stream", fileName});
-            const TGPHttpResult r = TGPHttp::Execute(TGPHttp::ThreadManager(), req);
+            const TGPHttpResult r = TGPHttpConnection::ForThread().Execute(req);
             if (r.TransportError && r.ErrorClass == QLatin1String("EInOutError")) throw EInOutError(r.ErrorText);
             if (r.TransportError) throw EGPRequestError(r.ErrorText);
             answer = r.Body;

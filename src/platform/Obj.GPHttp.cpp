@@ -29,6 +29,12 @@ QString QuotedHeaderValue(const QString &AText) {
 
 } // namespace
 
+QByteArray TGPHttp::FormDisposition(const TGPHttpPart &APart) {
+  QString disp = QStringLiteral("form-data; name=\"%1\"").arg(QuotedHeaderValue(QString::fromUtf8(APart.Name)));
+  if (!APart.FileName.isNull()) disp += QStringLiteral("; filename=\"%1\"").arg(QuotedHeaderValue(APart.FileName));
+  return disp.toUtf8();
+}
+
 void TGPHttpRequest::SetHeader(const QByteArray &AName, const QByteArray &AValue) {
   for (auto &h : Headers)
     if (h.first.compare(AName, Qt::CaseInsensitive) == 0) {
@@ -69,9 +75,7 @@ TGPHttpResult TGPHttp::Execute(QNetworkAccessManager &AManager, const TGPHttpReq
     multi = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     for (const TGPHttpPart &p : ARequest.Parts) {
       QHttpPart part;
-      QString disp = QStringLiteral("form-data; name=\"%1\"").arg(QuotedHeaderValue(QString::fromUtf8(p.Name)));
-      if (!p.FileName.isNull()) disp += QStringLiteral("; filename=\"%1\"").arg(QuotedHeaderValue(p.FileName));
-      part.setHeader(QNetworkRequest::ContentDispositionHeader, disp.toUtf8());
+      part.setHeader(QNetworkRequest::ContentDispositionHeader, FormDisposition(p));
       if (!p.ContentType.isEmpty()) part.setHeader(QNetworkRequest::ContentTypeHeader, p.ContentType);
       if (!p.SourcePath.isEmpty()) {
         // Streamed from the file rather than copied into memory.

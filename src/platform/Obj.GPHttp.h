@@ -64,6 +64,9 @@ public:
   // thread's life so that connections are reused from task to task.
   static QNetworkAccessManager &ThreadManager();
 
+  // The Content-Disposition value of a form part.
+  static QByteArray FormDisposition(const TGPHttpPart &APart);
+
   // Waits AMs milliseconds while the calling thread's event loop runs.
   static void ProcessingSleep(int AMs);
 };

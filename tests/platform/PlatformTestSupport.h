@@ -5,6 +5,8 @@
 #include "Obj.GPApi.h"
 #include "TestSupport.h"
 
+#include <QFile>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -71,4 +73,16 @@ protected:
   TFakePlatform Fake;
   TGPApi Api;
   QTemporaryDir Dir;
+};
+
+// The same over HTTPS, with the test certificate that no one trusts by default.
+class PlatformTlsTest : public PlatformTest {
+protected:
+  PlatformTlsTest() : PlatformTest(true) {}
+
+  void TrustTestRoot() {
+    QFile cert(TFakePlatform::CertificatePath());
+    ASSERT_TRUE(cert.open(QIODevice::ReadOnly));
+    Api.CaCertificates = QSslCertificate::fromData(cert.readAll(), QSsl::Pem);
+  }
 };

@@ -270,15 +270,10 @@ TEST(GPCredentialStore, SessionStoreTakesThePasswordOutOfTheJob) {
   EXPECT_TRUE(store.Password(QStringLiteral("anna")).isEmpty());
 }
 
-class GPApiTls : public PlatformTest {
-protected:
-  GPApiTls() : PlatformTest(true) {}
-};
+using GPApiTls = PlatformTlsTest;
 
 TEST_F(GPApiTls, TrustedTestRootLogsInAndUntrustedFails) {
-  QFile cert(TFakePlatform::CertificatePath());
-  ASSERT_TRUE(cert.open(QIODevice::ReadOnly));
-  Api.CaCertificates = QSslCertificate::fromData(cert.readAll(), QSsl::Pem);
+  TrustTestRoot();
   ASSERT_TRUE(Login()) << Api.LogAll.join(u'\n').toStdString();
   EXPECT_EQ(Api.Token(), Fake.Token);
 

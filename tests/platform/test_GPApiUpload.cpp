@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QSet>
 
 class GPApiUpload : public PlatformTest {
 protected:
@@ -185,4 +186,115 @@ TEST_F(GPApiUpload, StopEndsTheUploadWithTheStopLine) {
   EXPECT_GE(Api.Log.indexOf(QRegularExpression(QStringLiteral(".*: Stopped, \\d+ / 20 Photos uploaded.*"))), 0);
   EXPECT_LT(Fake.Uploads().size(), 20);
   EXPECT_FALSE(Api.OperationInProgress());
+}
+
+// How the server treats its connections and frames its answers must not
+// change what arrives: every file once, whole.
+struct TTransportCase {
+  const char *Name;
+  bool CloseAfterAnswer;
+  bool Chunked;
+};
+void PrintTo(const TTransportCase &ACase, std::ostream *AOut) { *AOut << ACase.Name; }
+
+class GPApiUploadTransport : public GPApiUpload, public ::testing::WithParamInterface<TTransportCase> {};
+
+TEST_P(GPApiUploadTransport, EveryFileArrivesOnceAndWhole) {
+  const TTransportCase c = GetParam();
+  Fake.SetCloseAfterAnswer(c.CloseAfterAnswer);
+  Fake.SetChunkedAnswers(c.Chunked);
+  Api.UploadOverwrite = true;
+  constexpr int kFiles = 24;
+  for (int i = 0; i < kFiles; ++i)
+    Api.UploadList.push_back({i % 2 ? QStringLiteral("B") : QStringLiteral("A"), 0,
+                              MakeFile(QStringLiteral("u%1.jpg").arg(i), i), QString()});
+  // One file spans several of the blocks it is sent in.
+  QByteArray large(3 * 1024 * 1024 + 17, '\0');
+  for (qsizetype i = 0; i < large.size(); ++i) large[i] = char((i * 131) >> 7);
+  const QString largeFile = Dir.filePath(QStringLiteral("large.jpg"));
+  testsupport::WriteFileBytes(largeFile, large);
+  Api.UploadList.push_back({QStringLiteral("A"), 0, largeFile, QString()});
+
+  ASSERT_TRUE(Api.TASK_UploadPhotos()) << Api.LogAll.join(u'\n').toStdString();
+  EXPECT_EQ(Api.NumPhotosUpLoaded(), kFiles + 1);
+  EXPECT_EQ(Api.NumUploadErrors(), 0);
+
+  const auto uploads = Fake.Uploads();
+  ASSERT_EQ(uploads.size(), kFiles + 1) << "no file twice";
+  QMap<QString, TFakePlatform::TUpload> byName;
+  for (const auto &u : uploads) byName.insert(u.FileName, u);
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(byName.value(QStringLiteral("u%1.jpg").arg(i)).Data, PhotoBytes(i)) << i;
+  EXPECT_EQ(byName.value(QStringLiteral("large.jpg")).Size, large.size());
+  EXPECT_EQ(byName.value(QStringLiteral("large.jpg")).Crc, Crc(large));
+
+  QSet<int> connections;
+  for (const auto &r : Fake.Requests())
+    if (r.Path.startsWith(QStringLiteral("/upload"))) connections.insert(r.Connection);
+  if (c.CloseAfterAnswer)
+    EXPECT_EQ(connections.size(), kFiles + 1);
+  else
+    EXPECT_LE(connections.size(), 8) << "each worker keeps its connection";
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, GPApiUploadTransport,
+                         ::testing::Values(TTransportCase{"KeptAlive", false, false},
+                                           TTransportCase{"ClosedAfterEachAnswer", true, false},
+                                           TTransportCase{"ChunkedAnswers", false, true}),
+                         [](const auto &AInfo) { return std::string(AInfo.param.Name); });
+
+// An answer that never comes, comes cut short, or a connection dropped
+// without one: the file counts as an error, not as uploaded.
+TEST_F(GPApiUpload, BrokenAnswersCountAsErrors) {
+  struct {
+    const char *Name;
+    TFakePlatform::TFaultKind Kind;
+    int DelayMs;
+  } cases[] = {{"slower than the time-out", TFakePlatform::TFaultKind::Delay, 3000},
+               {"cut short", TFakePlatform::TFaultKind::Truncate, 0},
+               {"dropped", TFakePlatform::TFaultKind::Drop, 0}};
+  Api.UploadOverwrite = true;
+  Api.SetTimeOut(400);
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Fake.AddFault({QStringLiteral("/upload"), 1, c.Kind, 500, c.DelayMs});
+    Api.UploadList.clear();
+    Api.UploadList.push_back({QStringLiteral("A"), 0, MakeFile(QStringLiteral("x%1.jpg").arg(n), n), QString()});
+    ++n;
+    EXPECT_FALSE(Api.TASK_UploadPhotos());
+    EXPECT_EQ(Api.NumPhotosUpLoaded(), 0);
+    EXPECT_EQ(Api.NumUploadErrors(), 1);
+    EXPECT_TRUE(Api.Log.last().contains(QStringLiteral("0 / 1 Photos uploaded (0 skipped, 1 errors)")))
+        << Api.Log.last().toStdString();
+  }
+  // The connection is sound again afterwards.
+  Api.UploadList.clear();
+  Api.UploadList.push_back({QStringLiteral("A"), 0, MakeFile(QStringLiteral("after.jpg"), 9), QString()});
+  EXPECT_TRUE(Api.TASK_UploadPhotos());
+  EXPECT_TRUE(LogAllContains(QStringLiteral("The answer timed out")));
+}
+
+using GPApiUploadTls = PlatformTlsTest;
+
+TEST_F(GPApiUploadTls, UploadNeedsATrustedCertificate) {
+  TrustTestRoot();
+  ASSERT_TRUE(Login());
+  Fake.AddJob({77, QStringLiteral("Spring School"), QStringLiteral("SPRING-77"), QString()});
+  Api.SetCurrentJobID(77);
+  Api.UploadOverwrite = true;
+  QByteArray data(1536 * 1024, 'x'); // more than one block
+  data[0] = 'J';
+  const QString file = Dir.filePath(QStringLiteral("tls.jpg"));
+  testsupport::WriteFileBytes(file, data);
+  Api.UploadList.push_back({QStringLiteral("A"), 0, file, QString()});
+  ASSERT_TRUE(Api.TASK_UploadPhotos()) << Api.LogAll.join(u'\n').toStdString();
+  ASSERT_EQ(Fake.Uploads().size(), 1);
+  EXPECT_EQ(Fake.Uploads()[0].Crc, Crc(data));
+
+  // The album is known now, so only the upload itself meets the certificate.
+  Api.CaCertificates.clear();
+  EXPECT_FALSE(Api.TASK_UploadPhotos());
+  EXPECT_EQ(Api.NumUploadErrors(), 1);
+  EXPECT_EQ(Fake.Uploads().size(), 1);
+  EXPECT_TRUE(LogAllContains(QStringLiteral("TLS handshake failed")));
 }

@@ -1,0 +1,373 @@
+#include "Obj.GPHttpConnection.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QThreadStorage>
+
+#include <vector>
+
+namespace {
+
+constexpr qint64 kBlock = 1 << 20;           // read from disk and handed to the socket at a time
+constexpr qint64 kHighWater = 4 << 20;       // unsent bytes before the writer waits
+constexpr qsizetype kMaxHead = 64 * 1024;    // status line and headers of an answer
+constexpr qint64 kMaxAnswer = 64LL << 20;    // answers are JSON; a larger one is refused
+constexpr char kClass[] = "ENetHTTPClientException";
+
+QByteArray HeaderValue(QByteArray AValue) {
+  // A value taken from an answer (a token) must not start a header of its own.
+  AValue.replace('\r', "");
+  AValue.replace('\n', "");
+  return AValue;
+}
+
+void Fail(TGPHttpResult &AResult, const QString &AText, const char *AClass = kClass) {
+  AResult.TransportError = true;
+  AResult.ErrorClass = QString::fromLatin1(AClass);
+  AResult.ErrorText = AText;
+}
+
+} // namespace
+
+// One piece of a body: bytes, or a file read as it is sent.
+struct TGPHttpBodyPiece {
+  QByteArray Bytes;
+  QString Path;
+  qint64 Size = 0;
+};
+
+struct TGPHttpBody {
+  QByteArray ContentType; // set for a form
+  std::vector<TGPHttpBodyPiece> Pieces;
+  qint64 Length = 0;
+
+  void Add(const QByteArray &ABytes) {
+    if (!Pieces.empty() && Pieces.back().Path.isEmpty()) Pieces.back().Bytes += ABytes;
+    else Pieces.push_back({ABytes, QString(), 0});
+    Length += ABytes.size();
+  }
+};
+
+namespace {
+
+bool BuildBody(const TGPHttpRequest &ARequest, TGPHttpBody &ABody, TGPHttpResult &AResult) {
+  if (ARequest.Parts.isEmpty()) {
+    if (!ARequest.Body.isEmpty()) ABody.Add(ARequest.Body);
+    return true;
+  }
+  const QByteArray boundary =
+      "zelbo-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+      QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+  ABody.ContentType = "multipart/form-data; boundary=" + boundary;
+  for (const TGPHttpPart &p : ARequest.Parts) {
+    QByteArray head = "--" + boundary + "\r\nContent-Disposition: " + TGPHttp::FormDisposition(p) + "\r\n";
+    if (!p.ContentType.isEmpty()) head += "Content-Type: " + HeaderValue(p.ContentType) + "\r\n";
+    ABody.Add(head + "\r\n");
+    if (p.SourcePath.isEmpty()) {
+      ABody.Add(p.Data);
+    } else {
+      QFile f(p.SourcePath);
+      if (!f.open(QIODevice::ReadOnly)) {
+        Fail(AResult, QStringLiteral("The file \"%1\" could not be read: %2").arg(p.SourcePath, f.errorString()),
+             "EInOutError");
+        return false;
+      }
+      ABody.Pieces.push_back({QByteArray(), p.SourcePath, f.size()});
+      ABody.Length += f.size();
+    }
+    ABody.Add("\r\n");
+  }
+  ABody.Add("--" + boundary + "--\r\n");
+  return true;
+}
+
+QByteArray BuildHead(const TGPHttpRequest &ARequest, const TGPHttpBody &ABody, bool ATls) {
+  const QUrl &url = ARequest.Url;
+  QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+  if (target.isEmpty()) target = "/";
+  if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+  QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+  if (host.contains(':')) host = '[' + host + ']';
+  const int port = url.port(ATls ? 443 : 80);
+  if (port != (ATls ? 443 : 80)) host += ':' + QByteArray::number(port);
+
+  QByteArray head = ARequest.Verb + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+  for (const auto &h : ARequest.Headers) {
+    const QByteArray name = h.first.toLower();
+    if (name == "host" || name == "content-length" || name == "connection" || name == "transfer-encoding" ||
+        (name == "content-type" && !ABody.ContentType.isEmpty()))
+      continue;
+    head += HeaderValue(h.first) + ": " + HeaderValue(h.second) + "\r\n";
+  }
+  if (!ABody.ContentType.isEmpty()) head += "Content-Type: " + ABody.ContentType + "\r\n";
+  if (ABody.Length > 0 || ARequest.HasBody || ARequest.Verb == "POST" || ARequest.Verb == "PUT")
+    head += "Content-Length: " + QByteArray::number(ABody.Length) + "\r\n";
+  head += "Connection: keep-alive\r\n\r\n";
+  return head;
+}
+
+QString ConnectionKey(const TGPHttpRequest &ARequest) {
+  QCryptographicHash roots(QCryptographicHash::Sha256);
+  for (const QSslCertificate &c : ARequest.CaCertificates) roots.addData(c.digest(QCryptographicHash::Sha256));
+  return ARequest.Url.scheme().toLower() + u'|' + ARequest.Url.host().toLower() + u'|' +
+         QString::number(ARequest.Url.port(-1)) + u'|' + QString::fromLatin1(roots.result().toHex());
+}
+
+} // namespace
+
+TGPHttpConnection::TGPHttpConnection() = default;
+TGPHttpConnection::~TGPHttpConnection() = default;
+
+TGPHttpConnection &TGPHttpConnection::ForThread() {
+  static QThreadStorage<TGPHttpConnection *> connections; // deletes each thread's own at its end
+  if (!connections.hasLocalData()) connections.setLocalData(new TGPHttpConnection);
+  return *connections.localData();
+}
+
+void TGPHttpConnection::Close() {
+  if (FSocket) FSocket->abort();
+  FSocket.reset();
+  FKey.clear();
+}
+
+bool TGPHttpConnection::StillOpen() {
+  if (!FSocket || FSocket->state() != QAbstractSocket::ConnectedState) return false;
+  // Anything readable now is either the server's close or bytes nobody asked for.
+  if (FSocket->bytesAvailable() > 0 || FSocket->waitForReadyRead(0)) return false;
+  return FSocket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TGPHttpConnection::Connect(const TGPHttpRequest &ARequest, const QString &AKey, TGPHttpResult &AResult) {
+  Close();
+  const bool tls = ARequest.Url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+  const int timeOut = ARequest.TimeOutMs > 0 ? ARequest.TimeOutMs : -1;
+  auto socket = std::make_unique<QSslSocket>();
+  const QString host = ARequest.Url.host();
+  const quint16 port = quint16(ARequest.Url.port(tls ? 443 : 80));
+  bool ok = false;
+  if (tls) {
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    if (!ARequest.CaCertificates.isEmpty()) conf.addCaCertificates(ARequest.CaCertificates);
+    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket->setSslConfiguration(conf);
+    socket->connectToHostEncrypted(host, port);
+    ok = socket->waitForEncrypted(timeOut);
+    if (!ok) {
+      QStringList errors;
+      for (const QSslError &e : socket->sslHandshakeErrors()) errors << e.errorString();
+      Fail(AResult, errors.isEmpty() ? socket->errorString()
+                                     : QStringLiteral("TLS handshake failed: ") + errors.join(QStringLiteral("; ")));
+    }
+  } else {
+    socket->connectToHost(host, port);
+    ok = socket->waitForConnected(timeOut);
+    if (!ok) Fail(AResult, socket->errorString());
+  }
+  if (!ok) return false;
+  socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  FSocket = std::move(socket);
+  FKey = AKey;
+  return true;
+}
+
+TGPHttpResult TGPHttpConnection::Execute(const TGPHttpRequest &ARequest) {
+  TGPHttpResult result;
+  const QString scheme = ARequest.Url.scheme().toLower();
+  if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || ARequest.Url.host().isEmpty()) {
+    Fail(result, QStringLiteral("Unsupported URL \"%1\"").arg(ARequest.Url.toDisplayString()));
+    return result;
+  }
+  TGPHttpBody body;
+  if (!BuildBody(ARequest, body, result)) return result;
+  const QByteArray head = BuildHead(ARequest, body, scheme == QLatin1String("https"));
+  const QString key = ConnectionKey(ARequest);
+  const int timeOut = ARequest.TimeOutMs > 0 ? ARequest.TimeOutMs : -1;
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const bool reused = FKey == key && StillOpen();
+    if (!reused && !Connect(ARequest, key, result)) return result;
+    result = TGPHttpResult();
+    const TOutcome outcome = Exchange(head, body, timeOut, result);
+    if (outcome == TOutcome::Done) return result;
+    Close();
+    // Only a kept-alive connection that the server had closed gets a second try.
+    if (!(reused && outcome == TOutcome::FailedBeforeAnswer)) return result;
+  }
+  return result;
+}
+
+TGPHttpConnection::TOutcome TGPHttpConnection::Exchange(const QByteArray &AHead, const TGPHttpBody &ABody,
+                                                        int ATimeOut, TGPHttpResult &AResult) {
+  QSslSocket &s = *FSocket;
+  const auto send = [&](const QByteArray &AData) {
+    if (s.write(AData) != AData.size()) return false;
+    while (s.bytesToWrite() > kHighWater)
+      if (!s.waitForBytesWritten(ATimeOut)) return false;
+    return true;
+  };
+  // A server may answer early (refusing the upload) and close: its answer
+  // counts more than the bytes it no longer took.
+  const auto sendFailed = [&]() {
+    if (s.bytesAvailable() > 0) return ReadAnswer(ATimeOut, AResult);
+    // A wait that ends with the connection still up has timed out.
+    if (s.state() == QAbstractSocket::ConnectedState) {
+      Fail(AResult, QStringLiteral("The request timed out while sending"));
+      return TOutcome::Failed;
+    }
+    Fail(AResult, s.errorString());
+    return TOutcome::FailedBeforeAnswer;
+  };
+
+  if (!send(AHead)) return sendFailed();
+  for (const TGPHttpBodyPiece &piece : ABody.Pieces) {
+    if (piece.Path.isEmpty()) {
+      if (!send(piece.Bytes)) return sendFailed();
+      continue;
+    }
+    QFile f(piece.Path);
+    if (!f.open(QIODevice::ReadOnly)) {
+      Fail(AResult, QStringLiteral("The file \"%1\" could not be read: %2").arg(piece.Path, f.errorString()),
+           "EInOutError");
+      return TOutcome::Failed;
+    }
+    qint64 left = piece.Size;
+    while (left > 0) {
+      // A fresh block each time: the socket keeps it without a copy.
+      const QByteArray block = f.read(qMin(left, kBlock));
+      if (block.isEmpty()) {
+        Fail(AResult, QStringLiteral("The file \"%1\" changed while it was sent").arg(piece.Path), "EInOutError");
+        return TOutcome::Failed;
+      }
+      left -= block.size();
+      if (!send(block)) return sendFailed();
+    }
+  }
+  while (s.bytesToWrite() > 0)
+    if (!s.waitForBytesWritten(ATimeOut)) return sendFailed();
+  return ReadAnswer(ATimeOut, AResult);
+}
+
+TGPHttpConnection::TOutcome TGPHttpConnection::ReadAnswer(int ATimeOut, TGPHttpResult &AResult) {
+  QSslSocket &s = *FSocket;
+  QByteArray buf;
+  qsizetype pos = 0; // parsed up to here
+  bool closed = false;
+  // Reads what arrives next; false when nothing more will.
+  const auto more = [&]() {
+    if (closed) return false;
+    if (s.bytesAvailable() == 0 && !s.waitForReadyRead(ATimeOut) && s.bytesAvailable() == 0) {
+      closed = true;
+      return false;
+    }
+    buf += s.readAll();
+    return true;
+  };
+  const auto failed = [&](const QString &AText) {
+    Fail(AResult, AText);
+    return TOutcome::Failed;
+  };
+  // A server that waited too long may still have taken the request, so only
+  // a connection closed before any answer counts as never having been used.
+  const auto lost = [&]() {
+    if (s.state() == QAbstractSocket::ConnectedState) return failed(QStringLiteral("The answer timed out"));
+    Fail(AResult, QStringLiteral("The connection closed before the answer was complete (%1)").arg(s.errorString()));
+    return buf.isEmpty() ? TOutcome::FailedBeforeAnswer : TOutcome::Failed;
+  };
+
+  // Status line and headers; interim answers (100 Continue) are passed over.
+  QByteArray version;
+  QMap<QByteArray, QByteArray> headers;
+  for (;;) {
+    qsizetype headEnd;
+    while ((headEnd = buf.indexOf("\r\n\r\n", pos)) < 0) {
+      if (buf.size() - pos > kMaxHead) return failed(QStringLiteral("The answer's headers are too long"));
+      if (!more()) return lost();
+    }
+    const QList<QByteArray> lines = buf.mid(pos, headEnd - pos).split('\n');
+    pos = headEnd + 4;
+    const QByteArray statusLine = lines.value(0).trimmed();
+    const qsizetype sp1 = statusLine.indexOf(' ');
+    const qsizetype sp2 = sp1 < 0 ? -1 : statusLine.indexOf(' ', sp1 + 1);
+    bool ok = false;
+    const int status = statusLine.mid(sp1 + 1, sp2 < 0 ? -1 : sp2 - sp1 - 1).toInt(&ok);
+    if (!statusLine.startsWith("HTTP/1.") || sp1 < 0 || !ok || status < 100 || status > 999)
+      return failed(QStringLiteral("The server's answer is not HTTP"));
+    if (status < 200) continue;
+    version = statusLine.left(sp1);
+    AResult.Status = status;
+    AResult.StatusText = sp2 < 0 ? QString() : QString::fromLatin1(statusLine.mid(sp2 + 1));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const qsizetype colon = lines[i].indexOf(':');
+      if (colon > 0) headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    break;
+  }
+
+  const QByteArray connection = headers.value("connection").toLower();
+  bool keepAlive = version == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
+  const auto need = [&](qint64 ABytes) { // until buf holds ABytes beyond pos
+    while (buf.size() - pos < ABytes)
+      if (!more()) return false;
+    return true;
+  };
+
+  QByteArray content;
+  const int status = AResult.Status;
+  if (status == 204 || status == 304) {
+    // no body
+  } else if (headers.value("transfer-encoding").toLower().contains("chunked")) {
+    for (;;) {
+      qsizetype lineEnd;
+      while ((lineEnd = buf.indexOf("\r\n", pos)) < 0) {
+        if (buf.size() - pos > kMaxHead) return failed(QStringLiteral("The answer's chunk header is too long"));
+        if (!more()) return lost();
+      }
+      QByteArray sizeText = buf.mid(pos, lineEnd - pos);
+      if (const qsizetype semi = sizeText.indexOf(';'); semi >= 0) sizeText.truncate(semi);
+      bool ok = false;
+      const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
+      if (!ok || size < 0 || content.size() + size > kMaxAnswer)
+        return failed(QStringLiteral("The answer's chunk size is not valid"));
+      pos = lineEnd + 2;
+      if (size == 0) {
+        // Trailers end with an empty line.
+        for (;;) {
+          while ((lineEnd = buf.indexOf("\r\n", pos)) < 0) {
+            if (buf.size() - pos > kMaxHead) return failed(QStringLiteral("The answer's trailers are too long"));
+            if (!more()) return lost();
+          }
+          const bool last = lineEnd == pos;
+          pos = lineEnd + 2;
+          if (last) break;
+        }
+        break;
+      }
+      if (!need(size + 2)) return lost();
+      content += buf.mid(pos, size);
+      pos += size + 2;
+    }
+  } else if (headers.contains("content-length")) {
+    bool ok = false;
+    const qint64 length = headers.value("content-length").toLongLong(&ok);
+    if (!ok || length < 0 || length > kMaxAnswer) return failed(QStringLiteral("The answer's length is not valid"));
+    if (!need(length)) return lost();
+    content = buf.mid(pos, length);
+    pos += length;
+  } else {
+    // The body runs to the end of the connection.
+    keepAlive = false;
+    while (more())
+      if (buf.size() - pos > kMaxAnswer) return failed(QStringLiteral("The answer is too long"));
+    if (!closed || s.state() == QAbstractSocket::ConnectedState) return lost();
+    content = buf.mid(pos);
+    pos = buf.size();
+  }
+  AResult.Body = content;
+  // Bytes beyond the answer mean the connection is out of step.
+  if (!keepAlive || closed || pos != buf.size()) Close();
+  return TOutcome::Done;
+}
