@@ -1,8 +1,6 @@
 #include "Obj.GPHttp.h"
 
 #include <QEventLoop>
-#include <QHttpMultiPart>
-#include <QFile>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -69,33 +67,12 @@ TGPHttpResult TGPHttp::Execute(QNetworkAccessManager &AManager, const TGPHttpReq
     req.setSslConfiguration(conf);
   }
 
-  std::unique_ptr<QHttpMultiPart> multi;
   QNetworkReply *raw = nullptr;
   if (!ARequest.Parts.isEmpty()) {
-    multi = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-    for (const TGPHttpPart &p : ARequest.Parts) {
-      QHttpPart part;
-      part.setHeader(QNetworkRequest::ContentDispositionHeader, FormDisposition(p));
-      if (!p.ContentType.isEmpty()) part.setHeader(QNetworkRequest::ContentTypeHeader, p.ContentType);
-      if (!p.SourcePath.isEmpty()) {
-        // Streamed from the file rather than copied into memory.
-        auto *file = new QFile(p.SourcePath, multi.get()); // owned by the form
-        if (!file->open(QIODevice::ReadOnly)) {
-          result.TransportError = true;
-          result.ErrorClass = QStringLiteral("EInOutError");
-          result.ErrorText = QStringLiteral("The file \"%1\" could not be read: %2").arg(p.SourcePath, file->errorString());
-          return result;
-        }
-        part.setBodyDevice(file);
-      } else {
-        part.setBody(p.Data);
-      }
-      multi->append(part);
-    }
-    // The form sets its own content type with the boundary.
-    req.setHeader(QNetworkRequest::ContentTypeHeader,
-                  QByteArray("multipart/form-data; boundary=") + multi->boundary());
-    raw = AManager.sendCustomRequest(req, ARequest.Verb, multi.get());
+    result.TransportError = true;
+    result.ErrorClass = QStringLiteral("ENetHTTPClientException");
+    result.ErrorText = QStringLiteral("A form is sent through the worker's own connection");
+    return result;
   } else if (ARequest.HasBody || ARequest.Verb == "POST" || ARequest.Verb == "PUT") {
     raw = AManager.sendCustomRequest(req, ARequest.Verb, ARequest.Body);
   } else {

@@ -30,7 +30,7 @@ struct TGPHttpRequest {
   QList<QPair<QByteArray, QByteArray>> Headers;
   QByteArray Body;
   bool HasBody = false;
-  // A non-empty list makes the body a multipart form.
+  // A non-empty list makes the body a multipart form (TGPHttpConnection only).
   QList<TGPHttpPart> Parts;
   int TimeOutMs = 30000;
   // Roots trusted in addition to the system's; certificate errors always fail.
