@@ -212,7 +212,11 @@ TGPHttpConnection::TOutcome TGPHttpConnection::Exchange(const QByteArray &AHead,
   // A server may answer early (refusing the upload) and close: its answer
   // counts more than the bytes it no longer took.
   const auto sendFailed = [&]() {
-    if (s.bytesAvailable() > 0) return ReadAnswer(ATimeOut, AResult);
+    if (s.bytesAvailable() > 0) {
+      const TOutcome outcome = ReadAnswer(ATimeOut, AResult);
+      Close(); // the rest of the request was never sent
+      return outcome;
+    }
     // A wait that ends with the connection still up has timed out.
     if (s.state() == QAbstractSocket::ConnectedState) {
       Fail(AResult, QStringLiteral("The request timed out while sending"));
@@ -236,7 +240,7 @@ TGPHttpConnection::TOutcome TGPHttpConnection::Exchange(const QByteArray &AHead,
     }
     qint64 left = piece.Size;
     while (left > 0) {
-      // A fresh block each time: the socket keeps it without a copy.
+      // Read as it is sent: a file is never held in memory whole.
       const QByteArray block = f.read(qMin(left, kBlock));
       if (block.isEmpty()) {
         Fail(AResult, QStringLiteral("The file \"%1\" changed while it was sent").arg(piece.Path), "EInOutError");
