@@ -8,6 +8,7 @@
 #include <QSslSocket>
 #include <QThreadStorage>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -281,16 +282,21 @@ TGPHttpConnection::TOutcome TGPHttpConnection::ReadAnswer(int ATimeOut, TGPHttpR
     Fail(AResult, QStringLiteral("The connection closed before the answer was complete (%1)").arg(s.errorString()));
     return buf.isEmpty() ? TOutcome::FailedBeforeAnswer : TOutcome::Failed;
   };
+  // Waits until AMark stands in buf from pos on; its place goes to AAt.
+  const auto find = [&](const char *AMark, qsizetype &AAt, const QString &ATooLong) -> std::optional<TOutcome> {
+    while ((AAt = buf.indexOf(AMark, pos)) < 0) {
+      if (buf.size() - pos > kMaxHead) return failed(ATooLong);
+      if (!more()) return lost();
+    }
+    return std::nullopt;
+  };
 
   // Status line and headers; interim answers (100 Continue) are passed over.
   QByteArray version;
   QMap<QByteArray, QByteArray> headers;
   for (;;) {
     qsizetype headEnd;
-    while ((headEnd = buf.indexOf("\r\n\r\n", pos)) < 0) {
-      if (buf.size() - pos > kMaxHead) return failed(QStringLiteral("The answer's headers are too long"));
-      if (!more()) return lost();
-    }
+    if (const auto f = find("\r\n\r\n", headEnd, QStringLiteral("The answer's headers are too long"))) return *f;
     const QList<QByteArray> lines = buf.mid(pos, headEnd - pos).split('\n');
     pos = headEnd + 4;
     const QByteArray statusLine = lines.value(0).trimmed();
@@ -326,10 +332,7 @@ TGPHttpConnection::TOutcome TGPHttpConnection::ReadAnswer(int ATimeOut, TGPHttpR
   } else if (headers.value("transfer-encoding").toLower().contains("chunked")) {
     for (;;) {
       qsizetype lineEnd;
-      while ((lineEnd = buf.indexOf("\r\n", pos)) < 0) {
-        if (buf.size() - pos > kMaxHead) return failed(QStringLiteral("The answer's chunk header is too long"));
-        if (!more()) return lost();
-      }
+      if (const auto f = find("\r\n", lineEnd, QStringLiteral("The answer's chunk header is too long"))) return *f;
       QByteArray sizeText = buf.mid(pos, lineEnd - pos);
       if (const qsizetype semi = sizeText.indexOf(';'); semi >= 0) sizeText.truncate(semi);
       bool ok = false;
@@ -340,10 +343,7 @@ TGPHttpConnection::TOutcome TGPHttpConnection::ReadAnswer(int ATimeOut, TGPHttpR
       if (size == 0) {
         // Trailers end with an empty line.
         for (;;) {
-          while ((lineEnd = buf.indexOf("\r\n", pos)) < 0) {
-            if (buf.size() - pos > kMaxHead) return failed(QStringLiteral("The answer's trailers are too long"));
-            if (!more()) return lost();
-          }
+          if (const auto f = find("\r\n", lineEnd, QStringLiteral("The answer's trailers are too long"))) return *f;
           const bool last = lineEnd == pos;
           pos = lineEnd + 2;
           if (last) break;
