@@ -7,6 +7,9 @@ source scripts/packages.sh
 bash scripts/ensure-packages.sh "${ZELBO_BUILD_PACKAGES[@]}" "${ZELBO_TEST_PACKAGES[@]}"
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zelbo-ccache}"
+# Paths below the checkout's parent are hashed relative to it, so a fresh
+# clone elsewhere still finds what an earlier build compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELBO_SANITIZE=ON \
   -DZELBO_BUILD_TESTS=ON -DZELBO_BUILD_BENCH=ON >/dev/null
 cmake --build build-test

@@ -4,6 +4,7 @@
 // group and individual photos, and saving it unchanged. All three must grow
 // linearly with the rows.
 
+#include "Obj.JobService.h"
 #include "Obj.MatJob.h"
 
 #include <benchmark/benchmark.h>
@@ -43,27 +44,26 @@ QString MakeCsv(int ARows) {
 }
 
 // The folder of a generated job of ARows rows; made once per size.
-QString JobFile(int ARows) {
+QString JobFolder(int ARows) {
   static std::map<int, std::unique_ptr<QTemporaryDir>> dirs;
   auto &dir = dirs[ARows];
   if (!dir) {
     dir = std::make_unique<QTemporaryDir>();
     TMatJob job;
-    job.FileName = dir->filePath(QStringLiteral("Job.ZelboJob"));
-    job.JobData.SetValue(QStringLiteral("SkipIfImageMissing"), QStringLiteral("True"));
+    job.FileName = TJobService::JobFile(dir->path());
+    TJobService::SetNewJobDefaults(job);
     const int t = job.TmpList.AddTemplate(QStringLiteral("Class.ZLayout"), true);
     job.TmpList.SetAsStr(t, QStringLiteral("Filename=Class.ZLayout,OutputFormat=.jpg,OutputImageType=individual"));
     job.CsvList.LoadFromString(MakeCsv(ARows));
     job.SaveToFile();
     job.SaveCsvFile();
   }
-  return dir->filePath(QStringLiteral("Job.ZelboJob"));
+  return dir->path();
 }
 
-void Open(TMatJob &AJob, const QString &AFile) {
-  AJob.LoadFromFile(AFile);
-  AJob.LoadCsvFile();
-  AJob.Lists.Init();
+void Open(TMatJob &AJob, const QString &AFolder) {
+  TJobService::LoadJob(AJob, AFolder);
+  TJobService::InitLists(AJob);
 }
 
 void Finish(benchmark::State &AState) {
@@ -74,10 +74,10 @@ void Finish(benchmark::State &AState) {
 } // namespace
 
 static void BM_JobOpen(benchmark::State &state) {
-  const QString file = JobFile(int(state.range(0)));
+  const QString folder = JobFolder(int(state.range(0)));
   for (auto _ : state) {
     TMatJob job;
-    Open(job, file);
+    Open(job, folder);
     benchmark::DoNotOptimize(job.Lists.GroupList.Count());
   }
   Finish(state);
@@ -85,7 +85,7 @@ static void BM_JobOpen(benchmark::State &state) {
 
 static void BM_JobCountBothLoops(benchmark::State &state) {
   TMatJob job;
-  Open(job, JobFile(int(state.range(0))));
+  Open(job, JobFolder(int(state.range(0))));
   int count = 0;
   for (auto _ : state) {
     count = job.Lists.Count();
@@ -98,7 +98,7 @@ static void BM_JobCountBothLoops(benchmark::State &state) {
 
 static void BM_JobSaveUnchanged(benchmark::State &state) {
   TMatJob job;
-  Open(job, JobFile(int(state.range(0))));
+  Open(job, JobFolder(int(state.range(0))));
   job.Lists.Count();
   for (auto _ : state) {
     job.SaveToFile();

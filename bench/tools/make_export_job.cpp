@@ -9,6 +9,7 @@
 
 #include "Obj.CsvList.h"
 #include "Obj.DemoJob.h"
+#include "Obj.JobService.h"
 #include "Obj.MatJob.h"
 #include "ToolClass.nFile.h"
 
@@ -39,8 +40,7 @@ int main(int argc, char *argv[]) {
   const QString folder = TDemoJob::Create(args[1], options);
 
   TMatJob job;
-  job.LoadFromFile(TnPath::Combine(folder, QStringLiteral("Job.ZelboJob")));
-  job.LoadCsvFile();
+  TJobService::LoadJob(job, folder);
   const TCsvList &csv = job.CsvList;
   QMap<QString, QString> groupPhoto;
   auto importName = [&](int ARow) {

@@ -1,4 +1,6 @@
 #include "Form.Main.h"
+#include "ToolObj.nScreens.h"
+#include "ZelboBuildConfig.h"
 
 #include <QApplication>
 
@@ -9,6 +11,7 @@ int main(int argc, char *argv[]) {
   QApplication::setApplicationVersion(QStringLiteral(ZELBO_VERSION));
   TFormMain::ApplyDarkStyle();
   TFormMain window(QApplication::arguments().mid(1));
+  TnScreens::RegisterAll(window);
   window.show();
   return QApplication::exec();
 }

@@ -85,13 +85,6 @@ void Print(std::FILE *AFile, const QString &AText) {
 
 void Error(const QString &AText) { Print(stderr, QStringLiteral("zelbo-cli: %1\n").arg(AText)); }
 
-void LoadJob(TMatJob &AJob, const QString &AJobDir) {
-  const QString file = TnPath::Combine(AJobDir, QStringLiteral("Job.ZelboJob"));
-  if (!TnFile::FileExists(file)) throw EInOutError(QStringLiteral("No job file \"%1\"").arg(file));
-  AJob.LoadFromFile(file);
-  AJob.LoadCsvFile();
-}
-
 namespace {
 // A signal handler can reach nothing else: one lock-free flag for the program.
 std::atomic<bool> gStopRequested{false};

@@ -42,9 +42,6 @@ void Print(std::FILE *AFile, const QString &AText);
 // "zelbo-cli: " + text on standard error.
 void Error(const QString &AText);
 
-// Loads JOBDIR/Job.ZelboJob and its CSV table; raises on failure.
-void LoadJob(TMatJob &AJob, const QString &AJobDir);
-
 // Ctrl+C asks the running command to stop after the current image; a second
 // Ctrl+C ends the program at once.
 void InstallStopHandler();

@@ -4,6 +4,7 @@
 #include "Obj.DemoJob.h"
 #include "Obj.DocRenderer.h"
 #include "Obj.ExportEngine.h"
+#include "Obj.JobService.h"
 #include "Obj.MatJob.h"
 #include "Obj.OutputImage.h"
 #include "Obj.nErrors.h"
@@ -51,18 +52,14 @@ int JobNew(const QStringList &AArgs) {
   const TArgs args(AArgs, {}, {});
   const QStringList &pos = args.Positional(2, 2);
   const QString folder = TMatJob::NewJobFolder(pos[0], pos[1]);
-  const QString file = TnPath::Combine(folder, QStringLiteral("Job.ZelboJob"));
-  if (TnFile::FileExists(file)) {
+  if (TJobService::JobExists(folder)) {
     Error(QStringLiteral("a job exists already in \"%1\"").arg(folder));
     return ExitFailed;
   }
-  if (!TnFile::ForceDirectories(folder)) throw EInOutError(QStringLiteral("Cannot create the folder \"%1\"").arg(folder));
   TnStdErrMessageSink sink;
   TMatJob job;
   job.SetMessageSink(&sink);
-  job.Clear();
-  job.JobData.SetValue(QStringLiteral("SkipIfImageMissing"), TnStr::BoolToStr(true));
-  if (!job.SaveToFile(file)) return ExitFailed;
+  if (!TJobService::NewJob(job, pos[0], pos[1])) return ExitFailed;
   Print(stdout, folder + u'\n');
   return ExitDone;
 }
@@ -82,7 +79,7 @@ int JobAddTemplate(const QStringList &AArgs) {
   TnStdErrMessageSink sink;
   TMatJob job;
   job.SetMessageSink(&sink);
-  LoadJob(job, pos[0]);
+  TJobService::LoadJob(job, pos[0]);
   const int i = job.AddTemplateFile(pos[1]);
   TTmpItem &item = job.TmpList[i];
   if (const auto album = args.Value(QStringLiteral("--album")))
@@ -108,9 +105,8 @@ int JobInfo(const QStringList &AArgs) {
   TnStdErrMessageSink sink;
   TMatJob job;
   job.SetMessageSink(&sink);
-  LoadJob(job, dir);
-  job.Lists.MatJob = &job;
-  job.Lists.Init();
+  TJobService::LoadJob(job, dir);
+  TJobService::InitLists(job);
   QString text;
   text += QStringLiteral("Job: %1\n").arg(job.FileName);
   const QString gpJob = job.JobData.GetValue(QStringLiteral("GpJobID"));
@@ -159,14 +155,14 @@ int RunExport(const QStringList &AArgs) {
   TnStdErrMessageSink sink;
   TMatJob job;
   job.SetMessageSink(&sink);
-  LoadJob(job, dir);
-  job.Lists.MatJob = &job;
-  job.Lists.Init();
+  TJobService::LoadJob(job, dir);
+  TJobService::InitLists(job);
 
   TExportEngine engine(job);
   engine.MessageSink = &sink;
   engine.Options.Overwrite = args.Has(QStringLiteral("--overwrite"));
-  engine.Options.SkipImagesWithMissingPhotos = !args.Has(QStringLiteral("--no-skip-missing"));
+  engine.Options.SkipImagesWithMissingPhotos =
+      TJobService::SkipIfImageMissing(job) && !args.Has(QStringLiteral("--no-skip-missing"));
   engine.Options.MakePdf = !args.Has(QStringLiteral("--no-pdf"));
   engine.Options.Quality = quality;
   engine.Options.Threads = threads;
@@ -193,7 +189,7 @@ int RunExport(const QStringList &AArgs) {
 int RunDemo(const QStringList &AArgs) {
   const TArgs args(AArgs, {}, {});
   const QString workDir = args.Positional(1, 1).first();
-  if (TnFile::FileExists(TnPath::Combine(workDir, QStringLiteral("Demo School/Job.ZelboJob")))) {
+  if (TnFile::FileExists(TJobService::JobFile(TnPath::Combine(workDir, TDemoJob::kFolderName)))) {
     Error(QStringLiteral("a demo job exists already in \"%1\"").arg(workDir));
     return ExitFailed;
   }

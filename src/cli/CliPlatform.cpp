@@ -2,6 +2,7 @@
 
 #include "CliCommon.h"
 #include "Obj.ExportEngine.h"
+#include "Obj.JobService.h"
 #include "Obj.GPApi.h"
 #include "Obj.GPCredentials.h"
 #include "Obj.GPImport.h"
@@ -133,7 +134,7 @@ int RunLink(const QStringList &AArgs) {
   const qint64 id = pos[1].toLongLong(&ok);
   if (!ok || id <= 0) throw TUsageError{QStringLiteral("PLATFORM_JOB_ID must be a positive number")};
   TMatJob job;
-  LoadJob(job, pos[0]);
+  TJobService::LoadJob(job, pos[0]);
   TSession s(true);
   if (!s.Login(&job)) return ExitFailed;
   if (!s.Api.GetJobs()) {
@@ -159,7 +160,7 @@ int RunImport(const QStringList &AArgs) {
   TnStringList albums;
   if (const auto v = args.Value(QStringLiteral("--albums"))) albums.SetCommaText(*v);
   TMatJob job;
-  LoadJob(job, dir);
+  TJobService::LoadJob(job, dir);
   TSession s(args.Has(QStringLiteral("--quiet")));
   if (!s.Login(&job)) return ExitFailed;
   const TGPImport::TResult r = TGPImport::Run(s.Api, job, albums.Lines());
@@ -177,7 +178,7 @@ int RunUpload(const QStringList &AArgs) {
   TnStdErrMessageSink sink;
   TMatJob job;
   job.SetMessageSink(&sink);
-  LoadJob(job, dir);
+  TJobService::LoadJob(job, dir);
   if (const auto mode = args.Value(QStringLiteral("--album-names"))) {
     const QStringList names{QStringLiteral("Flat"), QStringLiteral("Template"), QStringLiteral("Team"), QStringLiteral("Code")};
     bool known = false;
@@ -201,13 +202,13 @@ int RunUpload(const QStringList &AArgs) {
     return ExitFailed;
   }
 
-  job.Lists.MatJob = &job;
-  job.Lists.Init();
+  TJobService::InitLists(job);
   TExportEngine engine(job);
   engine.MessageSink = &sink;
   engine.Options.PlatformMode = true;
   engine.Options.Overwrite = args.Has(QStringLiteral("--overwrite"));
-  engine.Options.SkipImagesWithMissingPhotos = !args.Has(QStringLiteral("--no-skip-missing"));
+  engine.Options.SkipImagesWithMissingPhotos =
+      TJobService::SkipIfImageMissing(job) && !args.Has(QStringLiteral("--no-skip-missing"));
   engine.Options.Quality = DefaultJpgQuality();
   const bool prepared = RunExportEngine(engine, quiet);
   if (!quiet) Print(stderr, engine.ResultText() + u'\n');

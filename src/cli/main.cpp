@@ -4,6 +4,7 @@
 #include "CliOutput.h"
 #include "CliPlatform.h"
 #include "Obj.nErrors.h"
+#include "ZelboBuildConfig.h"
 
 #include <QGuiApplication>
 #include <QStringList>

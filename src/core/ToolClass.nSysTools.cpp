@@ -106,24 +106,6 @@ QByteArray TnSysTools::ReadBlock(QIODevice &AStream) {
   return data;
 }
 
-qint32 TnSysTools::WriteBitmapToStream(QIODevice &AStream, const QImage &ABitmap) {
-  QByteArray png;
-  if (!ABitmap.isNull()) {
-    QBuffer buf(&png);
-    buf.open(QIODevice::WriteOnly);
-    ABitmap.save(&buf, "PNG");
-  }
-  WriteBlock(AStream, png);
-  return qint32(png.size());
-}
-
-qint32 TnSysTools::ReadBitmapFromStream(QIODevice &AStream, QImage &ABitmap) {
-  const QByteArray data = ReadBlock(AStream);
-  ABitmap = QImage();
-  if (data.size() >= 13 && !ABitmap.loadFromData(data)) ABitmap = QImage();
-  return qint32(data.size());
-}
-
 QByteArray TnSysTools::ReadBytesZeroTerminated(QIODevice &AStream) {
   QByteArray result;
   // Look ahead in pieces so long texts are not read one byte per call.

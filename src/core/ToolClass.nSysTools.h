@@ -1,10 +1,9 @@
 #pragma once
 // Byte-stream tools shared by the template file and the undo store:
-// length-prefixed blocks (4-byte little-endian signed length, then the bytes),
-// PNG picture blocks and zero-terminated texts.
+// length-prefixed blocks (4-byte little-endian signed length, then the bytes)
+// and zero-terminated texts. Picture blocks are in ToolClass.nBitmapStream.h.
 
 #include <QByteArray>
-#include <QImage>
 #include <QIODevice>
 #include <QString>
 
@@ -25,11 +24,6 @@ public:
   // The same for a block held in memory; never allocates more than is there.
   static void WriteBlock(QIODevice &AStream, const QByteArray &ABytes);
   static QByteArray ReadBlock(QIODevice &AStream);
-
-  // PNG-encoded picture as a block. A block shorter than 13 bytes, or one that
-  // does not decode, gives a null image.
-  static qint32 WriteBitmapToStream(QIODevice &AStream, const QImage &ABitmap);
-  static qint32 ReadBitmapFromStream(QIODevice &AStream, QImage &ABitmap);
 
   // Text bytes followed by one zero byte; the readers stop at the zero (which
   // they consume) or at the end of the stream.

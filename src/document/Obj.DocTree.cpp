@@ -12,6 +12,11 @@
 
 namespace {
 
+// The smallest rectangle holding both.
+TRectF Union(const TRectF &A, const TRectF &B) {
+  return {std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right), std::max(A.Bottom, B.Bottom)};
+}
+
 QChar AsciiLower(QChar c) { return (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c; }
 
 QString AsciiLower(const QString &AText) {
@@ -320,11 +325,10 @@ TRectF TDocTree::CalcSelectionRect() const {
   for (PDocNode n = FTree.First(); n; n = n->Next()) {
     if (!n->Data()->IsSelected()) continue;
     const TRectF b = n->Data()->BoundsRect();
-    if (r.IsEmpty()) {
+    if (r.IsEmpty())
       r = b;
-    } else if (!b.IsEmpty()) {
-      r = {std::min(r.Left, b.Left), std::min(r.Top, b.Top), std::max(r.Right, b.Right), std::max(r.Bottom, b.Bottom)};
-    }
+    else if (!b.IsEmpty())
+      r = Union(r, b);
   }
   return r;
 }
@@ -353,9 +357,7 @@ void TDocTree::AlignSelected(TEnumAlignMode AEnumAlignMode) {
   TRectF ref{inf, inf, -inf, -inf};
   for (PDocNode n = FTree.First(); n; n = n->Next()) {
     if (!n->Data()->IsSelected()) continue;
-    const TRectF b = n->Data()->BoundsRect();
-    ref = {std::min(ref.Left, b.Left), std::min(ref.Top, b.Top), std::max(ref.Right, b.Right),
-           std::max(ref.Bottom, b.Bottom)};
+    ref = Union(ref, n->Data()->BoundsRect());
   }
   for (PDocNode n = FTree.First(); n; n = n->Next()) {
     TDocItem *item = n->Data();

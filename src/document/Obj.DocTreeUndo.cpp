@@ -4,21 +4,13 @@
 
 #include "ToolObj.nClipboard.h"
 
+#include <QScopedValueRollback>
 #include <QBuffer>
 
 namespace {
 
 const QString kClipboardType = QStringLiteral("ZLayout_v2");
 const QString kOldClipboardType = QStringLiteral("ZLayout_v1");
-
-// Clears the flag however the undo or redo ends.
-struct TFlagGuard {
-  bool &Flag;
-  explicit TFlagGuard(bool &AFlag) : Flag(AFlag) { Flag = true; }
-  ~TFlagGuard() { Flag = false; }
-  TFlagGuard(const TFlagGuard &) = delete;
-  TFlagGuard &operator=(const TFlagGuard &) = delete;
-};
 
 } // namespace
 
@@ -42,7 +34,7 @@ void TDocTree::AddUndoSnapshot() {
 
 void TDocTree::Undo() {
   if (FUndoActive || !FUndo.CanUndo()) return;
-  TFlagGuard guard(FUndoActive);
+  const QScopedValueRollback undoing(FUndoActive, true);
   // A copy (shared, not duplicated): a failed load resets the stack.
   QBuffer buffer;
   buffer.setData(*FUndo.Undo());
@@ -53,7 +45,7 @@ void TDocTree::Undo() {
 
 void TDocTree::Redo() {
   if (FUndoActive || !FUndo.CanRedo()) return;
-  TFlagGuard guard(FUndoActive);
+  const QScopedValueRollback undoing(FUndoActive, true);
   QBuffer buffer;
   buffer.setData(*FUndo.Redo());
   buffer.open(QIODevice::ReadOnly);

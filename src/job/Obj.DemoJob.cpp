@@ -1,5 +1,7 @@
 #include "Obj.DemoJob.h"
 
+#include "Obj.JobService.h"
+
 #include "Obj.DocTree.h"
 #include "Obj.MatJob.h"
 #include "Obj.nErrors.h"
@@ -139,14 +141,14 @@ void BuildIdCardTemplate(TDocTree &ADoc) {
 }
 
 QString Create(const QString &AWorkDir, const TOptions &AOptions, TnMessageSink *ASink) {
-  const QString jobFolder = TnPath::Combine(AWorkDir, QStringLiteral("Demo School"));
+  const QString jobFolder = TnPath::Combine(AWorkDir, kFolderName);
   if (!TnFile::ForceDirectories(jobFolder))
     throw EInOutError(QStringLiteral("Cannot create the folder \"%1\"").arg(jobFolder));
 
   TMatJob job;
   job.SetMessageSink(ASink);
-  job.FileName = TnPath::Combine(jobFolder, QStringLiteral("Job.ZelboJob"));
-  job.JobData.SetValue(QStringLiteral("SkipIfImageMissing"), QStringLiteral("True"));
+  job.FileName = TJobService::JobFile(jobFolder);
+  TJobService::SetNewJobDefaults(job);
   job.JobData.SetValue(QStringLiteral("ExportAlbumNames"), QStringLiteral("Team"));
   TnFile::ForceDirectories(job.FolderImport());
 

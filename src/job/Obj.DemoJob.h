@@ -12,6 +12,8 @@ class TnMessageSink;
 
 namespace TDemoJob {
 
+inline const QString kFolderName = QStringLiteral("Demo School");
+
 // A photo-like picture: smooth shading with fine texture (so that a JPEG of it
 // holds about as much detail as a camera photo) and a large label.
 QImage MakePhoto(int AWidth, int AHeight, quint32 ASeed, const QString &ALabel);
@@ -38,7 +40,7 @@ struct TOptions {
   int JpegQuality = 90;
 };
 
-// Writes the job folder "Demo School" below AWorkDir (made when missing) and
+// Writes the job folder kFolderName below AWorkDir (made when missing) and
 // returns its path. Raises EInOutError when something cannot be written.
 QString Create(const QString &AWorkDir, const TOptions &AOptions = TOptions(), TnMessageSink *ASink = nullptr);
 

@@ -5,6 +5,7 @@
 #include "Obj.DocControls.h"
 #include "ToolObj.nHtmlText.h"
 
+#include <QScopedValueRollback>
 #include <QPainter>
 
 #include <algorithm>
@@ -18,15 +19,11 @@ TDocViewer::TDocViewer()
   s.SetVisible(false);
   s.Fill.Color = kFrameColor;
   s.Stroke.Color = kFrameColor;
-  s.Stroke.Thickness = 2;
-  s.SetGripSize(7);
   s.HandleStroke.Color = kFrameColor;
   s.HandleFill.Color = 0xFFFFFFFFu;
-  s.SetButtonSize(20);
   s.ButtonStroke.Color = kFrameColor;
-  s.ButtonStroke.Thickness = 3;
   s.ButtonFill.Color = 0xFFFFFFFFu;
-  s.HandleStroke.Thickness = 0;
+  SizeFrameForScale(1);
   s.OnSelectionMouseDown = [this](TnControl *ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift,
                                   float AX, float AY) { SelectionMouseDown(ASender, AButton, AShift, AX, AY); };
   s.OnSelectionMouseUp = [this](TnControl *ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX,
@@ -223,11 +220,7 @@ void TDocViewer::SelectionMouseDown(TnControl * /*ASender*/, Qt::MouseButton /*A
 
 void TDocViewer::SelectionTrack(TnControl * /*ASender*/) {
   if (DisableMouseEvents || FSelectionTrackActive || !DocTree) return;
-  struct TGuard {
-    bool &Flag;
-    ~TGuard() { Flag = false; }
-  } guard{FSelectionTrackActive};
-  FSelectionTrackActive = true;
+  const QScopedValueRollback tracking(FSelectionTrackActive, true);
   FSelectionNewBounds = FSelection->BoundsRect();
   DocTree->AdjustToNewBounds(FSelectionOldBounds, FSelectionNewBounds, {TEnumOption::SelectedOnly}, true);
   FSelectionOldBounds = FSelectionNewBounds;
@@ -242,7 +235,11 @@ void TDocViewer::SelectionMouseUp(TnControl * /*ASender*/, Qt::MouseButton /*ABu
 
 void TDocViewer::ControlViewerResize() {
   const float z = FControlViewer.ControlScale();
-  if (!(z > 0)) return;
+  if (z > 0) SizeFrameForScale(z);
+}
+
+void TDocViewer::SizeFrameForScale(float z) {
+  // The frame keeps its size on screen at every zoom.
   TnSelection &s = *FSelection;
   s.SetGripSize(7 / z);
   s.SetButtonSize(20 / z);

@@ -76,6 +76,7 @@ public:
                         float AY);
   // The zoom changed: the frame keeps its size on screen.
   void ControlViewerResize();
+  void SizeFrameForScale(float z);
 
   const TRectF &SelectionMouseDownBounds() const { return FSelectionMouseDownBounds; }
   const TRectF &SelectionOldBounds() const { return FSelectionOldBounds; }

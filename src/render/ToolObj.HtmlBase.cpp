@@ -271,6 +271,17 @@ struct TBody {
   QString Picture;
 };
 
+// The extent of the line that one walk covered.
+struct TLineExtent {
+  float ContentRight = 0;
+  std::optional<TParaAlign> Align; // of the first content
+  float AlignIndent = 0;
+  float TextH = 0, ImageH = 0;
+  float SupAdd = 0, SubAdd = 0;
+  std::optional<QRgb> ParaBg, ParaBgTo;
+  std::optional<QRgb> Rule;
+};
+
 class TLayout {
 public:
   TLayout(const THtmlBase &AOwner, THtmlCanvas &ACanvas, const QRectF &ARect, float ALineGap, QRgb ALinkColor,
@@ -279,6 +290,12 @@ public:
         FWordWrap(AWordWrap), FOnFillText(AOnFillText) {}
 
   float Run(const QString &AText);
+
+  // What drawing a measured line places.
+  void EmitRun(const QString &AText, float AX, float AWidth, const TLine &ALine);
+  void DrawPicture(const TTag &ATag, const QImage &AImage, const QSizeF &ASize, float AX, bool AFloatLeft,
+                   bool AFloatRight, const TLine &ALine);
+  void DrawBullet(const TTag &ATag, const QString &AText, float AX, float AWidth, const TLine &ALine);
 
 private:
   const THtmlBase &FOwner;
@@ -305,9 +322,10 @@ private:
   void FontChanged() { FMetrics.reset(); }
   const QFontMetricsF &Metrics();
   float TextH() { return float(Metrics().height()); }
-  bool LayLine(TPos &APos, TLine &ALine, bool AEmit);
-  void ApplyTag(const TTag &ATag, float &AX, bool AHasContent, bool AEmit);
-  void EmitRun(const QString &AText, float AX, float AWidth, const TLine &ALine);
+  template <class TSink> TLineExtent WalkLine(TPos &APos, const TPos *AEnd, TSink &ASink);
+  bool MeasureLine(TPos &APos, TLine &ALine);
+  void DrawLine(const TLine &ALine);
+  void ApplyTag(const TTag &ATag, float &AX, bool AHasContent);
   void Fire(const QRectF &ARect, const QString &AText);
   const QImage &Picture(const QString &ASrc);
   QSizeF PictureSize(const TTag &ATag, const QImage &AImage) const;
@@ -439,7 +457,7 @@ void TLayout::EmitRun(const QString &AText, float AX, float AWidth, const TLine 
   }
 }
 
-void TLayout::ApplyTag(const TTag &T, float &AX, bool AHasContent, bool AEmit) {
+void TLayout::ApplyTag(const TTag &T, float &AX, bool AHasContent) {
   const bool on = !T.Closing;
   const float left = float(FRect.left());
   switch (T.Kind) {
@@ -529,7 +547,8 @@ void TLayout::ApplyTag(const TTag &T, float &AX, bool AHasContent, bool AEmit) {
     }
     break;
   case TTagKind::Body:
-    if (on && !AEmit && !FBody) {
+    // The first body tag counts; measuring meets it before anything is drawn.
+    if (on && !FBody) {
       TBody body;
       if (const auto v = T.Attr(u"BGCOLOR")) body.Color = FOwner.ColorOf(*v);
       if (const auto v = T.Attr(u"BGCOLORTO")) body.ColorTo = FOwner.ColorOf(*v);
@@ -542,48 +561,56 @@ void TLayout::ApplyTag(const TTag &T, float &AX, bool AHasContent, bool AEmit) {
   }
 }
 
-// One line from APos: measures it into ALine (AEmit false) or emits the
-// runs of an already measured line. Returns false when nothing is left.
-bool TLayout::LayLine(TPos &APos, TLine &ALine, bool AEmit) {
+// Measuring places nothing.
+struct TMeasureSink {
+  void Picture(const TTag &, const QImage &, const QSizeF &, float, bool, bool) {}
+  void Bullet(const TTag &, const QString &, float, float) {}
+  void Run(const QString &, float, float) {}
+};
+
+// Drawing places every element of a measured line.
+struct TDrawSink {
+  TLayout &Layout;
+  const TLine &Line;
+  void Picture(const TTag &ATag, const QImage &AImage, const QSizeF &ASize, float AX, bool AFloatLeft,
+               bool AFloatRight) {
+    Layout.DrawPicture(ATag, AImage, ASize, AX, AFloatLeft, AFloatRight, Line);
+  }
+  void Bullet(const TTag &ATag, const QString &AText, float AX, float AWidth) {
+    Layout.DrawBullet(ATag, AText, AX, AWidth, Line);
+  }
+  void Run(const QString &AText, float AX, float AWidth) { Layout.EmitRun(AText, AX, AWidth, Line); }
+};
+
+// The layout step shared by measuring and drawing: walks the tokens of one
+// line from APos, applying tags and reporting each placed picture, bullet and
+// text run with its position to ASink. Without AEnd the line ends where it
+// breaks (measuring); with AEnd it ends there (drawing a measured line).
+template <class TSink> TLineExtent TLayout::WalkLine(TPos &APos, const TPos *AEnd, TSink &ASink) {
   const float left = float(FRect.left());
   const float right = float(FRect.right());
+  const bool measuring = AEnd == nullptr;
   float x = left + S.Indent;
-  float contentRight = x;
   bool content = false;
-  std::optional<TParaAlign> align;
-  float alignIndent = S.Indent;
-  float textH = TextH();
-  float imageH = 0;
-  float supAdd = 0, subAdd = 0;
-  std::optional<QRgb> paraBg = S.ParaBg, paraBgTo = S.ParaBgTo;
-  std::optional<QRgb> rule;
-
-  if (AEmit && ALine.ParaBg && FCanvas.Painter) {
-    const QRectF area(FRect.left(), ALine.Top, FRect.width(), ALine.Height);
-    if (ALine.ParaBgTo) {
-      QLinearGradient g(area.topLeft(), area.topRight());
-      g.setColorAt(0, QColor::fromRgba(*ALine.ParaBg));
-      g.setColorAt(1, QColor::fromRgba(*ALine.ParaBgTo));
-      FCanvas.Painter->fillRect(area, g);
-    } else {
-      FCanvas.Painter->fillRect(area, QColor::fromRgba(*ALine.ParaBg));
-    }
-  }
+  TLineExtent e;
+  e.ContentRight = x;
+  e.AlignIndent = S.Indent;
+  e.TextH = TextH();
+  e.ParaBg = S.ParaBg;
+  e.ParaBgTo = S.ParaBgTo;
 
   auto firstContent = [&] {
     if (!content) {
-      align = S.Align;
-      alignIndent = S.Indent;
+      e.Align = S.Align;
+      e.AlignIndent = S.Indent;
     }
     content = true;
   };
   auto atEnd = [&](const TPos &P) {
-    if (!AEmit) return false;
-    return P.Tok > ALine.End.Tok || (P.Tok == ALine.End.Tok && P.Ofs >= ALine.End.Ofs);
+    return AEnd && (P.Tok > AEnd->Tok || (P.Tok == AEnd->Tok && P.Ofs >= AEnd->Ofs));
   };
 
-  TPos pos = APos;
-  if (pos.Tok >= FTokens.size()) return false;
+  TPos &pos = APos;
   bool ended = false;
   while (pos.Tok < FTokens.size() && !ended && !atEnd(pos)) {
     const TToken &tok = FTokens[pos.Tok];
@@ -605,37 +632,22 @@ bool TLayout::LayLine(TPos &APos, TLine &ALine, bool AEmit) {
             ended = true;
             break;
           }
-          if (AEmit && FCanvas.Painter) {
-            const QString va = tag.Attr(u"ALIGN").value_or(QString()).toUpper();
-            const float boxTop = ALine.Top + ALine.BoxTop;
-            float y = boxTop + ALine.BoxH - float(sz.height());
-            if (va.contains(u"TOP"))
-              y = boxTop;
-            else if (va.contains(u"MIDDLE"))
-              y = boxTop + (ALine.BoxH - float(sz.height())) / 2;
-            float ix = x + ALine.Shift;
-            if (floatLeft) ix = left;
-            if (floatRight) ix = right - float(sz.width());
-            FCanvas.Painter->save();
-            FCanvas.Painter->setRenderHint(QPainter::SmoothPixmapTransform);
-            FCanvas.Painter->drawImage(QRectF(QPointF(ix, y), sz), image);
-            FCanvas.Painter->restore();
-          }
+          ASink.Picture(tag, image, sz, x, floatLeft, floatRight);
           firstContent();
           if (floatLeft)
             x = std::max(x, left + float(sz.width()));
           else if (!floatRight)
             x += float(sz.width());
-          contentRight = std::max(contentRight, x);
-          imageH = std::max(imageH, float(sz.height()));
+          e.ContentRight = std::max(e.ContentRight, x);
+          e.ImageH = std::max(e.ImageH, float(sz.height()));
         }
         ++pos.Tok;
         pos.Ofs = 0;
         continue;
       }
 
-      ApplyTag(tag, x, content, AEmit);
-      if (!content) contentRight = x;
+      ApplyTag(tag, x, content);
+      if (!content) e.ContentRight = x;
       ++pos.Tok;
       pos.Ofs = 0;
       switch (tag.Kind) {
@@ -652,35 +664,24 @@ bool TLayout::LayLine(TPos &APos, TLine &ALine, bool AEmit) {
                                                      : QStringLiteral("\u2022");
           const float w = float(Metrics().horizontalAdvance(bullet));
           const float gap = float(Metrics().horizontalAdvance(u' '));
-          if (AEmit) {
-            const QBrush keep = S.Color;
-            const bool keepLink = S.Link, keepHi = S.Highlight, keepShadow = S.Shadow, keepErr = S.Error;
-            if (const auto c = tag.Attr(u"COLOR")) S.Color = QBrush(QColor::fromRgba(FOwner.ColorOf(*c)));
-            S.Link = S.Highlight = S.Shadow = S.Error = false;
-            EmitRun(bullet, x, w, ALine);
-            S.Color = keep;
-            S.Link = keepLink;
-            S.Highlight = keepHi;
-            S.Shadow = keepShadow;
-            S.Error = keepErr;
-          }
+          ASink.Bullet(tag, bullet, x, w);
           firstContent();
           x += w + gap;
-          contentRight = x;
-          textH = std::max(textH, TextH());
+          e.ContentRight = x;
+          e.TextH = std::max(e.TextH, TextH());
         }
         break;
       case TTagKind::Hr:
         if (open) {
-          rule = tag.Attr(u"COLOR") ? FOwner.ColorOf(*tag.Attr(u"COLOR")) : QRgb(0xFF000000u);
+          e.Rule = tag.Attr(u"COLOR") ? FOwner.ColorOf(*tag.Attr(u"COLOR")) : QRgb(0xFF000000u);
           ended = true;
         }
         break;
       default: break;
       }
       if (S.ParaBg) {
-        paraBg = S.ParaBg;
-        paraBgTo = S.ParaBgTo;
+        e.ParaBg = S.ParaBg;
+        e.ParaBgTo = S.ParaBgTo;
       }
       continue;
     }
@@ -694,7 +695,7 @@ bool TLayout::LayLine(TPos &APos, TLine &ALine, bool AEmit) {
     const QStringView text = QStringView(FText).mid(tok.Start, tok.Length);
     qsizetype i = pos.Ofs;
     while (i < text.size()) {
-      if (AEmit && pos.Tok == ALine.End.Tok && i >= ALine.End.Ofs) break;
+      if (AEnd && pos.Tok == AEnd->Tok && i >= AEnd->Ofs) break;
       qsizetype j = text.size();
       qsizetype trimEnd = j;
       if (FWordWrap) {
@@ -707,18 +708,18 @@ bool TLayout::LayLine(TPos &APos, TLine &ALine, bool AEmit) {
       const float w = float(Metrics().horizontalAdvance(piece));
       const float wTrim =
           trimEnd < j ? float(Metrics().horizontalAdvance(piece.left(trimEnd - i))) : w;
-      if (!AEmit && FWordWrap && content && x + wTrim > right + 0.01f) {
+      if (measuring && FWordWrap && content && x + wTrim > right + 0.01f) {
         ended = true;
         break;
       }
-      if (AEmit) EmitRun(piece, x, w, ALine);
+      ASink.Run(piece, x, w);
       firstContent();
       x += w;
-      contentRight = x - (w - wTrim);
+      e.ContentRight = x - (w - wTrim);
       const float h = TextH();
-      textH = std::max(textH, h);
-      if (S.Sub) subAdd = std::max(subAdd, h / 4);
-      if (S.Sup) supAdd = std::max(supAdd, h / 4);
+      e.TextH = std::max(e.TextH, h);
+      if (S.Sub) e.SubAdd = std::max(e.SubAdd, h / 4);
+      if (S.Sup) e.SupAdd = std::max(e.SupAdd, h / 4);
       i = j;
     }
     if (ended) {
@@ -728,34 +729,94 @@ bool TLayout::LayLine(TPos &APos, TLine &ALine, bool AEmit) {
     ++pos.Tok;
     pos.Ofs = 0;
   }
+  return e;
+}
 
-  if (!AEmit) {
-    ALine.Start = APos;
-    ALine.End = pos;
-    ALine.BoxTop = supAdd;
-    ALine.BoxH = std::max(textH, imageH);
-    ALine.Height = supAdd + ALine.BoxH + subAdd + FLineGap + (rule ? 4.0f : 0.0f);
-    ALine.ParaBg = paraBg;
-    ALine.ParaBgTo = paraBgTo;
-    ALine.Rule = rule;
-    const TParaAlign a = align.value_or(S.Align);
-    const float base = left + alignIndent;
-    const float width = contentRight - base;
-    const float avail = float(FRect.width()) - alignIndent;
-    ALine.Shift = 0;
-    if (a == TParaAlign::Right && right - width > base)
-      ALine.Shift = right - width - base;
-    else if (a == TParaAlign::Center && avail - width > 0)
-      ALine.Shift = (avail - width) / 2;
-  } else if (ALine.Rule && FCanvas.Painter) {
-    const float y = ALine.Top + ALine.Height - 2;
-    FCanvas.Painter->save();
-    FCanvas.Painter->setPen(QPen(QColor::fromRgba(*ALine.Rule), 1));
-    FCanvas.Painter->drawLine(QPointF(FRect.left(), y), QPointF(FRect.right(), y));
-    FCanvas.Painter->restore();
-  }
-  APos = pos;
+// Measures the line from APos into ALine (height, box, alignment shift,
+// backgrounds) and moves APos past it. False when nothing is left.
+bool TLayout::MeasureLine(TPos &APos, TLine &ALine) {
+  if (APos.Tok >= FTokens.size()) return false;
+  ALine.Start = APos;
+  TMeasureSink sink;
+  const TLineExtent e = WalkLine(APos, nullptr, sink);
+  ALine.End = APos;
+  ALine.BoxTop = e.SupAdd;
+  ALine.BoxH = std::max(e.TextH, e.ImageH);
+  ALine.Height = e.SupAdd + ALine.BoxH + e.SubAdd + FLineGap + (e.Rule ? 4.0f : 0.0f);
+  ALine.ParaBg = e.ParaBg;
+  ALine.ParaBgTo = e.ParaBgTo;
+  ALine.Rule = e.Rule;
+  const float left = float(FRect.left());
+  const float right = float(FRect.right());
+  const TParaAlign a = e.Align.value_or(S.Align);
+  const float base = left + e.AlignIndent;
+  const float width = e.ContentRight - base;
+  const float avail = float(FRect.width()) - e.AlignIndent;
+  ALine.Shift = 0;
+  if (a == TParaAlign::Right && right - width > base)
+    ALine.Shift = right - width - base;
+  else if (a == TParaAlign::Center && avail - width > 0)
+    ALine.Shift = (avail - width) / 2;
   return true;
+}
+
+// Draws a measured line: its paragraph background, its runs, its rule.
+void TLayout::DrawLine(const TLine &ALine) {
+  QPainter *p = FCanvas.Painter;
+  if (ALine.ParaBg && p) {
+    const QRectF area(FRect.left(), ALine.Top, FRect.width(), ALine.Height);
+    if (ALine.ParaBgTo) {
+      QLinearGradient g(area.topLeft(), area.topRight());
+      g.setColorAt(0, QColor::fromRgba(*ALine.ParaBg));
+      g.setColorAt(1, QColor::fromRgba(*ALine.ParaBgTo));
+      p->fillRect(area, g);
+    } else {
+      p->fillRect(area, QColor::fromRgba(*ALine.ParaBg));
+    }
+  }
+  TPos pos = ALine.Start;
+  TDrawSink sink{*this, ALine};
+  WalkLine(pos, &ALine.End, sink);
+  if (ALine.Rule && p) {
+    const float y = ALine.Top + ALine.Height - 2;
+    p->save();
+    p->setPen(QPen(QColor::fromRgba(*ALine.Rule), 1));
+    p->drawLine(QPointF(FRect.left(), y), QPointF(FRect.right(), y));
+    p->restore();
+  }
+}
+
+void TLayout::DrawPicture(const TTag &ATag, const QImage &AImage, const QSizeF &ASize, float AX, bool AFloatLeft,
+                          bool AFloatRight, const TLine &ALine) {
+  if (!FCanvas.Painter) return;
+  const QString va = ATag.Attr(u"ALIGN").value_or(QString()).toUpper();
+  const float boxTop = ALine.Top + ALine.BoxTop;
+  float y = boxTop + ALine.BoxH - float(ASize.height());
+  if (va.contains(u"TOP"))
+    y = boxTop;
+  else if (va.contains(u"MIDDLE"))
+    y = boxTop + (ALine.BoxH - float(ASize.height())) / 2;
+  float ix = AX + ALine.Shift;
+  if (AFloatLeft) ix = float(FRect.left());
+  if (AFloatRight) ix = float(FRect.right()) - float(ASize.width());
+  FCanvas.Painter->save();
+  FCanvas.Painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  FCanvas.Painter->drawImage(QRectF(QPointF(ix, y), ASize), AImage);
+  FCanvas.Painter->restore();
+}
+
+void TLayout::DrawBullet(const TTag &ATag, const QString &AText, float AX, float AWidth, const TLine &ALine) {
+  // The bullet takes the list colour and none of the run's marks.
+  const QBrush keep = S.Color;
+  const bool keepLink = S.Link, keepHi = S.Highlight, keepShadow = S.Shadow, keepErr = S.Error;
+  if (const auto c = ATag.Attr(u"COLOR")) S.Color = QBrush(QColor::fromRgba(FOwner.ColorOf(*c)));
+  S.Link = S.Highlight = S.Shadow = S.Error = false;
+  EmitRun(AText, AX, AWidth, ALine);
+  S.Color = keep;
+  S.Link = keepLink;
+  S.Highlight = keepHi;
+  S.Shadow = keepShadow;
+  S.Error = keepErr;
 }
 
 void TLayout::PaintBody(float AHeight) {
@@ -806,7 +867,7 @@ float TLayout::Run(const QString &AText) {
   while (y < float(FRect.bottom())) {
     TLine line;
     line.Top = y;
-    if (!LayLine(pos, line, false)) break;
+    if (!MeasureLine(pos, line)) break;
     y += line.Height;
     lines.push_back(line);
   }
@@ -814,10 +875,7 @@ float TLayout::Run(const QString &AText) {
   S = FInitial;
   FontChanged();
   PaintBody(y - float(FRect.top()));
-  for (TLine &line : lines) {
-    TPos p = line.Start;
-    LayLine(p, line, true);
-  }
+  for (const TLine &line : lines) DrawLine(line);
   FCanvas.Font = f;
   FCanvas.Fill = FInitial.Color;
   return y;
@@ -864,6 +922,43 @@ QString THtmlBase::Preprocess(const QString &AText) {
   s.remove(u'\n');
   s.replace(u'\r', QStringLiteral("<BR>"));
   return s;
+}
+
+QString THtmlBase::PlainText(const QString &AText) {
+  QString out;
+  const auto addText = [&](QStringView ASegment) {
+    QString seg = ASegment.toString();
+    seg.replace(u'\r', u' ').replace(u'\n', u' ');
+    out += Preprocess(seg);
+  };
+  qsizetype from = 0;
+  for (;;) {
+    const qsizetype lt = AText.indexOf(u'<', from);
+    const qsizetype gt = lt < 0 ? -1 : AText.indexOf(u'>', lt + 1);
+    if (gt < 0) break;
+    addText(QStringView(AText).mid(from, lt - from));
+    QStringView tag = QStringView(AText).mid(lt + 1, gt - lt - 1).trimmed();
+    if (AText.mid(lt + 1, 1) == u"#") { // "<#...>" shows what it holds
+      addText(QStringView(AText).mid(lt + 2, gt - lt - 2));
+      from = gt + 1;
+      continue;
+    }
+    const bool closing = tag.startsWith(u'/');
+    if (closing) tag = tag.mid(1);
+    qsizetype n = 0;
+    while (n < tag.size() && tag[n].isLetter()) ++n;
+    const QString name = tag.left(n).toString().toUpper();
+    if (name == u"BR" || name == u"LI" || name == u"HR" || (name == u"P" && closing)) out += u'\n';
+    from = gt + 1;
+  }
+  addText(QStringView(AText).mid(from));
+  // Fold blanks within lines and drop empty lines.
+  QStringList lines;
+  for (const QString &line : out.split(u'\n')) {
+    const QString folded = line.simplified();
+    if (!folded.isEmpty()) lines << folded;
+  }
+  return lines.join(u'\n');
 }
 
 void THtmlBase::HtmlOutEx(THtmlCanvas &ACanvas, QRectF &ARectF, const QString &AText, float ALineGap,

@@ -50,6 +50,10 @@ public:
   // The text after entity decoding, "<#" marker removal and line end
   // conversion, ready for reading tags.
   static QString Preprocess(const QString &AText);
+  // What a reader of AText sees, without mark-up: tags dropped (line breaks,
+  // paragraph ends, list items and rules become line ends), entities decoded,
+  // runs of blanks folded. For assistive technology and tests.
+  static QString PlainText(const QString &AText);
   // "#RRGGBB" or a colour name; anything else gives opaque black.
   QRgb ColorOf(const QString &AValue) const;
 

@@ -2,15 +2,17 @@
 
 #include "Obj.GPApi.h"
 #include "Obj.GPCredentials.h"
+#include "Obj.JobService.h"
 
-#include "Form.Job.h"
 #include "Form.Options.h"
 #include "Obj.nErrors.h"
 #include "ToolClass.nFMXTools.h"
 #include "ToolClass.nFile.h"
 #include "ToolClass.nStr.h"
 #include "ToolObj.nIni.h"
+#include "ToolObj.nSystemClipboard.h"
 
+#include <QScopedValueRollback>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,12 +27,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 // --- TAppGlobals ---
 
 TAppGlobals::TAppGlobals()
     : FGPApi(std::make_unique<TGPApi>()), FCredentials(std::make_unique<TGPCredentialStore>()),
       FDlg(std::make_unique<TnDlg>()), FOpt(std::make_unique<TnOpt>()), FLang(std::make_unique<TnLang>()),
-      FClipboard(std::make_unique<TnClipboard>()) {
+      FClipboard(std::make_unique<TnSystemClipboard>()) {
   FOpt->SetFilename(TnOpt::DefaultFilename());
 }
 
@@ -69,15 +73,13 @@ TFormMain::TFormMain(const QStringList &AArguments, QWidget *AParent)
   FJobDiskSnapshotStr = FMatJob.SaveToString();
   FJobUndoSnapshotStr = FJobDiskSnapshotStr;
 
-  RegisterScreen(TNextForm::Job, {[](TFormMain &AFormMain) { return std::make_unique<TFormJob>(AFormMain); }, true});
   UpdateGUI(QString());
   RestoreWindowState();
   if (!optError.isEmpty()) FStartupMessage = QStringLiteral("Error|") + optError;
 }
 
 TFormMain::~TFormMain() {
-  // Screens own their layouts: take them out of the window before both go.
-  DetachAll();
+  // Screens go before their widgets, which the window's own destruction frees.
   FScreens.clear();
   FFormOptions.reset();
 }
@@ -112,49 +114,7 @@ void TFormMain::ApplyDarkStyle() {
 void TFormMain::BuildWindow() {
   setWindowTitle(kTitle);
   setObjectName(QStringLiteral("FormMain"));
-
-  const auto makeAction = [this](const QString &AText, const QString &AName) {
-    auto *action = new QAction(AText, this); // owned by the window
-    action->setIconText(AText);              // menu buttons keep the "..." of dialog actions
-    action->setObjectName(AName);
-    addAction(action); // shortcuts work wherever the focus is
-    return action;
-  };
-  ActionJob = makeAction(QStringLiteral("Manage jobs"), QStringLiteral("ActionJob"));
-  ActionImportApi = makeAction(QStringLiteral("GotPhoto Import"), QStringLiteral("ActionImportApi"));
-  ActionTemplate = makeAction(QStringLiteral("Template selection"), QStringLiteral("ActionTemplate"));
-  ActionPreview = makeAction(QStringLiteral("Preview output"), QStringLiteral("ActionPreview"));
-  ActionExportLocal = makeAction(QStringLiteral("Export to local drive"), QStringLiteral("ActionExportLocal"));
-  ActionExportApi = makeAction(QStringLiteral("GotPhoto Export"), QStringLiteral("ActionExportApi"));
-  ActionDesigner = makeAction(QStringLiteral("Template designer..."), QStringLiteral("ActionDesigner"));
-  ActionOptions = makeAction(QStringLiteral("Application settings..."), QStringLiteral("ActionOptions"));
-  ActionQuit = makeAction(QStringLiteral("Quit"), QStringLiteral("ActionQuit"));
-  ActionResizeFull = new QAction(QStringLiteral("Resize application to full screen"), this);
-  ActionResizeHalf = new QAction(QStringLiteral("Resize application to half screen"), this);
-
-  const std::pair<QAction *, TNextForm> screens[] = {{ActionJob, TNextForm::Job},
-                                                     {ActionImportApi, TNextForm::ImportGp},
-                                                     {ActionTemplate, TNextForm::Template},
-                                                     {ActionPreview, TNextForm::Preview},
-                                                     {ActionExportLocal, TNextForm::ExportLocal},
-                                                     {ActionExportApi, TNextForm::ExportGp}};
-  int key = Qt::Key_1;
-  for (const auto &[action, form] : screens) {
-    FScreenActions[form] = action;
-    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(key++)));
-    QObject::connect(action, &QAction::triggered, this, [this, f = form] { ActionChangeScreen(f); });
-  }
-  QList<QKeySequence> prefs = QKeySequence::keyBindings(QKeySequence::Preferences);
-  if (!prefs.contains(QKeySequence(Qt::CTRL | Qt::Key_Comma))) prefs.append(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-  ActionOptions->setShortcuts(prefs);
-  QObject::connect(ActionOptions, &QAction::triggered, this, [this] { ShowOptions(); });
-  QObject::connect(ActionDesigner, &QAction::triggered, this, [this] {
-    if (FDesignerOpen) FDesignerOpen(*this);
-  });
-  ActionQuit->setShortcuts({QKeySequence(QKeySequence::Quit), QKeySequence(Qt::CTRL | Qt::Key_Q)});
-  QObject::connect(ActionQuit, &QAction::triggered, this, [this] { close(); });
-  QObject::connect(ActionResizeFull, &QAction::triggered, this, [this] { ResizeFullScreen(); });
-  QObject::connect(ActionResizeHalf, &QAction::triggered, this, [this] { ResizeHalfScreen(); });
+  CreateActions();
 
   auto *central = new QWidget(this); // owned by the window
   setCentralWidget(central);
@@ -164,8 +124,59 @@ void TFormMain::BuildWindow() {
   splitter->setHandleWidth(16);
   splitter->setChildrenCollapsible(false);
   outer->addWidget(splitter);
+  splitter->addWidget(BuildMenu(splitter));
+  splitter->addWidget(BuildContent(splitter));
+  splitter->setStretchFactor(1, 1);
+  UpdateMenuVisibility();
+}
 
-  auto *menu = new QFrame(splitter);
+void TFormMain::CreateActions() {
+  const auto makeAction = [this](const QString &AText, const QString &AName) {
+    auto *action = new QAction(AText, this); // owned by the window
+    action->setIconText(AText);              // menu buttons keep the "..." of dialog actions
+    action->setObjectName(AName);
+    addAction(action); // shortcuts work wherever the focus is
+    return action;
+  };
+  const std::tuple<TNextForm, QString, QString> screens[] = {
+      {TNextForm::Job, QStringLiteral("Manage jobs"), QStringLiteral("ActionJob")},
+      {TNextForm::ImportGp, QStringLiteral("GotPhoto Import"), QStringLiteral("ActionImportApi")},
+      {TNextForm::Template, QStringLiteral("Template selection"), QStringLiteral("ActionTemplate")},
+      {TNextForm::Preview, QStringLiteral("Preview output"), QStringLiteral("ActionPreview")},
+      {TNextForm::ExportLocal, QStringLiteral("Export to local drive"), QStringLiteral("ActionExportLocal")},
+      {TNextForm::ExportGp, QStringLiteral("GotPhoto Export"), QStringLiteral("ActionExportApi")}};
+  int key = Qt::Key_1;
+  for (const auto &[form, text, name] : screens) {
+    QAction *action = makeAction(text, name);
+    FScreenActions[form] = action;
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(key++)));
+    QObject::connect(action, &QAction::triggered, this, [this, f = form] { ActionChangeScreen(f); });
+  }
+  FActionDesigner = makeAction(QStringLiteral("Template designer..."), QStringLiteral("ActionDesigner"));
+  FActionOptions = makeAction(QStringLiteral("Application settings..."), QStringLiteral("ActionOptions"));
+  FActionQuit = makeAction(QStringLiteral("Quit"), QStringLiteral("ActionQuit"));
+  FActionResizeFull = new QAction(QStringLiteral("Resize application to full screen"), this);
+  FActionResizeFull->setObjectName(QStringLiteral("ActionResizeFull"));
+  FActionResizeHalf = new QAction(QStringLiteral("Resize application to half screen"), this);
+  FActionResizeHalf->setObjectName(QStringLiteral("ActionResizeHalf"));
+
+  QList<QKeySequence> prefs = QKeySequence::keyBindings(QKeySequence::Preferences);
+  if (!prefs.contains(QKeySequence(Qt::CTRL | Qt::Key_Comma))) prefs.append(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  FActionOptions->setShortcuts(prefs);
+  QObject::connect(FActionOptions, &QAction::triggered, this, [this] { ShowOptions(); });
+  QObject::connect(FActionDesigner, &QAction::triggered, this, [this] {
+    if (FDesignerOpen) FDesignerOpen(*this);
+  });
+  FActionQuit->setShortcuts({QKeySequence(QKeySequence::Quit), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+  QObject::connect(FActionQuit, &QAction::triggered, this, [this] { close(); });
+  QObject::connect(FActionResizeFull, &QAction::triggered, this, [this] { ResizeFullScreen(); });
+  QObject::connect(FActionResizeHalf, &QAction::triggered, this, [this] { ResizeHalfScreen(); });
+}
+
+QAction *TFormMain::ScreenAction(TNextForm AForm) const { return FScreenActions.at(AForm); }
+
+QWidget *TFormMain::BuildMenu(QWidget *AParent) {
+  auto *menu = new QFrame(AParent);
   menu->setObjectName(QStringLiteral("LayoutMenu"));
   menu->setFixedWidth(161);
   menu->setStyleSheet(QStringLiteral("#LayoutMenu { background-color: #1B1B1B; border-radius: 4px; }"
@@ -192,42 +203,44 @@ void TFormMain::BuildWindow() {
     }
     FMenuGroups.append({label, AActions});
   };
-  addGroup(QStringLiteral("Jobs"), {ActionJob});
-  addGroup(QStringLiteral("Import"), {ActionImportApi});
-  addGroup(QStringLiteral("Edit"), {ActionTemplate, ActionPreview});
-  addGroup(QStringLiteral("Export"), {ActionExportLocal, ActionExportApi});
+  addGroup(QStringLiteral("Jobs"), {ScreenAction(TNextForm::Job)});
+  addGroup(QStringLiteral("Import"), {ScreenAction(TNextForm::ImportGp)});
+  addGroup(QStringLiteral("Edit"), {ScreenAction(TNextForm::Template), ScreenAction(TNextForm::Preview)});
+  addGroup(QStringLiteral("Export"), {ScreenAction(TNextForm::ExportLocal), ScreenAction(TNextForm::ExportGp)});
   menuLayout->addStretch(1);
-  addGroup(QStringLiteral("Tools"), {ActionDesigner});
-  addGroup(QStringLiteral("Options"), {ActionOptions});
+  addGroup(QStringLiteral("Tools"), {FActionDesigner});
+  addGroup(QStringLiteral("Options"), {FActionOptions});
   auto *logo = new QLabel(QStringLiteral("ZELBO"), menu);
   logo->setObjectName(QStringLiteral("ImageLogo"));
   logo->setAlignment(Qt::AlignCenter);
   logo->setStyleSheet(QStringLiteral("color: #6485C3; font-size: 22px; font-weight: bold; padding: 12px;"));
   logo->setContextMenuPolicy(Qt::ActionsContextMenu);
-  logo->addAction(ActionResizeFull);
-  logo->addAction(ActionResizeHalf);
+  logo->addAction(FActionResizeFull);
+  logo->addAction(FActionResizeHalf);
   menuLayout->addWidget(logo);
+  return menu;
+}
 
-  auto *content = new QWidget(splitter);
+QWidget *TFormMain::BuildContent(QWidget *AParent) {
+  auto *content = new QWidget(AParent);
   auto *contentLayout = new QVBoxLayout(content);
   contentLayout->setContentsMargins(0, 0, 0, 0);
-  LabelScreenCaption = new TnHtmlLabel(content);
-  LabelScreenCaption->setObjectName(QStringLiteral("LabelScreenCaption"));
-  LabelScreenCaption->SetBaseFont(14, 0xFFFFFFFFu);
-  contentLayout->addWidget(LabelScreenCaption);
-  LayoutContent = new QWidget(content);
-  LayoutContent->setObjectName(QStringLiteral("LayoutContent"));
-  FContentLayout = new QVBoxLayout(LayoutContent);
+  FLabelScreenCaption = new TnHtmlLabel(content);
+  FLabelScreenCaption->setObjectName(QStringLiteral("LabelScreenCaption"));
+  FLabelScreenCaption->SetBaseFont(14, 0xFFFFFFFFu);
+  contentLayout->addWidget(FLabelScreenCaption);
+  FLayoutContent = new QWidget(content);
+  FLayoutContent->setObjectName(QStringLiteral("LayoutContent"));
+  FContentLayout = new QVBoxLayout(FLayoutContent);
   FContentLayout->setContentsMargins(0, 0, 0, 0);
-  contentLayout->addWidget(LayoutContent, 1);
-  splitter->setStretchFactor(1, 1);
-  UpdateMenuVisibility();
+  contentLayout->addWidget(FLayoutContent, 1);
+  return content;
 }
 
 void TFormMain::UpdateMenuVisibility() {
   for (const auto &[form, action] : FScreenActions)
     action->setVisible(form != TNextForm::ExportLocal && HasScreen(form)); // the local export stays hidden
-  ActionDesigner->setVisible(bool(FDesignerOpen));
+  FActionDesigner->setVisible(bool(FDesignerOpen));
   for (const auto &[action, button] : FMenuButtons) button->setVisible(action->isVisible());
   for (const auto &[label, actions] : FMenuGroups)
     label->setVisible(std::any_of(actions.begin(), actions.end(), [](QAction *a) { return a->isVisible(); }));
@@ -253,19 +266,19 @@ void TFormMain::UpdateGUI(const QString &AScreenCaption) {
   const bool on = FAllowClose;
   const bool loaded = !FMatJob.FileName.isEmpty();
   const bool output = loaded && FMatJob.ImageCountCsv() > 0 && FMatJob.TmpList.Count() > 0;
-  ActionJob->setEnabled(on);
-  ActionImportApi->setEnabled(on && loaded);
-  ActionTemplate->setEnabled(on && loaded);
-  ActionExportApi->setEnabled(on && output);
-  ActionPreview->setEnabled(on && output);
-  ActionExportLocal->setEnabled(ActionExportApi->isEnabled());
-  ActionDesigner->setEnabled(on);
-  ActionOptions->setEnabled(on);
+  ScreenAction(TNextForm::Job)->setEnabled(on);
+  ScreenAction(TNextForm::ImportGp)->setEnabled(on && loaded);
+  ScreenAction(TNextForm::Template)->setEnabled(on && loaded);
+  ScreenAction(TNextForm::ExportGp)->setEnabled(on && output);
+  ScreenAction(TNextForm::Preview)->setEnabled(on && output);
+  ScreenAction(TNextForm::ExportLocal)->setEnabled(on && output);
+  FActionDesigner->setEnabled(on);
+  FActionOptions->setEnabled(on);
 
   QString folder = TnPath::ExtractPathname(TnPath::ExtractFilePath(FMatJob.FileName));
   folder.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;"));
-  LabelScreenCaption->SetText(AScreenCaption + QStringLiteral(" <FONT size=\"9\" color=\"#909090\"><SUB> ") + folder +
-                              QStringLiteral("</SUB></FONT>"));
+  FLabelScreenCaption->SetText(AScreenCaption + QStringLiteral(" <FONT size=\"9\" color=\"#909090\"><SUB> ") + folder +
+                               QStringLiteral("</SUB></FONT>"));
 }
 
 void TFormMain::SetAllowClose(bool AValue) {
@@ -279,12 +292,8 @@ void TFormMain::NextForm(TNextForm ANextForm) {
   if (ANextForm == FCurrForm || FSwitching) return;
   if (ANextForm != TNextForm::NoAction && !HasScreen(ANextForm)) return;
   // Pending events run below; a menu click among them must not switch again.
-  FSwitching = true;
-  struct TReset {
-    bool &Flag;
-    ~TReset() { Flag = false; }
-  } reset{FSwitching};
-  LabelScreenCaption->SetText(kMsgPreparing);
+  const QScopedValueRollback switching(FSwitching, true);
+  FLabelScreenCaption->SetText(kMsgPreparing);
   QCoreApplication::processEvents();
   LeaveScreen(FCurrForm);
   DetachAll();
@@ -300,9 +309,18 @@ void TFormMain::LeaveScreen(TNextForm AForm) {
   if (it == FScreens.end()) return;
   it->second->UnPrepare();
   SaveJob(false);
-  if (!FEntries[AForm].KeepAlive) {
-    DetachAll();
-    FScreens.erase(it);
+  if (!FEntries[AForm].KeepAlive) FreeScreen(AForm);
+}
+
+void TFormMain::FreeScreen(TNextForm AForm) {
+  const auto it = FScreens.find(AForm);
+  if (it == FScreens.end()) return;
+  // The screen goes first: its destructor may still use its widgets.
+  QWidget *form = it->second ? it->second->LayoutForm() : nullptr;
+  FScreens.erase(it);
+  if (form) {
+    FContentLayout->removeWidget(form);
+    delete form;
   }
 }
 
@@ -311,14 +329,14 @@ void TFormMain::EnterScreen(TNextForm AForm) {
   try {
     std::unique_ptr<TnScreen> &screen = FScreens[AForm];
     if (!screen) {
-      screen = FEntries[AForm].Create(*this);
+      screen = FEntries[AForm].Create(*this, FLayoutContent);
       screen->Prepare(FMatJob);
     }
     Embed(*screen);
     FCurrForm = AForm;
     screen->UpdateGUI();
   } catch (const std::exception &e) {
-    FScreens.erase(AForm);
+    FreeScreen(AForm);
     UpdateGUI(QString());
     ShowError(QString::fromUtf8(e.what()));
   }
@@ -326,7 +344,6 @@ void TFormMain::EnterScreen(TNextForm AForm) {
 
 void TFormMain::Embed(TnScreen &AScreen) {
   QWidget *form = AScreen.LayoutForm();
-  form->setParent(LayoutContent);
   FContentLayout->addWidget(form);
   form->show();
 }
@@ -334,39 +351,28 @@ void TFormMain::Embed(TnScreen &AScreen) {
 void TFormMain::DetachAll() {
   for (const auto &[f, screen] : FScreens) {
     QWidget *form = screen->LayoutForm();
-    if (!form || form->parentWidget() != LayoutContent) continue;
+    if (!form) continue;
     FContentLayout->removeWidget(form);
     form->hide();
-    form->setParent(nullptr);
   }
 }
 
 // --- job handling ---
 
 QString TFormMain::JobFolder(const QString &AJobname) const {
-  return TnPath::IncludeTrailingPathDelimiter(TnPath::Combine(FGlobals->Opt().FolderMain(), AJobname));
+  return TJobService::JobFolder(FGlobals->Opt().FolderMain(), AJobname);
 }
 
 void TFormMain::NewJob(const QString &AJobname) {
-  const QString folder =
-      TnPath::IncludeTrailingPathDelimiter(TMatJob::NewJobFolder(FGlobals->Opt().FolderMain(), AJobname));
-  if (!TnFile::ForceDirectories(folder))
-    throw EInOutError(QStringLiteral("Cannot create the job folder \"%1\".").arg(folder));
+  TJobService::NewJob(FMatJob, FGlobals->Opt().FolderMain(), AJobname);
   FGlobals->GPApi().SetToken(QString());
-  FMatJob.Clear();
-  FMatJob.JobData.SetValueBool(QStringLiteral("SkipIfImageMissing"), true);
-  FMatJob.FileName = folder + kJobFileName;
-  FMatJob.SaveToFile();
   SaveJobDiskSnapshot();
   SaveJobUndoSnapshot();
 }
 
 void TFormMain::LoadJob(const QString &AJobname) {
-  const QString filename = JobFolder(AJobname) + kJobFileName;
   FGlobals->GPApi().SetToken(QString());
-  FMatJob.Clear();
-  FMatJob.LoadFromFile(filename);
-  FMatJob.LoadCsvFromFile(FMatJob.FilenameCsv());
+  TJobService::LoadJob(FMatJob, JobFolder(AJobname));
   SaveJobDiskSnapshot();
   // A password that older versions kept in the job file moves to the
   // credential store; the job now differs from the file, so the next save
@@ -428,7 +434,7 @@ void TFormMain::Start() {
     Dlg()
         .MsgOK(QStringLiteral("Command line parameter|Program startet with parameter %1.").arg(FProgramArgument))
         .Show();
-  ActionJob->trigger();
+  ScreenAction(TNextForm::Job)->trigger();
 }
 
 bool TFormMain::ShowOptions() {

@@ -27,11 +27,17 @@ class TnHtmlLabel;
 
 enum class TNextForm { NoAction, Job, ImportGp, Template, Preview, ExportGp, ExportLocal };
 
-// A screen of the main window. Its LayoutForm holds its whole content and is
-// embedded into the content area while the screen is shown.
+// A screen of the main window.
+//
+// Ownership: the main window owns every screen widget through Qt's parent
+// ownership. A screen builds its LayoutForm as a child of the parent handed to
+// its factory and keeps only a pointer to it; it never deletes it. The main
+// window frees a screen object first and its widget right after, so a
+// screen's destructor may still use its widgets.
 class TnScreen {
 public:
   virtual ~TnScreen() = default;
+  // The screen's whole content, embedded into the content area while shown.
   virtual QWidget *LayoutForm() = 0;
   virtual void Prepare(TMatJob &AMatJob) = 0;
   virtual void UnPrepare() {}
@@ -41,7 +47,8 @@ public:
 };
 
 struct TnScreenEntry {
-  std::function<std::unique_ptr<TnScreen>(TFormMain &AFormMain)> Create;
+  // AParent: the parent of the screen's LayoutForm.
+  std::function<std::unique_ptr<TnScreen>(TFormMain &AFormMain, QWidget *AParent)> Create;
   // Created and prepared on first use and kept to the end (the jobs screen);
   // otherwise created and prepared on every entry and freed on leaving.
   bool KeepAlive = false;
@@ -79,7 +86,6 @@ private:
 
 class TFormMain : public QMainWindow {
 public:
-  static inline const QString kJobFileName = QStringLiteral("Job.ZelboJob");
   static inline const QString kTitle = QStringLiteral("Zelbo v1.10");
   static inline const QString kMsgPreparing = QStringLiteral("Preparing view, please wait...");
   static inline const QString kMsgCloseRefused =
@@ -145,26 +151,17 @@ public:
   // "Zelbo.window" beside the options file: the window's geometry.
   QString WindowStateFilename() const;
 
-  QAction *ActionJob = nullptr;
-  QAction *ActionImportApi = nullptr;
-  QAction *ActionTemplate = nullptr;
-  QAction *ActionPreview = nullptr;
-  QAction *ActionExportLocal = nullptr;
-  QAction *ActionExportApi = nullptr;
-  QAction *ActionDesigner = nullptr;
-  QAction *ActionOptions = nullptr;
-  QAction *ActionQuit = nullptr;
-  QAction *ActionResizeFull = nullptr;
-  QAction *ActionResizeHalf = nullptr;
-  TnHtmlLabel *LabelScreenCaption = nullptr;
-  QWidget *LayoutContent = nullptr;
-
 protected:
   void showEvent(QShowEvent *AEvent) override;
   void closeEvent(QCloseEvent *AEvent) override;
 
 private:
   void BuildWindow();
+  void CreateActions();
+  QWidget *BuildMenu(QWidget *AParent);
+  QWidget *BuildContent(QWidget *AParent);
+  QAction *ScreenAction(TNextForm AForm) const;
+  void FreeScreen(TNextForm AForm);
   void ActionChangeScreen(TNextForm AForm);
   void LeaveScreen(TNextForm AForm);
   void EnterScreen(TNextForm AForm);
@@ -195,4 +192,12 @@ private:
   QList<QPair<QLabel *, QList<QAction *>>> FMenuGroups;
   QList<QPair<QAction *, QWidget *>> FMenuButtons;
   QVBoxLayout *FContentLayout = nullptr;
+  // Found by tests and assistive technology through their object names.
+  QAction *FActionDesigner = nullptr;
+  QAction *FActionOptions = nullptr;
+  QAction *FActionQuit = nullptr;
+  QAction *FActionResizeFull = nullptr;
+  QAction *FActionResizeHalf = nullptr;
+  TnHtmlLabel *FLabelScreenCaption = nullptr;
+  QWidget *FLayoutContent = nullptr;
 };

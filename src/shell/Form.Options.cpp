@@ -3,6 +3,7 @@
 #include "ToolObj.nDlg.h"
 #include "ToolObj.nOpt.h"
 
+#include <QScopedValueRollback>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -29,33 +30,33 @@ TFormOptions::TFormOptions(TnDlg &ADlg, TnOpt &AOpt)
   grid->setColumnStretch(2, 1);
 
   grid->addWidget(new QLabel(QStringLiteral("Zelbo working folder"), form), 0, 0);
-  ButtonFolderMainSelect = new QPushButton(QStringLiteral("Select folder..."), form);
-  ButtonFolderMainSelect->setObjectName(QStringLiteral("ButtonFolderMainSelect"));
-  grid->addWidget(ButtonFolderMainSelect, 0, 1);
-  LabelFolderMain = new QLabel(form);
-  LabelFolderMain->setObjectName(QStringLiteral("LabelFolderMain"));
-  LabelFolderMain->setTextFormat(Qt::PlainText);
-  LabelFolderMain->setWordWrap(true);
-  grid->addWidget(LabelFolderMain, 0, 2);
+  FButtonFolderMainSelect = new QPushButton(QStringLiteral("Select folder..."), form);
+  FButtonFolderMainSelect->setObjectName(QStringLiteral("ButtonFolderMainSelect"));
+  grid->addWidget(FButtonFolderMainSelect, 0, 1);
+  FLabelFolderMain = new QLabel(form);
+  FLabelFolderMain->setObjectName(QStringLiteral("LabelFolderMain"));
+  FLabelFolderMain->setTextFormat(Qt::PlainText);
+  FLabelFolderMain->setWordWrap(true);
+  grid->addWidget(FLabelFolderMain, 0, 2);
   grid->addWidget(Note(QStringLiteral("Each Zelbo job will be stored in a subfolder of the working folder."), form), 1,
                   0, 1, 3);
 
   grid->addWidget(new QLabel(QStringLiteral("Jpeg quality (10-100)"), form), 2, 0);
-  SpinBoxQuality = new QSpinBox(form);
-  SpinBoxQuality->setObjectName(QStringLiteral("SpinBoxQuality"));
-  SpinBoxQuality->setRange(10, 100);
-  grid->addWidget(SpinBoxQuality, 2, 1);
+  FSpinBoxQuality = new QSpinBox(form);
+  FSpinBoxQuality->setObjectName(QStringLiteral("SpinBoxQuality"));
+  FSpinBoxQuality->setRange(10, 100);
+  grid->addWidget(FSpinBoxQuality, 2, 1);
   grid->addWidget(Note(QStringLiteral("Used for exporting images, 85=recommended, 100=best quality"), form), 2, 2);
 
   grid->addWidget(new QLabel(QStringLiteral("External photo editor"), form), 3, 0);
-  ButtonPhotoEditorSelect = new QPushButton(QStringLiteral("Select editor..."), form);
-  ButtonPhotoEditorSelect->setObjectName(QStringLiteral("ButtonPhotoEditorSelect"));
-  grid->addWidget(ButtonPhotoEditorSelect, 3, 1);
-  LabelPhotoEditor = new QLabel(form);
-  LabelPhotoEditor->setObjectName(QStringLiteral("LabelPhotoEditor"));
-  LabelPhotoEditor->setTextFormat(Qt::PlainText);
-  LabelPhotoEditor->setWordWrap(true);
-  grid->addWidget(LabelPhotoEditor, 3, 2);
+  FButtonPhotoEditorSelect = new QPushButton(QStringLiteral("Select editor..."), form);
+  FButtonPhotoEditorSelect->setObjectName(QStringLiteral("ButtonPhotoEditorSelect"));
+  grid->addWidget(FButtonPhotoEditorSelect, 3, 1);
+  FLabelPhotoEditor = new QLabel(form);
+  FLabelPhotoEditor->setObjectName(QStringLiteral("LabelPhotoEditor"));
+  FLabelPhotoEditor->setTextFormat(Qt::PlainText);
+  FLabelPhotoEditor->setWordWrap(true);
+  grid->addWidget(FLabelPhotoEditor, 3, 2);
   grid->addWidget(Note(QStringLiteral("If a editor software is selected (e.g. Photoshop.exe), downloaded photos can be "
                                       "edited in the preview screen by clicking on the \"...\" button near the photo "
                                       "lists."),
@@ -63,32 +64,28 @@ TFormOptions::TFormOptions(TnDlg &ADlg, TnOpt &AOpt)
                   4, 0, 1, 3);
   grid->setRowStretch(5, 1);
 
-  QObject::connect(ButtonFolderMainSelect, &QPushButton::clicked, form, [this] { ButtonFolderMainSelectClick(); });
-  QObject::connect(ButtonPhotoEditorSelect, &QPushButton::clicked, form, [this] { ButtonPhotoEditorSelectClick(); });
+  QObject::connect(FButtonFolderMainSelect, &QPushButton::clicked, form, [this] { ButtonFolderMainSelectClick(); });
+  QObject::connect(FButtonPhotoEditorSelect, &QPushButton::clicked, form, [this] { ButtonPhotoEditorSelectClick(); });
 }
 
 TFormOptions::~TFormOptions() = default;
 
 void TFormOptions::FillControls() {
   // Not a number shows the default; out-of-range numbers show the nearest limit.
-  SpinBoxQuality->setValue(FOpt.ExportJpgQuality());
-  LabelFolderMain->setText(FOpt.GetAsStrDefSection(TnOpt::KeyFolderMain));
-  LabelPhotoEditor->setText(FOpt.GetAsStrDefSection(TnOpt::KeyPhotoEditor));
+  FSpinBoxQuality->setValue(FOpt.ExportJpgQuality());
+  FLabelFolderMain->setText(FOpt.GetAsStrDefSection(TnOpt::KeyFolderMain));
+  FLabelPhotoEditor->setText(FOpt.GetAsStrDefSection(TnOpt::KeyPhotoEditor));
 }
 
 void TFormOptions::WriteBack() {
-  FOpt.SetAsIntDefSection(TnOpt::KeyExportJpgQuality, SpinBoxQuality->value());
-  FOpt.SetAsStrDefSection(TnOpt::KeyFolderMain, LabelFolderMain->text());
-  FOpt.SetAsStrDefSection(TnOpt::KeyPhotoEditor, LabelPhotoEditor->text());
+  FOpt.SetAsIntDefSection(TnOpt::KeyExportJpgQuality, FSpinBoxQuality->value());
+  FOpt.SetAsStrDefSection(TnOpt::KeyFolderMain, FLabelFolderMain->text());
+  FOpt.SetAsStrDefSection(TnOpt::KeyPhotoEditor, FLabelPhotoEditor->text());
 }
 
 bool TFormOptions::ShowDialog() {
   if (FOpen) return false;
-  FOpen = true;
-  struct TReset {
-    bool &Flag;
-    ~TReset() { Flag = false; }
-  } reset{FOpen};
+  const QScopedValueRollback open(FOpen, true);
   FillControls();
   const bool ok = FDlg.MsgCancelOK(QStringLiteral("Application settings|")).Embed(FLayoutForm.get(), 1, 1, 1, 1).Show();
   if (ok) WriteBack();
@@ -98,8 +95,8 @@ bool TFormOptions::ShowDialog() {
 void TFormOptions::ButtonFolderMainSelectClick() {
   // A dialog object of its own: the global one is showing this form.
   auto dlg = TnDlg::CreateDlg(FDlg);
-  if (dlg->DirSelect(QStringLiteral("Select main working folder"), QString(), LabelFolderMain->text(), true))
-    LabelFolderMain->setText(dlg->ResultStr);
+  if (dlg->DirSelect(QStringLiteral("Select main working folder"), QString(), FLabelFolderMain->text(), true))
+    FLabelFolderMain->setText(dlg->ResultStr);
 }
 
 void TFormOptions::ButtonPhotoEditorSelectClick() {
@@ -112,7 +109,7 @@ void TFormOptions::ButtonPhotoEditorSelectClick() {
   const QString filter = QStringLiteral("Applications (*)|*");
   const QString ext;
 #endif
-  if (!dlg->FileOpen(QStringLiteral("Select external photo editor (e.g. Photoshop.exe)"), LabelPhotoEditor->text(),
+  if (!dlg->FileOpen(QStringLiteral("Select external photo editor (e.g. Photoshop.exe)"), FLabelPhotoEditor->text(),
                      filter, ext))
     return;
   const QFileInfo chosen(dlg->ResultStr);
@@ -122,5 +119,5 @@ void TFormOptions::ButtonPhotoEditorSelectClick() {
         .Show();
     return;
   }
-  LabelPhotoEditor->setText(dlg->ResultStr);
+  FLabelPhotoEditor->setText(dlg->ResultStr);
 }

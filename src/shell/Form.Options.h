@@ -31,13 +31,13 @@ public:
   void ButtonPhotoEditorSelectClick();
 
   QWidget *LayoutForm() const { return FLayoutForm.get(); }
-  QPushButton *ButtonFolderMainSelect = nullptr;
-  QPushButton *ButtonPhotoEditorSelect = nullptr;
-  QLabel *LabelFolderMain = nullptr;
-  QLabel *LabelPhotoEditor = nullptr;
-  QSpinBox *SpinBoxQuality = nullptr;
 
 private:
+  QPushButton *FButtonFolderMainSelect = nullptr;
+  QPushButton *FButtonPhotoEditorSelect = nullptr;
+  QLabel *FLabelFolderMain = nullptr;
+  QLabel *FLabelPhotoEditor = nullptr;
+  QSpinBox *FSpinBoxQuality = nullptr;
   TnDlg &FDlg;
   TnOpt &FOpt;
   std::unique_ptr<QWidget> FLayoutForm;

@@ -96,6 +96,8 @@ TnHtmlLabel::TnHtmlLabel(QWidget *AParent) : QWidget(AParent) {
 void TnHtmlLabel::SetText(const QString &AText) {
   if (AText == FText) return;
   FText = AText;
+  // Painted by us, so the plain text is what assistive technology reads.
+  setAccessibleName(THtmlBase::PlainText(AText));
   updateGeometry();
   update();
 }

@@ -44,6 +44,8 @@ public:
   explicit TnHtmlLabel(QWidget *AParent = nullptr);
 
   const QString &Text() const { return FText; }
+  // The text without mark-up; also the label's accessible name.
+  QString PlainText() const { return accessibleName(); }
   void SetText(const QString &AText);
   // Font and colour of text without mark-up.
   void SetBaseFont(int APixelSize, QRgb AColor);

@@ -2,6 +2,7 @@
 
 #include "Obj.nStringList.h"
 
+#include <QScopedValueRollback>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -183,7 +184,7 @@ QRgb TnDlgColor::ParseHexColor(const QString &AText) {
 void TnDlgColor::SetResultColor(QRgb AValue) {
   ResultColor = AValue;
   if (FColorUpdating) return;
-  FColorUpdating = true; // the controls below must not echo back
+  const QScopedValueRollback updating(FColorUpdating, true); // the controls below must not echo back
   const QString hex = QStringLiteral("#%1").arg(AValue, 8, 16, QLatin1Char('0')).toUpper();
   if (FColorEdit) FColorEdit->setText(hex);
   if (FColorBox)
@@ -193,7 +194,6 @@ void TnDlgColor::SetResultColor(QRgb AValue) {
                                  .arg(qBlue(AValue))
                                  .arg(qAlpha(AValue)));
   if (FColorPicker) FColorPicker->setCurrentColor(QColor::fromRgba(AValue));
-  FColorUpdating = false;
 }
 
 // --- TnDlg ---

@@ -2,6 +2,7 @@
 
 #include "ToolClass.nFile.h"
 
+#include <QScopedValueRollback>
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QLabel>
@@ -134,14 +135,11 @@ void TnFileDialog::ClearFilename() {
 }
 
 void TnFileDialog::FillListBox() {
-  FFilling = true;
-  {
-    const QSignalBlocker block(FListBox);
-    FListBox->clear();
-    FListBox->addItems(FMru.DisplayList());
-    FListBox->setCurrentRow(FMru.ItemIndex());
-  }
-  FFilling = false;
+  const QScopedValueRollback filling(FFilling, true);
+  const QSignalBlocker block(FListBox);
+  FListBox->clear();
+  FListBox->addItems(FMru.DisplayList());
+  FListBox->setCurrentRow(FMru.ItemIndex());
 }
 
 void TnFileDialog::ListBoxSelectionChanged() {

@@ -220,7 +220,7 @@ TEST(CsvList, DelimiterAndQuoteEstimatedWhenUnset) {
 }
 
 TEST(CsvList, ClipboardAndNameValues) {
-  TnClipboard cb(TnClipboard::TMode::InMemory);
+  TnClipboard cb;
   TCsvList csv;
   csv.LoadFromString(S("Firstname,Lastname\r\nAnn,Lee\r\n"));
   csv.CopyToClipboard(cb);

@@ -89,34 +89,6 @@ TEST(nSysTools, BadBlocksFailWithoutHugeAllocation) {
   EXPECT_TRUE(dst.Data.isEmpty());
 }
 
-TEST(nSysTools, BitmapBlocks) {
-  QImage img(7, 5, QImage::Format_ARGB32);
-  img.fill(QColor(10, 200, 30, 128));
-  img.setPixel(3, 2, qRgba(255, 0, 0, 255));
-  TMemStream s;
-  const qint32 len = TnSysTools::WriteBitmapToStream(s.Buf, img);
-  EXPECT_GT(len, 13);
-  EXPECT_TRUE(s.Data.mid(4, 4) == QByteArray("\x89PNG", 4));
-  TnSysTools::WriteBitmapToStream(s.Buf, QImage());
-  s.Buf.seek(0);
-  QImage back;
-  EXPECT_EQ(TnSysTools::ReadBitmapFromStream(s.Buf, back), len);
-  EXPECT_EQ(back.size(), img.size());
-  EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), img);
-  EXPECT_EQ(TnSysTools::ReadBitmapFromStream(s.Buf, back), 0);
-  EXPECT_TRUE(back.isNull());
-
-  // 12 bytes are too few for a picture; 20 bytes of junk do not decode.
-  for (int n : {12, 20}) {
-    TMemStream junk;
-    TnSysTools::WriteBlock(junk.Buf, QByteArray(n, 'j'));
-    junk.Buf.seek(0);
-    QImage out(3, 3, QImage::Format_ARGB32);
-    EXPECT_EQ(TnSysTools::ReadBitmapFromStream(junk.Buf, out), n);
-    EXPECT_TRUE(out.isNull());
-  }
-}
-
 TEST(nSysTools, ZeroTerminatedTexts) {
   TMemStream s;
   TnSysTools::WriteUTF8StringToStreamZeroTerminated(s.Buf, QStringLiteral("Grüße €"));

@@ -132,7 +132,7 @@ TEST(DocTreeUndo, StackKeepsTwoHundredSnapshots) {
 }
 
 TEST(DocTreeUndo, CopyAndPasteTwice) {
-  TnClipboard clipboard(TnClipboard::TMode::InMemory);
+  TnClipboard clipboard;
   TDocFixture f;
   PDocNode c = f.Add(QStringLiteral("C"), {30, 30, 60, 60});
   f.Add(QStringLiteral("B"), {20, 20, 40, 40});
@@ -173,7 +173,7 @@ TEST(DocTreeUndo, CopyAndPasteTwice) {
 }
 
 TEST(DocTreeUndo, CopyWithNothingSelectedCarriesOnlyThePlaceholders) {
-  TnClipboard clipboard(TnClipboard::TMode::InMemory);
+  TnClipboard clipboard;
   TDocFixture f;
   f.Add(QStringLiteral("A"));
   f.Doc.PlaceHolderList.Clear();
@@ -189,7 +189,7 @@ TEST(DocTreeUndo, CopyWithNothingSelectedCarriesOnlyThePlaceholders) {
 }
 
 TEST(DocTreeUndo, CutRemovesAndPasteBrings) {
-  TnClipboard clipboard(TnClipboard::TMode::InMemory);
+  TnClipboard clipboard;
   TDocFixture f;
   f.Add(QStringLiteral("B"));
   PDocNode a = f.Add(QStringLiteral("A"));
@@ -204,7 +204,7 @@ TEST(DocTreeUndo, CutRemovesAndPasteBrings) {
 }
 
 TEST(DocTreeUndo, PasteAcceptsOnlyKnownFormats) {
-  TnClipboard source(TnClipboard::TMode::InMemory);
+  TnClipboard source;
   TDocFixture f;
   f.Add(QStringLiteral("A"))->Data()->SetIsSelected(true);
   f.Doc.ClipboardCopySelected(source);
@@ -222,7 +222,7 @@ TEST(DocTreeUndo, PasteAcceptsOnlyKnownFormats) {
       {QString(), 0},
   };
   for (const auto &c : cases) {
-    TnClipboard clipboard(TnClipboard::TMode::InMemory);
+    TnClipboard clipboard;
     clipboard.SetAsString(c.Text);
     const int before = f.Doc.Page() ? TDocTree::ChildCount(f.Doc.Page()) : 0;
     f.Log.clear();
@@ -235,7 +235,7 @@ TEST(DocTreeUndo, PasteAcceptsOnlyKnownFormats) {
 }
 
 TEST(DocTreeUndo, MalformedPasteKeepsWhatCameBefore) {
-  TnClipboard clipboard(TnClipboard::TMode::InMemory);
+  TnClipboard clipboard;
   TDocFixture f;
   PDocNode c = f.Add(QStringLiteral("C"));
   PDocNode a = f.Add(QStringLiteral("A"));

@@ -139,6 +139,27 @@ TEST(HtmlBase, PreprocessDecodesEntitiesMarkersAndLineEnds) {
         << QString::fromUtf16(c.In).toStdString();
 }
 
+TEST(HtmlBase, PlainTextIsWhatAReaderSees) {
+  const struct {
+    const char16_t *In;
+    const char16_t *Out;
+  } cases[] = {
+      {u"<FONT size=\"12\" color=\"#FFFFFF\">No jobs</B></FONT>", u"No jobs"},
+      {u"one<BR>two<br/>three", u"one\ntwo\nthree"},
+      {u"<P align=\"center\">a</P><P>b</P>", u"a\nb"},
+      {u"<UL><LI>x<LI>y</UL>", u"x\ny"},
+      {u"  spaced \r\n   out&nbsp;&nbsp;text ", u"spaced out text"},
+      {u"A &lt;B&gt; &amp; C", u"A <B> & C"},
+      {u"a<#keep>b", u"akeepb"},
+      {u"x<HR>y", u"x\ny"},
+      {u"unclosed <B", u"unclosed <B"},
+      {u"<BR><BR>", u""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(THtmlBase::PlainText(QString::fromUtf16(c.In)), QString::fromUtf16(c.Out))
+        << QString::fromUtf16(c.In).toStdString();
+}
+
 TEST(HtmlBase, ColoursByHexAndName) {
   THtmlBase html;
   const struct {

@@ -21,6 +21,13 @@
 
 namespace shelltest {
 
+// A control of a form found by its object name; a test fails when it is missing.
+template <class T> T *Control(const QWidget *AForm, const char *AName) {
+  T *control = AForm ? AForm->findChild<T *>(QLatin1String(AName)) : nullptr;
+  EXPECT_NE(control, nullptr) << AName;
+  return control;
+}
+
 class TShellTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -2,7 +2,7 @@
 // with its registry, the job save rule, closing, new jobs and the window's
 // remembered size.
 
-#include "Form.Job.h"
+#include "ToolClass.nFMXTools.h"
 #include "Form.Main.h"
 #include "Obj.nErrors.h"
 #include "Obj.GPApi.h"
@@ -11,6 +11,7 @@
 #include "ToolClass.nFMXTools.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -26,8 +27,6 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
-class FormMain : public TShellTest {};
-
 // A screen that records what the shell does with it.
 struct TScreenLog {
   QStringList Calls;
@@ -36,32 +35,79 @@ struct TScreenLog {
 
 class TRecordingScreen final : public TnScreen {
 public:
-  TRecordingScreen(TScreenLog &ALog, QString AName) : FLog(ALog), FName(std::move(AName)) {
+  TRecordingScreen(TScreenLog &ALog, QString AName, QWidget *AParent)
+      : FLog(ALog), FName(std::move(AName)), FForm(new QWidget(AParent)) {
     ++FLog.Alive;
     FLog.Calls << FName + QStringLiteral(".Create");
+    FForm->setObjectName(FName);
   }
   ~TRecordingScreen() override {
     --FLog.Alive;
     FLog.Calls << FName + QStringLiteral(".Free");
+    // The widget outlives the screen object: a screen may use it to the end.
+    EXPECT_NE(FForm.data(), nullptr);
   }
-  QWidget *LayoutForm() override { return &FForm; }
+  QWidget *LayoutForm() override { return FForm.data(); }
   void Prepare(TMatJob &) override { FLog.Calls << FName + QStringLiteral(".Prepare"); }
   void UnPrepare() override { FLog.Calls << FName + QStringLiteral(".UnPrepare"); }
 
 private:
   TScreenLog &FLog;
   QString FName;
-  QWidget FForm;
+  QPointer<QWidget> FForm; // owned by the main window
 };
 
-TnScreenEntry RecordingEntry(TScreenLog &ALog, const QString &AName) {
-  return {[&ALog, AName](TFormMain &) { return std::make_unique<TRecordingScreen>(ALog, AName); }, false};
+TnScreenEntry RecordingEntry(TScreenLog &ALog, const QString &AName, bool AKeepAlive = false) {
+  return {[&ALog, AName](TFormMain &, QWidget *AParent) {
+            return std::make_unique<TRecordingScreen>(ALog, AName, AParent);
+          },
+          AKeepAlive};
+}
+
+// The jobs screen lives above the shell; a kept-alive stand-in takes its place.
+const QString kJobsCaption = QStringLiteral("Jobs stand-in");
+
+class TJobsStandIn final : public TnScreen {
+public:
+  TJobsStandIn(TFormMain &AFormMain, QWidget *AParent) : FFormMain(AFormMain), FForm(new QWidget(AParent)) {}
+  QWidget *LayoutForm() override { return FForm; }
+  void Prepare(TMatJob &) override {}
+  void UpdateGUI() override { FFormMain.UpdateGUI(kJobsCaption); }
+
+private:
+  TFormMain &FFormMain;
+  QWidget *FForm;
+};
+
+class FormMain : public TShellTest {
+protected:
+  // A main window with the jobs stand-in registered, as the program registers its screens.
+  TFormMain &MakeShell(const QStringList &AArguments = {}) {
+    TFormMain &form = MakeForm(AArguments);
+    form.RegisterScreen(TNextForm::Job, {[](TFormMain &AMain, QWidget *AParent) {
+                                           return std::make_unique<TJobsStandIn>(AMain, AParent);
+                                         },
+                                         true});
+    return form;
+  }
+};
+
+QAction *Action(TFormMain &AForm, const char *AName) {
+  auto *action = AForm.findChild<QAction *>(QLatin1String(AName));
+  EXPECT_NE(action, nullptr) << AName;
+  return action;
+}
+
+QString CaptionText(TFormMain &AForm) {
+  auto *label = AForm.findChild<TnHtmlLabel *>(QStringLiteral("LabelScreenCaption"));
+  EXPECT_NE(label, nullptr);
+  return label ? label->PlainText() : QString();
 }
 
 } // namespace
 
 TEST_F(FormMain, StartShowsArgumentMessageThenJobsScreen) {
-  TFormMain &form = MakeForm({QStringLiteral("tarnwick")});
+  TFormMain &form = MakeShell({QStringLiteral("tarnwick")});
   TNextForm screenWhenAsked = TNextForm::Job;
   Answers.Push([&](TnDlgPrompt &APrompt) {
     screenWhenAsked = form.CurrForm();
@@ -75,14 +121,13 @@ TEST_F(FormMain, StartShowsArgumentMessageThenJobsScreen) {
   EXPECT_EQ(screenWhenAsked, TNextForm::NoAction) << "the message comes before the jobs screen";
   EXPECT_EQ(form.CurrForm(), TNextForm::Job);
   EXPECT_TRUE(form.IsTarnwick());
-  EXPECT_TRUE(form.LabelScreenCaption->Text().startsWith(TFormJob::kCaption));
+  EXPECT_TRUE(CaptionText(form).startsWith(kJobsCaption));
   form.Start(); // runs once only
   EXPECT_EQ(Answers.Asked().size(), 1);
-  EXPECT_TRUE(QFileInfo(WorkDir()).isDir()) << "the jobs screen creates the working folder";
 }
 
 TEST_F(FormMain, StartWithoutArgumentAsksNothing) {
-  TFormMain &form = MakeForm();
+  TFormMain &form = MakeShell();
   form.show();
   QCoreApplication::processEvents();
   EXPECT_EQ(form.CurrForm(), TNextForm::Job);
@@ -91,25 +136,25 @@ TEST_F(FormMain, StartWithoutArgumentAsksNothing) {
 }
 
 TEST_F(FormMain, MenuShowsOnlyScreensThatExist) {
-  TFormMain &form = MakeForm();
-  EXPECT_TRUE(form.ActionJob->isVisible());
-  EXPECT_TRUE(form.ActionOptions->isVisible());
-  for (QAction *a : {form.ActionImportApi, form.ActionTemplate, form.ActionPreview, form.ActionExportApi,
-                     form.ActionExportLocal, form.ActionDesigner})
-    EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
+  TFormMain &form = MakeShell();
+  EXPECT_TRUE(Action(form, "ActionJob")->isVisible());
+  EXPECT_TRUE(Action(form, "ActionOptions")->isVisible());
+  for (const char *name :
+       {"ActionImportApi", "ActionTemplate", "ActionPreview", "ActionExportApi", "ActionExportLocal", "ActionDesigner"})
+    EXPECT_FALSE(Action(form, name)->isVisible()) << name;
 
   TScreenLog log;
   form.RegisterScreen(TNextForm::Template, RecordingEntry(log, QStringLiteral("T")));
   form.RegisterScreen(TNextForm::ExportLocal, RecordingEntry(log, QStringLiteral("L")));
   form.RegisterDesigner([](TFormMain &) {});
-  EXPECT_TRUE(form.ActionTemplate->isVisible());
-  EXPECT_TRUE(form.ActionDesigner->isVisible());
-  EXPECT_FALSE(form.ActionExportLocal->isVisible()) << "the local export stays hidden";
+  EXPECT_TRUE(Action(form, "ActionTemplate")->isVisible());
+  EXPECT_TRUE(Action(form, "ActionDesigner")->isVisible());
+  EXPECT_FALSE(Action(form, "ActionExportLocal")->isVisible()) << "the local export stays hidden";
   EXPECT_EQ(log.Alive, 0) << "registering creates nothing";
 }
 
 TEST_F(FormMain, EnablingRulesFollowTheJob) {
-  TFormMain &form = MakeForm();
+  TFormMain &form = MakeShell();
   // Actions of screens that are not there are hidden, and hidden actions are
   // never enabled; so every screen gets a stand-in here.
   TScreenLog log;
@@ -117,10 +162,11 @@ TEST_F(FormMain, EnablingRulesFollowTheJob) {
     form.RegisterScreen(f, RecordingEntry(log, QStringLiteral("S")));
   form.RegisterDesigner([](TFormMain &) {});
   const auto enabled = [&] {
-    return QList<bool>{form.ActionJob->isEnabled(),       form.ActionImportApi->isEnabled(),
-                       form.ActionTemplate->isEnabled(),  form.ActionPreview->isEnabled(),
-                       form.ActionExportApi->isEnabled(), form.ActionDesigner->isEnabled(),
-                       form.ActionOptions->isEnabled()};
+    QList<bool> r;
+    for (const char *name : {"ActionJob", "ActionImportApi", "ActionTemplate", "ActionPreview", "ActionExportApi",
+                             "ActionDesigner", "ActionOptions"})
+      r << Action(form, name)->isEnabled();
+    return r;
   };
   EXPECT_EQ(enabled(), (QList<bool>{true, false, false, false, false, true, true})) << "no job";
 
@@ -139,20 +185,19 @@ TEST_F(FormMain, EnablingRulesFollowTheJob) {
   form.SetAllowClose(false);
   EXPECT_EQ(enabled(), QList<bool>(7, false)) << "while a process runs";
   form.SetAllowClose(true);
-  EXPECT_TRUE(form.ActionPreview->isEnabled());
+  EXPECT_TRUE(Action(form, "ActionPreview")->isEnabled());
   EXPECT_EQ(log.Alive, 0);
 }
 
 TEST_F(FormMain, CaptionLineNamesTheJobFolder) {
-  TFormMain &form = MakeForm();
+  TFormMain &form = MakeShell();
   form.NewJob(QStringLiteral("2024 Team"));
   form.UpdateGUI(QStringLiteral("Add templates to job"));
-  EXPECT_EQ(form.LabelScreenCaption->Text(),
-            QStringLiteral("Add templates to job <FONT size=\"9\" color=\"#909090\"><SUB> 2024 Team</SUB></FONT>"));
+  EXPECT_EQ(CaptionText(form), QStringLiteral("Add templates to job 2024 Team"));
 }
 
 TEST_F(FormMain, SwitchingRunsPrepareAndUnPrepareAndFreesScreens) {
-  TFormMain &form = MakeForm();
+  TFormMain &form = MakeShell();
   TScreenLog log;
   form.RegisterScreen(TNextForm::Template, RecordingEntry(log, QStringLiteral("T")));
   form.RegisterScreen(TNextForm::Preview, RecordingEntry(log, QStringLiteral("P")));
@@ -162,10 +207,15 @@ TEST_F(FormMain, SwitchingRunsPrepareAndUnPrepareAndFreesScreens) {
   ASSERT_NE(jobs, nullptr);
   form.NextForm(TNextForm::Template);
   EXPECT_EQ(form.CurrForm(), TNextForm::Template);
-  EXPECT_TRUE(form.LayoutContent->isAncestorOf(form.Screen(TNextForm::Template)->LayoutForm()));
-  EXPECT_FALSE(form.LayoutContent->isAncestorOf(jobs->LayoutForm())) << "the jobs screen is detached";
+  QPointer<QWidget> templateForm = form.Screen(TNextForm::Template)->LayoutForm();
+  auto *content = form.findChild<QWidget *>(QStringLiteral("LayoutContent"));
+  ASSERT_NE(content, nullptr);
+  EXPECT_TRUE(content->isAncestorOf(templateForm));
+  EXPECT_FALSE(templateForm->isHidden());
+  EXPECT_TRUE(jobs->LayoutForm()->isHidden()) << "the jobs screen is taken out";
   form.NextForm(TNextForm::Template); // the same screen: nothing happens
   form.NextForm(TNextForm::Preview);
+  EXPECT_TRUE(templateForm.isNull()) << "a freed screen's widget goes with it";
   form.NextForm(TNextForm::Job);
   EXPECT_EQ(form.Screen(TNextForm::Job), jobs) << "the jobs screen stays alive";
   EXPECT_EQ(log.Calls, (QStringList{"T.Create", "T.Prepare", "T.UnPrepare", "T.Free", "P.Create", "P.Prepare",
@@ -178,7 +228,7 @@ TEST_F(FormMain, SwitchingRunsPrepareAndUnPrepareAndFreesScreens) {
 
 TEST_F(FormMain, JobIsSavedOnLeaveOnlyWhenItsTextChanged) {
   WriteJob(QStringLiteral("A"));
-  TFormMain &form = MakeForm();
+  TFormMain &form = MakeShell();
   form.NextForm(TNextForm::Job);
   form.LoadJob(QStringLiteral("A"));
   const QString file = JobFile(QStringLiteral("A"));
@@ -200,7 +250,7 @@ TEST_F(FormMain, JobIsSavedOnLeaveOnlyWhenItsTextChanged) {
 }
 
 TEST_F(FormMain, SaveJobWritesCsvOnRequest) {
-  TFormMain &form = MakeForm();
+  TFormMain &form = MakeShell();
   form.NewJob(QStringLiteral("B"));
   form.MatJob().CsvList.LoadFromString(QStringLiteral("photo,photo_id\r\na.jpg,1\r\n"));
   form.SaveJob(false);
@@ -210,7 +260,7 @@ TEST_F(FormMain, SaveJobWritesCsvOnRequest) {
 }
 
 TEST_F(FormMain, DiscardChangesRestoresTheUndoSnapshot) {
-  TFormMain &form = MakeForm();
+  TFormMain &form = MakeShell();
   form.NewJob(QStringLiteral("C"));
   const QString before = form.MatJob().SaveToString();
   form.MatJob().JobData.SetValue(QStringLiteral("GpUserName"), QStringLiteral("me"));
@@ -231,7 +281,7 @@ TEST_F(FormMain, DiscardChangesRestoresTheUndoSnapshot) {
 }
 
 TEST_F(FormMain, ClosingIsRefusedWhileAProcessRuns) {
-  TFormMain &form = MakeForm();
+  TFormMain &form = MakeShell();
   form.show();
   QCoreApplication::processEvents();
   form.SetAllowClose(false);
@@ -249,7 +299,7 @@ TEST_F(FormMain, ClosingIsRefusedWhileAProcessRuns) {
 }
 
 TEST_F(FormMain, NewJobCleansTheName) {
-  TFormMain &form = MakeForm();
+  TFormMain &form = MakeShell();
   form.NewJob(QStringLiteral("  2024-05-01 Hill: A/B  "));
   const QString file = JobFile(QStringLiteral("2024-05-01 Hill_ A_B"));
   ASSERT_TRUE(QFileInfo::exists(file));
@@ -268,7 +318,7 @@ TEST_F(FormMain, LoadJobReadsJobAndCsv) {
   WriteJob(QStringLiteral("D"), "GpJobName=Autumn\r\nTmpCount=1\r\nTmp0=Filename=X.ZLayout\r\nEditCount=0\r\n");
   ASSERT_TRUE(QDir().mkpath(WorkDir() + QStringLiteral("/D/Import")));
   WriteFileBytes(WorkDir() + QStringLiteral("/D/Import/Metadata.csv"), "photo,photo_id\r\na.jpg,1\r\nb.jpg,2\r\n");
-  TFormMain &form = MakeForm();
+  TFormMain &form = MakeShell();
   form.LoadJob(QStringLiteral("D"));
   EXPECT_EQ(form.MatJob().JobData.GetValue(QStringLiteral("GpJobName")), QStringLiteral("Autumn"));
   EXPECT_EQ(form.MatJob().TmpList.Count(), 1);
@@ -278,7 +328,7 @@ TEST_F(FormMain, LoadJobReadsJobAndCsv) {
 
 TEST_F(FormMain, LoadJobMovesAStoredPasswordOutOfTheJobFileAndForgetsTheToken) {
   WriteJob(QStringLiteral("P"), "GpUserName=ann\r\nGpPassword=s3cret\r\nTmpCount=0\r\nEditCount=0\r\n");
-  TFormMain &form = MakeForm();
+  TFormMain &form = MakeShell();
   form.Globals().GPApi().SetToken(QStringLiteral("tok-123"));
   form.LoadJob(QStringLiteral("P"));
   EXPECT_TRUE(form.Globals().GPApi().Token().isEmpty());
@@ -296,30 +346,30 @@ TEST_F(FormMain, LoadJobMovesAStoredPasswordOutOfTheJobFileAndForgetsTheToken) {
 
 TEST_F(FormMain, WindowSizeIsRememberedBetweenStarts) {
   {
-    TFormMain &form = MakeForm();
+    TFormMain &form = MakeShell();
     EXPECT_EQ(form.size(), QSize(1280, 720));
     form.show();
     form.resize(900, 600);
     QCoreApplication::processEvents();
     ASSERT_TRUE(form.close());
   }
-  TFormMain &again = MakeForm();
+  TFormMain &again = MakeShell();
   EXPECT_EQ(again.size(), QSize(900, 600));
 }
 
 TEST_F(FormMain, ResizeCommandsOfTheLogoMenu) {
-  TFormMain &form = MakeForm();
+  TFormMain &form = MakeShell();
   form.show();
   const QRect desktop = form.screen()->availableGeometry();
-  form.ActionResizeHalf->trigger();
+  Action(form, "ActionResizeHalf")->trigger();
   EXPECT_EQ(form.geometry().size(), QSize(desktop.width() / 2, desktop.height() / 2));
   EXPECT_LE(std::abs(form.geometry().center().x() - desktop.center().x()), 1);
-  form.ActionResizeFull->trigger();
+  Action(form, "ActionResizeFull")->trigger();
   EXPECT_EQ(form.geometry(), desktop);
 }
 
 TEST_F(FormMain, KeyboardShortcutsReachTheActions) {
-  TFormMain &form = MakeForm();
+  TFormMain &form = MakeShell();
   form.show();
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+using shelltest::Control;
 using shelltest::TShellTest;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
@@ -47,8 +48,8 @@ TEST_F(FormOptions, UnreadableQualityShows80AndIsSavedAs80) {
   EXPECT_EQ(form.Opt().GetAsStrDefSection(TnOpt::KeyExportJpgQuality), QStringLiteral("abc"));
   TFormOptions options(form.Dlg(), form.Opt());
   Answers.Push([&](TnDlgPrompt &APrompt) {
-    EXPECT_EQ(options.SpinBoxQuality->value(), 80);
-    EXPECT_EQ(options.LabelPhotoEditor->text(), QStringLiteral("/usr/bin/gimp"));
+    EXPECT_EQ(Control<QSpinBox>(options.LayoutForm(), "SpinBoxQuality")->value(), 80);
+    EXPECT_EQ(Control<QLabel>(options.LayoutForm(), "LabelPhotoEditor")->text(), QStringLiteral("/usr/bin/gimp"));
     EXPECT_FALSE(options.ShowDialog()) << "a second opening is refused";
     APrompt.Dlg->Button(TnModalResult::OK)->click();
   });
@@ -68,15 +69,15 @@ TEST_F(FormOptions, CancelWritesNothingAndPickersFillTheLabels) {
 
   Answers.Push([&](TnDlgPrompt &APrompt) {
     Answers.PushPath(Docs() + QStringLiteral("/Jobs"));
-    options.ButtonFolderMainSelect->click();
-    EXPECT_EQ(options.LabelFolderMain->text(), Docs() + QStringLiteral("/Jobs"));
+    Control<QPushButton>(options.LayoutForm(), "ButtonFolderMainSelect")->click();
+    EXPECT_EQ(Control<QLabel>(options.LayoutForm(), "LabelFolderMain")->text(), Docs() + QStringLiteral("/Jobs"));
     Answers.PushPath(notAProgram);
     Answers.PushResult(TnModalResult::OK);
-    options.ButtonPhotoEditorSelect->click();
-    EXPECT_EQ(options.LabelPhotoEditor->text(), QString()) << "only a program is taken";
+    Control<QPushButton>(options.LayoutForm(), "ButtonPhotoEditorSelect")->click();
+    EXPECT_EQ(Control<QLabel>(options.LayoutForm(), "LabelPhotoEditor")->text(), QString()) << "only a program is taken";
     Answers.PushPath(editor);
-    options.ButtonPhotoEditorSelect->click();
-    EXPECT_EQ(options.LabelPhotoEditor->text(), editor);
+    Control<QPushButton>(options.LayoutForm(), "ButtonPhotoEditorSelect")->click();
+    EXPECT_EQ(Control<QLabel>(options.LayoutForm(), "LabelPhotoEditor")->text(), editor);
     APrompt.Dlg->Button(TnModalResult::Cancel)->click();
   });
   EXPECT_FALSE(options.ShowDialog());

@@ -1,14 +1,23 @@
-#include "ToolObj.nClipboard.h"
+#include "ToolObj.nSystemClipboard.h"
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 // Both the system clipboard of the (offscreen) application and the
 // in-memory one of the command line behave the same.
-class nClipboard : public ::testing::TestWithParam<TnClipboard::TMode> {};
+struct TClipboardKind {
+  const char *Name;
+  std::function<std::unique_ptr<TnClipboard>()> Make;
+  bool System;
+};
+class nClipboard : public ::testing::TestWithParam<TClipboardKind> {};
 
 TEST_P(nClipboard, TypedTexts) {
-  TnClipboard cb(GetParam());
-  EXPECT_EQ(cb.UsesSystemClipboard(), GetParam() == TnClipboard::TMode::Auto);
+  const std::unique_ptr<TnClipboard> owned = GetParam().Make();
+  TnClipboard &cb = *owned;
+  if (GetParam().System) EXPECT_TRUE(static_cast<TnSystemClipboard &>(cb).UsesSystemClipboard());
 
   cb.SetAsTypedString(QStringLiteral("Item"), QStringLiteral("abc\r\nline2"));
   EXPECT_EQ(cb.AsString(), QStringLiteral("Item\x07" "abc\r\nline2"));
@@ -25,5 +34,8 @@ TEST_P(nClipboard, TypedTexts) {
   EXPECT_EQ(cb.StringType(), QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, nClipboard,
-                         ::testing::Values(TnClipboard::TMode::Auto, TnClipboard::TMode::InMemory));
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, nClipboard,
+    ::testing::Values(TClipboardKind{"System", [] { return std::make_unique<TnSystemClipboard>(); }, true},
+                      TClipboardKind{"InMemory", [] { return std::make_unique<TnClipboard>(); }, false}),
+    [](const ::testing::TestParamInfo<TClipboardKind> &AInfo) { return std::string(AInfo.param.Name); });

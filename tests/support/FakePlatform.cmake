@@ -4,7 +4,7 @@ add_library(zelbo_fake_platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/FakePlatform.cpp ${CMAKE_CURRENT_LIST_DIR}/FakePlatform.h)
 target_include_directories(zelbo_fake_platform PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(zelbo_fake_platform PUBLIC zelbo_core Qt6::Network ZLIB::ZLIB)
-target_compile_definitions(zelbo_fake_platform PUBLIC
+target_compile_definitions(zelbo_fake_platform PRIVATE
   ZELBO_FAKE_PLATFORM_DATA_DIR="${CMAKE_CURRENT_LIST_DIR}/../data/platform")
 
 if(TARGET tests_platform)

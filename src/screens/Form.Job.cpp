@@ -1,10 +1,13 @@
 #include "Form.Job.h"
 
+#include "Obj.JobService.h"
+
 #include "Obj.nErrors.h"
 #include "ToolClass.nFMXTools.h"
 #include "ToolClass.nFile.h"
 #include "ToolClass.nStr.h"
 
+#include <QScopedValueRollback>
 #include <QAction>
 #include <QDate>
 #include <QFileInfo>
@@ -43,8 +46,8 @@ QString Escaped(const QString &AText) {
 
 } // namespace
 
-TFormJob::TFormJob(TFormMain &AFormMain) : FFormMain(AFormMain), FLayoutForm(std::make_unique<QWidget>()) {
-  QWidget *form = FLayoutForm.get();
+TFormJob::TFormJob(TFormMain &AFormMain, QWidget *AParent) : FFormMain(AFormMain), FLayoutForm(new QWidget(AParent)) {
+  QWidget *form = FLayoutForm;
   form->setObjectName(QStringLiteral("LayoutForm"));
   auto *columns = new QHBoxLayout(form); // owned by the form
   columns->setContentsMargins(0, 0, 0, 0);
@@ -53,26 +56,26 @@ TFormJob::TFormJob(TFormMain &AFormMain) : FFormMain(AFormMain), FLayoutForm(std
   auto *left = new QVBoxLayout();
   columns->addLayout(left, 1);
   left->addWidget(new QLabel(QStringLiteral("Job list"), form));
-  GridJobs = new QTableWidget(0, 1, form);
-  GridJobs->setObjectName(QStringLiteral("GridJobs"));
-  GridJobs->setHorizontalHeaderLabels({QStringLiteral("Filename")});
-  GridJobs->horizontalHeader()->setStretchLastSection(true);
-  GridJobs->verticalHeader()->hide();
-  GridJobs->setSelectionBehavior(QAbstractItemView::SelectRows);
-  GridJobs->setSelectionMode(QAbstractItemView::SingleSelection);
-  GridJobs->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  GridJobs->setContextMenuPolicy(Qt::ActionsContextMenu);
-  auto *reload = new QAction(QStringLiteral("Reload job list"), GridJobs);
+  FGridJobs = new QTableWidget(0, 1, form);
+  FGridJobs->setObjectName(QStringLiteral("GridJobs"));
+  FGridJobs->setHorizontalHeaderLabels({QStringLiteral("Filename")});
+  FGridJobs->horizontalHeader()->setStretchLastSection(true);
+  FGridJobs->verticalHeader()->hide();
+  FGridJobs->setSelectionBehavior(QAbstractItemView::SelectRows);
+  FGridJobs->setSelectionMode(QAbstractItemView::SingleSelection);
+  FGridJobs->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FGridJobs->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto *reload = new QAction(QStringLiteral("Reload job list"), FGridJobs);
   reload->setShortcut(QKeySequence::Refresh);
   reload->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  GridJobs->addAction(reload);
-  QObject::connect(reload, &QAction::triggered, GridJobs, [this] { FillJobList(QString()); });
-  QObject::connect(GridJobs, &QTableWidget::itemSelectionChanged, GridJobs, [this] { SelectionChanged(); });
-  left->addWidget(GridJobs, 1);
-  ButtonJobNew = new QPushButton(QStringLiteral("Create new job..."), form);
-  ButtonJobNew->setObjectName(QStringLiteral("ButtonJobNew"));
-  QObject::connect(ButtonJobNew, &QPushButton::clicked, form, [this] { ButtonJobNewClick(); });
-  left->addWidget(ButtonJobNew);
+  FGridJobs->addAction(reload);
+  QObject::connect(reload, &QAction::triggered, FGridJobs, [this] { FillJobList(QString()); });
+  QObject::connect(FGridJobs, &QTableWidget::itemSelectionChanged, FGridJobs, [this] { SelectionChanged(); });
+  left->addWidget(FGridJobs, 1);
+  FButtonJobNew = new QPushButton(QStringLiteral("Create new job..."), form);
+  FButtonJobNew->setObjectName(QStringLiteral("ButtonJobNew"));
+  QObject::connect(FButtonJobNew, &QPushButton::clicked, form, [this] { ButtonJobNewClick(); });
+  left->addWidget(FButtonJobNew);
 
   auto *right = new QVBoxLayout();
   columns->addLayout(right, 1);
@@ -80,10 +83,10 @@ TFormJob::TFormJob(TFormMain &AFormMain) : FFormMain(AFormMain), FLayoutForm(std
   auto *scroll = new QScrollArea(form);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  TextJobInfo = new TnHtmlLabel(scroll);
-  TextJobInfo->setObjectName(QStringLiteral("TextJobInfo"));
-  TextJobInfo->SetBaseFont(14, 0xFFFFFFFFu);
-  scroll->setWidget(TextJobInfo);
+  FTextJobInfo = new TnHtmlLabel(scroll);
+  FTextJobInfo->setObjectName(QStringLiteral("TextJobInfo"));
+  FTextJobInfo->SetBaseFont(14, 0xFFFFFFFFu);
+  scroll->setWidget(FTextJobInfo);
   right->addWidget(scroll, 1);
 }
 
@@ -104,31 +107,31 @@ void TFormJob::FillJobList(const QString &ASelectJob) {
   }
   int select = -1;
   {
-    const QSignalBlocker block(GridJobs);
-    GridJobs->clearContents();
-    GridJobs->setRowCount(int(FJobList.Count()));
+    const QSignalBlocker block(FGridJobs);
+    FGridJobs->clearContents();
+    FGridJobs->setRowCount(int(FJobList.Count()));
     for (int i = 0; i < FJobList.Count(); ++i) {
-      GridJobs->setItem(i, 0, new QTableWidgetItem(FJobList[i])); // owned by the grid
+      FGridJobs->setItem(i, 0, new QTableWidgetItem(FJobList[i])); // owned by the grid
       if (!ASelectJob.isEmpty() && FJobList[i] == ASelectJob) select = i;
     }
   }
   SetGridRow(select);
   FCurrentRow = select;
-  if (select >= 0) GridJobs->scrollToItem(GridJobs->item(select, 0));
+  if (select >= 0) FGridJobs->scrollToItem(FGridJobs->item(select, 0));
 }
 
 void TFormJob::SetGridRow(int ARow) {
-  const QSignalBlocker block(GridJobs);
-  GridJobs->clearSelection();
-  if (ARow >= 0 && ARow < GridJobs->rowCount())
-    GridJobs->setCurrentCell(ARow, 0);
+  const QSignalBlocker block(FGridJobs);
+  FGridJobs->clearSelection();
+  if (ARow >= 0 && ARow < FGridJobs->rowCount())
+    FGridJobs->setCurrentCell(ARow, 0);
   else
-    GridJobs->setCurrentItem(nullptr);
+    FGridJobs->setCurrentItem(nullptr);
 }
 
 void TFormJob::SelectionChanged() {
   if (FSelecting) return;
-  const QList<QTableWidgetItem *> selected = GridJobs->selectedItems();
+  const QList<QTableWidgetItem *> selected = FGridJobs->selectedItems();
   const int row = selected.isEmpty() ? -1 : selected.constFirst()->row();
   if (row == FCurrentRow || row < 0) return;
   if (!SelectRow(row)) SetGridRow(FCurrentRow);
@@ -137,7 +140,7 @@ void TFormJob::SelectionChanged() {
 bool TFormJob::AllowSelect(int ARow) {
   const QString name = FJobList[ARow];
   const QString folder = FFormMain.JobFolder(name);
-  if (QFileInfo::exists(folder + TFormMain::kJobFileName)) return true;
+  if (TJobService::JobExists(folder)) return true;
   if (!FFormMain.Dlg()
            .MsgNoYes(QStringLiteral("Confirmation|No job exists in this folder. Should job in folder \"%1\" be "
                                     "created?")
@@ -156,11 +159,7 @@ bool TFormJob::AllowSelect(int ARow) {
 
 bool TFormJob::SelectRow(int ARow) {
   if (ARow < 0 || ARow >= FJobList.Count()) return false;
-  FSelecting = true;
-  struct TReset {
-    bool &Flag;
-    ~TReset() { Flag = false; }
-  } reset{FSelecting};
+  const QScopedValueRollback selecting(FSelecting, true);
   const QString name = FJobList[ARow];
   if (!AllowSelect(ARow)) return false;
   try {
@@ -187,7 +186,7 @@ void TFormJob::ButtonJobNewClick() {
     return;
   try {
     // A job that is there already is opened, never overwritten.
-    if (!name.isEmpty() && QFileInfo::exists(FFormMain.JobFolder(name) + TFormMain::kJobFileName)) {
+    if (!name.isEmpty() && TJobService::JobExists(FFormMain.JobFolder(name))) {
       dlg.MsgOK(QStringLiteral("Information|A job already exists in folder \"%1\". It is opened instead.")
                     .arg(FFormMain.JobFolder(name)))
           .Show();
@@ -265,8 +264,8 @@ QString TFormJob::JobInfoHtml() const {
 }
 
 void TFormJob::UpdateGUI() {
-  ButtonJobNew->setEnabled(!FFormMain.Opt().FolderMain().isEmpty());
-  TextJobInfo->SetText(JobInfoHtml());
+  FButtonJobNew->setEnabled(!FFormMain.Opt().FolderMain().isEmpty());
+  FTextJobInfo->SetText(JobInfoHtml());
   FFormMain.UpdateGUI(kCaption);
 }
 

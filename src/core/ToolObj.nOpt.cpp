@@ -2,6 +2,7 @@
 
 #include "Obj.nStringList.h"
 #include "ToolClass.nFile.h"
+#include "ZelboBuildConfig.h"
 
 #include <QFileInfo>
 

@@ -1,22 +1,5 @@
 #include "ToolObj.nClipboard.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
-TnClipboard::TnClipboard(TMode AMode) {
-  if (AMode == TMode::Auto && qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-    FClipboard = QGuiApplication::clipboard();
-}
-
-QString TnClipboard::AsString() const { return FClipboard ? FClipboard->text() : FText; }
-
-void TnClipboard::SetAsString(const QString &AValue) {
-  if (FClipboard)
-    FClipboard->setText(AValue);
-  else
-    FText = AValue;
-}
-
 QString TnClipboard::GetAsTypedString(const QString &AType) const {
   const QString text = AsString();
   const QString prefix = AType + TypeSeparator;

@@ -5,6 +5,7 @@
 #include "Obj.nStringList.h"
 #include "ToolObj.nIni.h"
 #include "ToolObj.nOpt.h"
+#include "ZelboBuildConfig.h"
 #include "TestSupport.h"
 
 #include <QDir>

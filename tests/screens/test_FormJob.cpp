@@ -3,15 +3,18 @@
 
 #include "Form.Job.h"
 #include "ShellTestSupport.h"
+#include "ToolObj.nScreens.h"
 #include "ToolClass.nFMXTools.h"
 #include "ToolClass.nFile.h"
 
 #include <QDate>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
+using shelltest::Control;
 using shelltest::TShellTest;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
@@ -22,14 +25,17 @@ class FormJob : public TShellTest {
 protected:
   TFormJob &Open() {
     TFormMain &form = MakeForm();
+    TnScreens::RegisterAll(form);
     form.NextForm(TNextForm::Job);
     return static_cast<TFormJob &>(*form.Screen(TNextForm::Job));
   }
 };
 
-QStringList GridNames(const TFormJob &AScreen) {
+QTableWidget *Grid(TFormJob &AScreen) { return Control<QTableWidget>(AScreen.LayoutForm(), "GridJobs"); }
+
+QStringList GridNames(TFormJob &AScreen) {
   QStringList names;
-  for (int i = 0; i < AScreen.GridJobs->rowCount(); ++i) names << AScreen.GridJobs->item(i, 0)->text();
+  for (int i = 0; i < Grid(AScreen)->rowCount(); ++i) names << Grid(AScreen)->item(i, 0)->text();
   return names;
 }
 
@@ -38,13 +44,12 @@ QStringList GridNames(const TFormJob &AScreen) {
 TEST_F(FormJob, MissingWorkingFolderIsCreatedAndEmptyListSaysSo) {
   TFormJob &screen = Open();
   EXPECT_TRUE(QFileInfo(WorkDir()).isDir());
-  EXPECT_EQ(screen.GridJobs->rowCount(), 0);
-  EXPECT_EQ(screen.JobInfoHtml(),
-            QStringLiteral("</FONT><FONT size=\"12\" color=\"#FFFFFF\">No jobs in list.</B></FONT><FONT "
-                           "size=\"14\">&nbsp;<BR></FONT><FONT size=\"12\" color=\"#6485C3\">Please create a new "
-                           "job.</B></FONT><FONT size=\"14\">&nbsp;<BR>"));
-  EXPECT_TRUE(screen.ButtonJobNew->isEnabled());
-  EXPECT_EQ(screen.TextJobInfo->Text(), screen.JobInfoHtml());
+  EXPECT_EQ(Grid(screen)->rowCount(), 0);
+  auto *info = Control<TnHtmlLabel>(screen.LayoutForm(), "TextJobInfo");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->Text(), screen.JobInfoHtml());
+  EXPECT_EQ(info->PlainText(), QStringLiteral("No jobs in list.\nPlease create a new job."));
+  EXPECT_TRUE(Control<QPushButton>(screen.LayoutForm(), "ButtonJobNew")->isEnabled());
 }
 
 TEST_F(FormJob, ListsFoldersAndLoadsTheChosenJob) {
@@ -58,7 +63,7 @@ TEST_F(FormJob, ListsFoldersAndLoadsTheChosenJob) {
   EXPECT_TRUE(
       screen.JobInfoHtml().endsWith(QStringLiteral("Please select a job.</B></FONT><FONT size=\"14\">&nbsp;<BR>")));
 
-  screen.GridJobs->selectRow(1); // as a click does
+  Grid(screen)->selectRow(1); // as a click does
   EXPECT_EQ(Form->MatJob().FileName, JobFile(QStringLiteral("b-job")));
   EXPECT_EQ(screen.SelectedRow(), 1);
   EXPECT_TRUE(screen.JobInfoHtml().contains(QStringLiteral("Spring")));
@@ -66,7 +71,7 @@ TEST_F(FormJob, ListsFoldersAndLoadsTheChosenJob) {
 
   Form->Opt().SetFolderMain(Docs() + QStringLiteral("/Other"));
   screen.SettingsChanged();
-  EXPECT_EQ(screen.GridJobs->rowCount(), 0);
+  EXPECT_EQ(Grid(screen)->rowCount(), 0);
   EXPECT_TRUE(QFileInfo(Docs() + QStringLiteral("/Other")).isDir());
 }
 
@@ -77,18 +82,18 @@ TEST_F(FormJob, FolderWithoutJobFileAsksBeforeCreating) {
   ASSERT_TRUE(screen.SelectRow(0));
 
   Answers.PushResult(TnModalResult::No);
-  screen.GridJobs->selectRow(1);
+  Grid(screen)->selectRow(1);
   EXPECT_EQ(Answers.Asked(),
             QStringList{QStringLiteral("Confirmation|No job exists in this folder. Should job in folder \"%1/B/\" be "
                                        "created?")
                             .arg(WorkDir())});
   EXPECT_EQ(screen.SelectedRow(), 0) << "the previous selection stays";
-  EXPECT_EQ(screen.GridJobs->currentRow(), 0);
+  EXPECT_EQ(Grid(screen)->currentRow(), 0);
   EXPECT_EQ(Form->MatJob().FileName, JobFile(QStringLiteral("A"))) << "nothing loaded";
   EXPECT_FALSE(QFileInfo::exists(JobFile(QStringLiteral("B"))));
 
   Answers.PushResult(TnModalResult::Yes);
-  screen.GridJobs->selectRow(1);
+  Grid(screen)->selectRow(1);
   EXPECT_EQ(screen.SelectedRow(), 1);
   EXPECT_EQ(Form->MatJob().FileName, JobFile(QStringLiteral("B")));
   EXPECT_TRUE(ReadFileBytes(JobFile(QStringLiteral("B"))).startsWith("SkipIfImageMissing=True\r\n"));
@@ -115,7 +120,7 @@ TEST_F(FormJob, NewJobButtonCleansTheNameAndSelectsTheJob) {
   EXPECT_TRUE(QFileInfo::exists(JobFile(name)));
   EXPECT_EQ(GridNames(screen), (QStringList{name, "Old"}));
   EXPECT_EQ(screen.SelectedRow(), 0);
-  EXPECT_EQ(screen.GridJobs->currentRow(), 0);
+  EXPECT_EQ(Grid(screen)->currentRow(), 0);
   EXPECT_EQ(Form->MatJob().FileName, JobFile(name));
 }
 

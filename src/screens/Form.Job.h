@@ -18,10 +18,10 @@ class TFormJob final : public TnScreen {
 public:
   static inline const QString kCaption = QStringLiteral("Select and create jobs");
 
-  explicit TFormJob(TFormMain &AFormMain);
+  TFormJob(TFormMain &AFormMain, QWidget *AParent);
   ~TFormJob() override;
 
-  QWidget *LayoutForm() override { return FLayoutForm.get(); }
+  QWidget *LayoutForm() override { return FLayoutForm; }
   void Prepare(TMatJob &AMatJob) override;
   void UpdateGUI() override;
   void SettingsChanged() override { FillJobList(QString()); }
@@ -38,10 +38,6 @@ public:
   // The job information in mark-up.
   QString JobInfoHtml() const;
 
-  QTableWidget *GridJobs = nullptr;
-  QPushButton *ButtonJobNew = nullptr;
-  TnHtmlLabel *TextJobInfo = nullptr;
-
 private:
   bool AllowSelect(int ARow);
   void SelectionChanged();
@@ -50,7 +46,10 @@ private:
 
   TFormMain &FFormMain;
   TMatJob *FMatJob = nullptr;
-  std::unique_ptr<QWidget> FLayoutForm;
+  QWidget *FLayoutForm = nullptr; // owned by the main window
+  QTableWidget *FGridJobs = nullptr;
+  QPushButton *FButtonJobNew = nullptr;
+  TnHtmlLabel *FTextJobInfo = nullptr;
   TnStringList FJobList;
   int FCurrentRow = -1;
   bool FSelecting = false;

@@ -1,0 +1,11 @@
+#include "ToolObj.nScreens.h"
+
+#include "Form.Job.h"
+#include "Form.Main.h"
+
+void TnScreens::RegisterAll(TFormMain &AFormMain) {
+  AFormMain.RegisterScreen(TNextForm::Job, {[](TFormMain &AMain, QWidget *AParent) {
+                                              return std::make_unique<TFormJob>(AMain, AParent);
+                                            },
+                                            true});
+}
