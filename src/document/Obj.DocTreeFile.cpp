@@ -4,6 +4,8 @@
 
 #include "Obj.DocTree.h"
 
+#include "Obj.DocPlaceholders.h"
+
 #include "Obj.nErrors.h"
 #include "ToolClass.nCodePage.h"
 #include "ToolClass.nFile.h"
@@ -394,11 +396,5 @@ void TDocTree::UpdateDocItemsFromCommaText(const QString &ACommaText) {
 // ---------------------------------------------------------------- placeholders
 
 QString TDocTree::ReplacePlaceHolders(const QString &AString) const {
-  QString result = AString;
-  for (const QString &entry : PlaceHolderList) {
-    const qsizetype eq = entry.indexOf(u'=');
-    if (eq < 0) continue;
-    result.replace(u'[' + entry.left(eq) + u']', entry.mid(eq + 1), Qt::CaseInsensitive);
-  }
-  return result;
+  return TDocPlaceholders::Replace(PlaceHolderList, AString);
 }

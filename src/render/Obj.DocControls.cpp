@@ -2,6 +2,8 @@
 
 #include "Obj.DocControls.h"
 
+#include "Obj.DocPlaceholders.h"
+
 #include "Obj.Barcode1D.h"
 #include "Obj.DocViewer.h"
 #include "Obj.QRCode.h"
@@ -53,7 +55,8 @@ float TDocEllipse::ShownOpacity() const { return DocItem ? ItemOpacity(*DocItem)
 QString TDocText::PaintedText() const {
   if (!DocItem) return {};
   QString text = DocItem->Text;
-  if (DocViewer && DocViewer->ReplacePlaceholders() && DocTree) text = DocTree->ReplacePlaceHolders(text);
+  if (DocViewer && DocViewer->ReplacePlaceholders() && DocTree)
+    text = TDocPlaceholders::ReplaceInMarkup(DocTree->PlaceHolderList, text);
   switch (DocItem->TextSettings.CaseChange) {
   case TDocTextCaseChange::Upper: return QLocale::system().toUpper(text);
   case TDocTextCaseChange::Lower: return QLocale::system().toLower(text);

@@ -1,5 +1,7 @@
 #include "ToolObj.HtmlBase.h"
 
+#include "Obj.DocPlaceholders.h"
+
 #include <QColor>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -704,7 +706,8 @@ template <class TSink> TLineExtent TLayout::WalkLine(TPos &APos, const TPos *AEn
         trimEnd = j;
         while (j < text.size() && text[j] == u' ') ++j;
       }
-      const QString piece = text.mid(i, j - i).toString();
+      // Characters that placeholder values carry through the mark-up reader.
+      const QString piece = TDocPlaceholders::FromMarkupLiterals(text.mid(i, j - i).toString());
       const float w = float(Metrics().horizontalAdvance(piece));
       const float wTrim =
           trimEnd < j ? float(Metrics().horizontalAdvance(piece.left(trimEnd - i))) : w;

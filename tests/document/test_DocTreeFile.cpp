@@ -459,8 +459,14 @@ TEST(DocTreeFile, ReplacePlaceHolders) {
       {{"Firstname"}, "Hello [firstname]!", "Hello [firstname]!"},
       {{"Firstname="}, "Hello [Firstname]!", "Hello !"},
       {{"A=1", "B=2"}, "[a][b][A][c] [B", "121[c] [B"},
-      {{"Full=[First] [Last]", "First=Ann", "Last=Lee"}, "[Full]", "Ann Lee"},
+      // A value is inserted as it is, never read for placeholders again,
+      // whatever the order of the entries: no chains, no growth.
+      {{"Full=[First] [Last]", "First=Ann", "Last=Lee"}, "[Full]", "[First] [Last]"},
       {{"First=Ann", "Full=[First]"}, "[Full]", "[First]"},
+      {{"A=[B][B]", "B=[C][C]", "C=[A][A]"}, "[A] [C]", "[B][B] [A][A]"},
+      {{"A=1"}, "[[A]] [A [a]", "[1] [A 1"},
+      {{"A=1", "a=2"}, "[A]", "1"}, // the first entry of a name counts
+      {{"A", "A=3"}, "[A]", "3"},   // an entry without value is passed over
       {{"Access Code=X=Y"}, "[ACCESS CODE]", "X=Y"},
       {{"Loop=[Loop]"}, "[Loop]", "[Loop]"},
   };

@@ -2,6 +2,8 @@
 // for each tag, line breaking and alignment, and the outline filler's
 // shrink-to-fit, alignment, brushes and opacity on painted pixels.
 
+#include "Obj.DocPlaceholders.h"
+#include "Obj.nStringList.h"
 #include "ToolObj.HtmlBase.h"
 #include "ToolObj.nHtmlText.h"
 #include "test_RenderSupport.h"
@@ -158,6 +160,16 @@ TEST(HtmlBase, PlainTextIsWhatAReaderSees) {
   for (const auto &c : cases)
     EXPECT_EQ(THtmlBase::PlainText(QString::fromUtf16(c.In)), QString::fromUtf16(c.Out))
         << QString::fromUtf16(c.In).toStdString();
+}
+
+TEST(HtmlBase, PlaceholderValuesShowAsTheyAre) {
+  TnStringList list;
+  list.Add(QStringLiteral("Name=Tom <b>Lee</b> & Sons &amp; Co"));
+  const QString text = TDocPlaceholders::ReplaceInMarkup(list, QStringLiteral("<B>[Name]</B>"));
+  const TLaid laid = Lay(text);
+  EXPECT_EQ(laid.Texts(), QStringLiteral("Tom <b>Lee</b> & Sons &amp; Co"));
+  ASSERT_FALSE(laid.Runs.empty());
+  EXPECT_TRUE(laid.Runs.front().Font.bold()) << "the template's own mark-up still applies";
 }
 
 TEST(HtmlBase, ColoursByHexAndName) {
