@@ -9,6 +9,15 @@
 
 namespace {
 
+// Whether the item lies deeper than kMaxNesting below the top of its document.
+bool NestedTooDeep(PDocNode PItem) {
+  int depth = 0;
+  for (PDocNode p = PItem ? PItem->Parent() : nullptr; p; p = p->Parent())
+    if (++depth > TDocClientDocViewer::kMaxNesting) return true;
+  return false;
+}
+
+
 // Forgets the items of a control subtree that is about to go: their slots
 // are emptied, so no item points at a freed control.
 void UnlinkSubtree(TnControl &AControl) {
@@ -123,6 +132,7 @@ void TDocClientDocViewer::EndUpdate() {
 
 void TDocClientDocViewer::Clear() {
   FOrphans.clear();
+  FTooDeepCount = 0;
   if (!FDocViewer) return;
   TnControl *page = FDocViewer->Page();
   FDocViewer->DetachFrameAndGrid();
@@ -136,6 +146,10 @@ void TDocClientDocViewer::Clear() {
 void TDocClientDocViewer::InsertItem(PDocNode PItem, int AClientIndex) {
   TDocItem *item = TDocTree::GetDocItems(PItem);
   if (!FDocViewer || !item || AClientIndex < 0) return;
+  if (NestedTooDeep(PItem)) {
+    ++FTooDeepCount;
+    return;
+  }
   std::unique_ptr<TnControl> created = CreateControl(item->Kind);
   if (!created) {
     BringPlotGridToFront();

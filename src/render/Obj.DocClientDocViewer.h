@@ -33,6 +33,12 @@ public:
   // The control at this client's slot of an item, or none.
   static TnControl *ControlOf(PDocNode PItem, int AClientIndex);
 
+  // Controls paint, hit-test and free their children recursively, so items
+  // nested deeper than this get no control; no real template comes near it.
+  static constexpr int kMaxNesting = 1000;
+  // Items left out for their depth since the last Clear.
+  int TooDeepCount() const { return FTooDeepCount; }
+
 private:
   void BringPlotGridToFront();
   void FreeControl(TnControl *AControl);
@@ -41,4 +47,5 @@ private:
   // Controls of top-level items of a document without a page: nothing else
   // owns them.
   std::vector<std::unique_ptr<TnControl>> FOrphans;
+  int FTooDeepCount = 0;
 };

@@ -472,3 +472,25 @@ TEST(DocViewer, ViewersInSeveralThreadsAtOnce) {
   for (std::thread &t : threads) t.join();
   for (const QImage &result : results) EXPECT_TRUE(result == reference);
 }
+
+TEST(DocViewer, ItemsNestedBeyondTheLimitGetNoControl) {
+  // Each rectangle the child of the one before, 1 pixel in from its parent,
+  // so a deep chain still paints inside the page.
+  constexpr int levels = TDocClientDocViewer::kMaxNesting + 200;
+  TRenderDoc r;
+  PDocNode parent = r.Doc.Page();
+  std::vector<PDocNode> chain;
+  for (int i = 0; i < levels; ++i) {
+    parent = r.Add(TDocItemKind::Rectangle, {0, 0, 100, 100}, i % 2 ? kRed : kBlue, parent);
+    chain.push_back(parent);
+  }
+  // The chain starts below the page: its first item lies at depth 1.
+  EXPECT_NE(r.ControlOf(chain[TDocClientDocViewer::kMaxNesting - 1]), nullptr);
+  EXPECT_EQ(r.ControlOf(chain[TDocClientDocViewer::kMaxNesting]), nullptr);
+  EXPECT_EQ(r.Client.TooDeepCount(), 200);
+  // Painting, hit-testing and freeing the deepest controls do not overflow.
+  EXPECT_EQ(Px(r.Shot(), 50, 50), kRed) << "the deepest control drawn is the 1000th, red";
+  EXPECT_NE(r.Viewer.Page()->ControlAt(QPointF(50, 50)), nullptr);
+  r.Doc.ClearWithNewPage();
+  EXPECT_EQ(r.Client.TooDeepCount(), 0);
+}
