@@ -275,7 +275,9 @@ void TCsvList::SaveToStringList(TnStringList &ASL) const {
   ASL.SetDelimiter(FDelimiter);
   ASL.SetQuoteChar(FQuoteChar);
   const QString header = Header();
-  if (header.isEmpty()) return;
+  // A table without header saves as an empty file, but never at the cost of
+  // its rows.
+  if (header.isEmpty() && Count() == 0) return;
   ASL.Add(header);
   for (int i = 0; i < Count(); ++i) ASL.Add(Lines(i));
 }

@@ -94,7 +94,11 @@ TEST(CsvList, EmptyAndHeaderlessInput) {
   csv.LoadFromString(S("\r\n\r\na,b\r\n"));
   EXPECT_EQ(csv.Header(), QString()); // an empty first line is an empty header
   EXPECT_EQ(csv.Count(), 2);
-  EXPECT_EQ(csv.SaveToString(), QString()); // no header: saves as an empty file
+  // No header, but rows: they are written under the empty header rather than lost.
+  EXPECT_EQ(csv.SaveToString(), S("\r\n\r\na,b\r\n"));
+  TCsvList again;
+  again.LoadFromString(csv.SaveToString());
+  EXPECT_EQ(again.Count(), 2);
 }
 
 TEST(CsvList, RowEditing) {

@@ -1,6 +1,7 @@
 // Any byte sequence given to the template loader ends in a document (loaded,
 // empty or new) and at most a message; never a crash, hang or huge allocation.
 
+#include "FuzzSupport.h"
 #include "Obj.DocTree.h"
 
 #include <QBuffer>

@@ -1,5 +1,6 @@
 // The item text reader either reads a text or raises a conversion error.
 
+#include "FuzzSupport.h"
 #include "Obj.DocItem.h"
 #include "Obj.nErrors.h"
 
