@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QThreadPool>
 #include <QTime>
@@ -315,7 +316,7 @@ QByteArray TGPApi::GetApiBody(const QString &APath) {
 bool TGPApi::GetJobs() {
   Jobs.Clear();
   if (FOperationInProgress) return false;
-  FOperationInProgress = true;
+  const QScopedValueRollback busy(FOperationInProgress, true);
   bool result = false;
   try {
     const QByteArray body =
@@ -342,18 +343,18 @@ bool TGPApi::GetJobs() {
     LogException(e, 1, QStringLiteral("GTJ"));
     result = false;
   }
-  FOperationInProgress = false;
   return result;
 }
 
 bool TGPApi::GetGalleries(bool Aforce) {
   galleries.SetItems(QJsonArray());
   if (FOperationInProgress && !Aforce) return false;
-  FOperationInProgress = true;
+  // A forced call runs inside an operation that owns the flag; the rollback
+  // leaves it as that operation had it.
+  const QScopedValueRollback busy(FOperationInProgress, true);
   bool result = false;
   if (FCurrentJobID <= 0) {
     LogMsg(QStringLiteral("Error: No Job selected."), true, 9);
-    if (!Aforce) FOperationInProgress = false;
     return false;
   }
   try {
@@ -375,7 +376,6 @@ bool TGPApi::GetGalleries(bool Aforce) {
     LogException(e, 1, QStringLiteral("GGL"));
     result = false;
   }
-  if (!Aforce) FOperationInProgress = false;
   return result;
 }
 

@@ -20,7 +20,9 @@
 #include <memory>
 #include <vector>
 
+class QElapsedTimer;
 class QNetworkAccessManager;
+class TGPTaskSet;
 class QThreadPool;
 class TGPApi;
 class TnOpt;
@@ -202,6 +204,19 @@ private:
   void CsvRequestCompleted(const std::shared_ptr<TCsvAttempt> &AAttempt);
   void LoadCsvAnswer(const QByteArray &ABody);
   void DropExcludedRows();
+
+  // TASK_GetPhotos pieces.
+  void StartDownloadTasks(TGPTaskSet &ATasks, const QString &AFolder);
+  // False when a task failed or the user stopped.
+  bool WaitForDownloadPass(TGPTaskSet &ATasks, int ASize, const QElapsedTimer &AWatch);
+  bool FinishDownload(int ASize, qint64 AElapsedMs);
+
+  // TASK_UploadPhotos pieces.
+  void ResolveUploadAlbums();
+  // Skips what the platform has and starts the rest; returns the tasks
+  // started. AReached: the entries before it were started or skipped.
+  int StartUploadTasks(TGPTaskSet &ATasks, int &AToUpload, int &AReached, const QElapsedTimer &AWatch);
+  bool WaitForUploads(TGPTaskSet &ATasks, int AToUpload, const QElapsedTimer &AWatch);
 
   // Simulation answers.
   static QByteArray SampleTokenAnswer();

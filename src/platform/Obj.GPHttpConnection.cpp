@@ -256,122 +256,180 @@ TGPHttpConnection::TOutcome TGPHttpConnection::Exchange(const QByteArray &AHead,
   return ReadAnswer(ATimeOut, AResult);
 }
 
-TGPHttpConnection::TOutcome TGPHttpConnection::ReadAnswer(int ATimeOut, TGPHttpResult &AResult) {
-  QSslSocket &s = *FSocket;
-  QByteArray buf;
-  qsizetype pos = 0; // parsed up to here
-  bool closed = false;
-  // Reads what arrives next; false when nothing more will.
-  const auto more = [&]() {
-    if (closed) return false;
-    if (s.bytesAvailable() == 0 && !s.waitForReadyRead(ATimeOut) && s.bytesAvailable() == 0) {
-      closed = true;
-      return false;
-    }
-    buf += s.readAll();
-    return true;
-  };
-  const auto failed = [&](const QString &AText) {
-    Fail(AResult, AText);
-    return TOutcome::Failed;
-  };
-  // A server that waited too long may still have taken the request, so only
-  // a connection closed before any answer counts as never having been used.
-  const auto lost = [&]() {
-    if (s.state() == QAbstractSocket::ConnectedState) return failed(QStringLiteral("The answer timed out"));
-    Fail(AResult, QStringLiteral("The connection closed before the answer was complete (%1)").arg(s.errorString()));
-    return buf.isEmpty() ? TOutcome::FailedBeforeAnswer : TOutcome::Failed;
-  };
-  // Waits until AMark stands in buf from pos on; its place goes to AAt.
-  const auto find = [&](const char *AMark, qsizetype &AAt, const QString &ATooLong) -> std::optional<TOutcome> {
-    while ((AAt = buf.indexOf(AMark, pos)) < 0) {
-      if (buf.size() - pos > kMaxHead) return failed(ATooLong);
-      if (!more()) return lost();
-    }
-    return std::nullopt;
-  };
+// Reads one answer from the connection's socket: the head, then the body in
+// the form the head announces.
+class TGPHttpConnection::TAnswerReader {
+public:
+  TAnswerReader(QSslSocket &ASocket, int ATimeOut, TGPHttpResult &AResult)
+      : s(ASocket), FTimeOut(ATimeOut), FResult(AResult) {}
 
-  // Status line and headers; interim answers (100 Continue) are passed over.
-  QByteArray version;
-  QMap<QByteArray, QByteArray> headers;
+  TOutcome Read();
+  // Whether the connection may carry the next request.
+  bool Reusable() const { return FKeepAlive && !FClosed && FPos == FBuf.size(); }
+
+private:
+  using TStep = std::optional<TOutcome>; // set when reading ends early
+
+  bool More();
+  TOutcome Failed(const QString &AText);
+  TOutcome Lost();
+  TStep Find(const char *AMark, qsizetype &AAt, const QString &ATooLong);
+  bool Need(qint64 ABytes);
+  TStep ReadHead();
+  TStep ReadChunked(QByteArray &AContent);
+  TStep ReadLength(QByteArray &AContent);
+  TStep ReadToClose(QByteArray &AContent);
+
+  QSslSocket &s;
+  int FTimeOut;
+  TGPHttpResult &FResult;
+  QByteArray FBuf;
+  qsizetype FPos = 0; // parsed up to here
+  bool FClosed = false;
+  bool FKeepAlive = false;
+  QByteArray FVersion;
+  QMap<QByteArray, QByteArray> FHeaders;
+};
+
+// Reads what arrives next; false when nothing more will.
+bool TGPHttpConnection::TAnswerReader::More() {
+  if (FClosed) return false;
+  if (s.bytesAvailable() == 0 && !s.waitForReadyRead(FTimeOut) && s.bytesAvailable() == 0) {
+    FClosed = true;
+    return false;
+  }
+  FBuf += s.readAll();
+  return true;
+}
+
+TGPHttpConnection::TOutcome TGPHttpConnection::TAnswerReader::Failed(const QString &AText) {
+  Fail(FResult, AText);
+  return TOutcome::Failed;
+}
+
+// A server that waited too long may still have taken the request, so only a
+// connection closed before any answer counts as never having been used.
+TGPHttpConnection::TOutcome TGPHttpConnection::TAnswerReader::Lost() {
+  if (s.state() == QAbstractSocket::ConnectedState) return Failed(QStringLiteral("The answer timed out"));
+  Fail(FResult, QStringLiteral("The connection closed before the answer was complete (%1)").arg(s.errorString()));
+  return FBuf.isEmpty() ? TOutcome::FailedBeforeAnswer : TOutcome::Failed;
+}
+
+// Waits until AMark stands in the buffer from the parse position on; its place goes to AAt.
+TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::Find(const char *AMark, qsizetype &AAt,
+                                                                                const QString &ATooLong) {
+  while ((AAt = FBuf.indexOf(AMark, FPos)) < 0) {
+    if (FBuf.size() - FPos > kMaxHead) return Failed(ATooLong);
+    if (!More()) return Lost();
+  }
+  return std::nullopt;
+}
+
+// Until the buffer holds ABytes beyond the parse position.
+bool TGPHttpConnection::TAnswerReader::Need(qint64 ABytes) {
+  while (FBuf.size() - FPos < ABytes)
+    if (!More()) return false;
+  return true;
+}
+
+// Status line and headers; interim answers (100 Continue) are passed over.
+TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadHead() {
   for (;;) {
     qsizetype headEnd;
-    if (const auto f = find("\r\n\r\n", headEnd, QStringLiteral("The answer's headers are too long"))) return *f;
-    const QList<QByteArray> lines = buf.mid(pos, headEnd - pos).split('\n');
-    pos = headEnd + 4;
+    if (const TStep f = Find("\r\n\r\n", headEnd, QStringLiteral("The answer's headers are too long"))) return f;
+    const QList<QByteArray> lines = FBuf.mid(FPos, headEnd - FPos).split('\n');
+    FPos = headEnd + 4;
     const QByteArray statusLine = lines.value(0).trimmed();
     const qsizetype sp1 = statusLine.indexOf(' ');
     const qsizetype sp2 = sp1 < 0 ? -1 : statusLine.indexOf(' ', sp1 + 1);
     bool ok = false;
     const int status = statusLine.mid(sp1 + 1, sp2 < 0 ? -1 : sp2 - sp1 - 1).toInt(&ok);
     if (!statusLine.startsWith("HTTP/1.") || sp1 < 0 || !ok || status < 100 || status > 999)
-      return failed(QStringLiteral("The server's answer is not HTTP"));
+      return Failed(QStringLiteral("The server's answer is not HTTP"));
     if (status < 200) continue;
-    version = statusLine.left(sp1);
-    AResult.Status = status;
-    AResult.StatusText = sp2 < 0 ? QString() : QString::fromLatin1(statusLine.mid(sp2 + 1));
+    FVersion = statusLine.left(sp1);
+    FResult.Status = status;
+    FResult.StatusText = sp2 < 0 ? QString() : QString::fromLatin1(statusLine.mid(sp2 + 1));
     for (qsizetype i = 1; i < lines.size(); ++i) {
       const qsizetype colon = lines[i].indexOf(':');
-      if (colon > 0) headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+      if (colon > 0) FHeaders.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
     }
-    break;
+    return std::nullopt;
   }
+}
 
-  const QByteArray connection = headers.value("connection").toLower();
-  bool keepAlive = version == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
-  const auto need = [&](qint64 ABytes) { // until buf holds ABytes beyond pos
-    while (buf.size() - pos < ABytes)
-      if (!more()) return false;
-    return true;
-  };
+TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadChunked(QByteArray &AContent) {
+  for (;;) {
+    qsizetype lineEnd;
+    if (const TStep f = Find("\r\n", lineEnd, QStringLiteral("The answer's chunk header is too long"))) return f;
+    QByteArray sizeText = FBuf.mid(FPos, lineEnd - FPos);
+    if (const qsizetype semi = sizeText.indexOf(';'); semi >= 0) sizeText.truncate(semi);
+    bool ok = false;
+    const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
+    if (!ok || size < 0 || AContent.size() + size > kMaxAnswer)
+      return Failed(QStringLiteral("The answer's chunk size is not valid"));
+    FPos = lineEnd + 2;
+    if (size == 0) {
+      // Trailers end with an empty line.
+      for (;;) {
+        if (const TStep f = Find("\r\n", lineEnd, QStringLiteral("The answer's trailers are too long"))) return f;
+        const bool last = lineEnd == FPos;
+        FPos = lineEnd + 2;
+        if (last) return std::nullopt;
+      }
+    }
+    if (!Need(size + 2)) return Lost();
+    AContent += FBuf.mid(FPos, size);
+    FPos += size + 2;
+  }
+}
+
+TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadLength(QByteArray &AContent) {
+  bool ok = false;
+  const qint64 length = FHeaders.value("content-length").toLongLong(&ok);
+  if (!ok || length < 0 || length > kMaxAnswer) return Failed(QStringLiteral("The answer's length is not valid"));
+  if (!Need(length)) return Lost();
+  AContent = FBuf.mid(FPos, length);
+  FPos += length;
+  return std::nullopt;
+}
+
+// The body runs to the end of the connection.
+TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadToClose(QByteArray &AContent) {
+  FKeepAlive = false;
+  while (More())
+    if (FBuf.size() - FPos > kMaxAnswer) return Failed(QStringLiteral("The answer is too long"));
+  if (!FClosed || s.state() == QAbstractSocket::ConnectedState) return Lost();
+  AContent = FBuf.mid(FPos);
+  FPos = FBuf.size();
+  return std::nullopt;
+}
+
+TGPHttpConnection::TOutcome TGPHttpConnection::TAnswerReader::Read() {
+  if (const TStep f = ReadHead()) return *f;
+  const QByteArray connection = FHeaders.value("connection").toLower();
+  FKeepAlive = FVersion == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
 
   QByteArray content;
-  const int status = AResult.Status;
-  if (status == 204 || status == 304) {
+  TStep step;
+  if (FResult.Status == 204 || FResult.Status == 304) {
     // no body
-  } else if (headers.value("transfer-encoding").toLower().contains("chunked")) {
-    for (;;) {
-      qsizetype lineEnd;
-      if (const auto f = find("\r\n", lineEnd, QStringLiteral("The answer's chunk header is too long"))) return *f;
-      QByteArray sizeText = buf.mid(pos, lineEnd - pos);
-      if (const qsizetype semi = sizeText.indexOf(';'); semi >= 0) sizeText.truncate(semi);
-      bool ok = false;
-      const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
-      if (!ok || size < 0 || content.size() + size > kMaxAnswer)
-        return failed(QStringLiteral("The answer's chunk size is not valid"));
-      pos = lineEnd + 2;
-      if (size == 0) {
-        // Trailers end with an empty line.
-        for (;;) {
-          if (const auto f = find("\r\n", lineEnd, QStringLiteral("The answer's trailers are too long"))) return *f;
-          const bool last = lineEnd == pos;
-          pos = lineEnd + 2;
-          if (last) break;
-        }
-        break;
-      }
-      if (!need(size + 2)) return lost();
-      content += buf.mid(pos, size);
-      pos += size + 2;
-    }
-  } else if (headers.contains("content-length")) {
-    bool ok = false;
-    const qint64 length = headers.value("content-length").toLongLong(&ok);
-    if (!ok || length < 0 || length > kMaxAnswer) return failed(QStringLiteral("The answer's length is not valid"));
-    if (!need(length)) return lost();
-    content = buf.mid(pos, length);
-    pos += length;
+  } else if (FHeaders.value("transfer-encoding").toLower().contains("chunked")) {
+    step = ReadChunked(content);
+  } else if (FHeaders.contains("content-length")) {
+    step = ReadLength(content);
   } else {
-    // The body runs to the end of the connection.
-    keepAlive = false;
-    while (more())
-      if (buf.size() - pos > kMaxAnswer) return failed(QStringLiteral("The answer is too long"));
-    if (!closed || s.state() == QAbstractSocket::ConnectedState) return lost();
-    content = buf.mid(pos);
-    pos = buf.size();
+    step = ReadToClose(content);
   }
-  AResult.Body = content;
-  // Bytes beyond the answer mean the connection is out of step.
-  if (!keepAlive || closed || pos != buf.size()) Close();
+  if (step) return *step;
+  FResult.Body = content;
   return TOutcome::Done;
+}
+
+TGPHttpConnection::TOutcome TGPHttpConnection::ReadAnswer(int ATimeOut, TGPHttpResult &AResult) {
+  TAnswerReader reader(*FSocket, ATimeOut, AResult);
+  const TOutcome outcome = reader.Read();
+  // Bytes beyond the answer mean the connection is out of step.
+  if (outcome == TOutcome::Done && !reader.Reusable()) Close();
+  return outcome;
 }

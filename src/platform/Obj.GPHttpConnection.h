@@ -36,6 +36,7 @@ public:
 
 private:
   enum class TOutcome { Done, Failed, FailedBeforeAnswer };
+  class TAnswerReader;
   TOutcome Exchange(const QByteArray &AHead, const TGPHttpBody &ABody, int ATimeOut, TGPHttpResult &AResult);
   TOutcome ReadAnswer(int ATimeOut, TGPHttpResult &AResult);
   bool StillOpen();
