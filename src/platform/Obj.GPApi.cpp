@@ -121,6 +121,8 @@ TGPApi::TGPApi()
 TGPApi::~TGPApi() {
   // A metadata request still running on the default pool gives up now.
   if (FCurrentCsvAttempt) FCurrentCsvAttempt->Abandon.store(true);
+  // Running transfers watch the stop flag, so the pool ends within moments.
+  fStop.store(true);
   FShared->Close();
   FThreadpool->waitForDone();
 }
@@ -227,6 +229,8 @@ TGPHttpRequest TGPApi::PrepareRequest(const QString &ABase, const QString &APath
   r.SetHeader("User-Agent", "ZelboRest 1.33debug231116");
   if (ABearer) r.SetHeader("Authorization", "Bearer " + FToken.toUtf8());
   r.TimeOutMs = FTimeOut;
+  r.DeadlineMs = FTimeOut;
+  r.MaxAnswerBytes = MaxAnswerBytes;
   r.CaCertificates = CaCertificates;
   return r;
 }
@@ -235,7 +239,12 @@ TGPHttpResult TGPApi::ExecuteShared(const TGPHttpRequest &ARequest) {
   if (!ARequest.Url.isValid() || ARequest.Url.scheme().isEmpty())
     throw EGPRequestError(QStringLiteral("The platform connection is not configured (URL \"%1\")")
                               .arg(ARequest.Url.toString()));
+  if (const QString refused = TGPHttp::RefusedUrl(ARequest.Url); !refused.isEmpty()) {
+    LogMsg(refused, true, 9);
+    throw EGPRequestError(refused);
+  }
   TGPHttpResult r = TGPHttp::Execute(*FManager, ARequest, [this] { DrainPosted(); });
+  if (r.ManagerSpoiled) FManager = std::make_unique<QNetworkAccessManager>();
   if (r.TransportError) throw EGPRequestError(r.ErrorText);
   return r;
 }

@@ -127,6 +127,10 @@ public:
   const QString &CSVExcludeSuffix2() const { return FCSVExcludeSuffix2; }
   void SetCSVExcludeSuffix2(const QString &AValue) { FCSVExcludeSuffix2 = AValue.toUpper().trimmed(); }
 
+  // Answers of the API and of uploads larger than this end their request
+  // with an error (photo files have a bound of their own).
+  qint64 MaxAnswerBytes = 64LL << 20;
+
   bool PhotoCRCCheck = true;
   bool SaveAsPhotoID = false;
   bool DownloadOverwrite = true;

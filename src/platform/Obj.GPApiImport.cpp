@@ -167,11 +167,15 @@ void TGPApi::StartCsvRequest(int AAttempt) {
                                       "POST", true);
     attempt->Request.HasBody = true;
     attempt->Request.TimeOutMs = 2 * FTimeOut;
+    attempt->Request.DeadlineMs = 2 * FTimeOut;
     if (!attempt->Request.Url.isValid() || attempt->Request.Url.scheme().isEmpty())
       throw EGPRequestError(QStringLiteral("The platform connection is not configured (URL \"%1\")")
                                 .arg(attempt->Request.Url.toString()));
     if (!GetCSVAsync) {
-      attempt->Result = TGPHttp::Execute(*FManager, attempt->Request, [this] { DrainPosted(); });
+      if (const QString refused = TGPHttp::RefusedUrl(attempt->Request.Url); !refused.isEmpty())
+        LogMsg(refused, true, 9);
+      attempt->Result = TGPHttp::Execute(*FManager, attempt->Request, [this] { DrainPosted(); }, &fStop);
+      if (attempt->Result.ManagerSpoiled) FManager = std::make_unique<QNetworkAccessManager>();
       if (attempt->Result.TransportError) LogMsg(attempt->Result.ErrorText, false, 1, QStringLiteral("GEA1"));
       CsvRequestCompleted(attempt);
       return;
@@ -182,6 +186,7 @@ void TGPApi::StartCsvRequest(int AAttempt) {
         AApi.LogMsg(QStringLiteral("CSV Async START (%1).").arg(n), false, 1, QStringLiteral("GEA"));
       });
       attempt->Result = TGPHttp::Execute(TGPHttp::ThreadManager(), attempt->Request, {}, &attempt->Abandon);
+      if (attempt->Result.ManagerSpoiled) TGPHttp::ReplaceThreadManager();
       if (attempt->Result.TransportError)
         shared->Post([text = attempt->Result.ErrorText](TGPApi &AApi) {
           AApi.LogMsg(QStringLiteral("ENetHTTPClientException: ") + text, false, 1, QStringLiteral("GEA1"));
@@ -258,8 +263,13 @@ struct TDownTaskParams {
   bool SaveAsPhotoID = false;
   bool DownloadOverwrite = true;
   int TimeOut = 30000;
+  qint64 MaxAnswerBytes = 0;
+  const std::atomic<bool> *Cancel = nullptr;
   QList<QSslCertificate> CaCertificates;
 };
+
+// A photo file larger than this is no photo the import can use.
+constexpr qint64 kMaxPhotoBytes = 1LL << 30;
 
 // How a task reports: log lines and its checksum flag go to the calling
 // thread, the counters are shared atomics.
@@ -287,8 +297,12 @@ std::optional<QByteArray> FetchPhotoRecord(const TDownTaskParams &p, const TDown
   req.SetHeader("Content-Type", "application/json");
   req.SetHeader("Authorization", "Bearer " + p.Token.toUtf8());
   req.TimeOutMs = p.TimeOut;
+  req.DeadlineMs = p.TimeOut;
+  req.MaxAnswerBytes = p.MaxAnswerBytes;
+  req.Cancel = p.Cancel;
   req.CaCertificates = p.CaCertificates;
   const TGPHttpResult r = TGPHttp::Execute(TGPHttp::ThreadManager(), req);
+  if (r.ManagerSpoiled) TGPHttp::ReplaceThreadManager();
   if (r.TransportError) {
     ASink.Log(QStringLiteral("exec: %1 %2: %3").arg(p.Row).arg(r.ErrorClass, r.ErrorText), QStringLiteral("DTC"));
   } else if (r.Status != 200) {
@@ -359,9 +373,13 @@ std::optional<QByteArray> TransferPhoto(const TPhotoRecord &ARecord, const TDown
   }
   TGPHttpRequest get;
   get.Url = QUrl(ARecord.Url);
-  get.TimeOutMs = 0; // the transfer itself has no time-out of its own
+  // A stall limit, not a deadline: a large photo on a slow line takes its time.
+  get.TimeOutMs = p.TimeOut;
+  get.MaxAnswerBytes = kMaxPhotoBytes;
+  get.Cancel = p.Cancel;
   get.CaCertificates = p.CaCertificates;
   const TGPHttpResult r = TGPHttp::Execute(TGPHttp::ThreadManager(), get);
+  if (r.ManagerSpoiled) TGPHttp::ReplaceThreadManager();
   if (r.TransportError || r.Status < 200 || r.Status > 299) {
     ASink.Log(r.TransportError ? QStringLiteral("%1: %2").arg(r.ErrorClass, r.ErrorText)
                                : QStringLiteral("Transfer status %1 for row %2").arg(r.Status).arg(p.Row),
@@ -475,6 +493,8 @@ void TGPApi::StartDownloadTasks(TGPTaskSet &ATasks, const QString &AFolder) {
       p.SaveAsPhotoID = SaveAsPhotoID;
       p.DownloadOverwrite = DownloadOverwrite;
       p.TimeOut = FTimeOut;
+      p.MaxAnswerBytes = MaxAnswerBytes;
+      p.Cancel = &fStop; // the pool, and with it every task, ends before this object
       p.CaCertificates = CaCertificates;
       std::shared_ptr<TGPShared> shared = FShared;
       TDownTaskSink sink;

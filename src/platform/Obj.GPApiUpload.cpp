@@ -108,10 +108,13 @@ struct TUpTaskParams {
   qint64 GalleryId = 0;
   bool Simulate = false;
   int TimeOut = 30000;
+  qint64 MaxAnswerBytes = 0;
+  const std::atomic<bool> *Cancel = nullptr;
   QList<QSslCertificate> CaCertificates;
 };
 
-// The platform's answer to one upload; raises when the file was not sent.
+// The platform's answer to one upload; raises when the file was not sent or
+// the platform refused it.
 QByteArray SendUpload(const TUpTaskParams &p) {
   if (p.Simulate) {
     QThread::msleep(500 + QRandomGenerator::global()->bounded(200));
@@ -125,6 +128,9 @@ QByteArray SendUpload(const TUpTaskParams &p) {
   req.SetHeader("Accept", "application/json");
   req.SetHeader("Authorization", "Bearer " + p.Token.toUtf8());
   req.TimeOutMs = p.TimeOut;
+  req.DeadlineMs = p.TimeOut;
+  req.MaxAnswerBytes = p.MaxAnswerBytes;
+  req.Cancel = p.Cancel;
   req.CaCertificates = p.CaCertificates;
   req.Parts.append({"type", p.PhotoType.toUtf8(), QString(), QByteArray(), QString()});
   req.Parts.append({"gallery_id", QByteArray::number(p.GalleryId), QString(), QByteArray(), QString()});
@@ -132,6 +138,11 @@ QByteArray SendUpload(const TUpTaskParams &p) {
   const TGPHttpResult r = TGPHttpConnection::ForThread().Execute(req);
   if (r.TransportError && r.ErrorClass == QLatin1String("EInOutError")) throw EInOutError(r.ErrorText);
   if (r.TransportError) throw EGPRequestError(r.ErrorText);
+  if (r.Status < 200 || r.Status > 299)
+    throw EGPRequestError(QStringLiteral("The platform refused the upload of \"%1\": %2 %3")
+                              .arg(TnPath::ExtractFileName(p.FileName))
+                              .arg(r.Status)
+                              .arg(r.StatusText));
   return r.Body;
 }
 
@@ -237,6 +248,8 @@ int TGPApi::StartUploadTasks(TGPTaskSet &ATasks, int &AToUpload, int &AReached, 
     p.GalleryId = item.GalleryID;
     p.Simulate = Simulate;
     p.TimeOut = FTimeOut;
+    p.MaxAnswerBytes = MaxAnswerBytes;
+    p.Cancel = &fStop; // the pool, and with it every task, ends before this object
     p.CaCertificates = CaCertificates;
     std::shared_ptr<TGPShared> shared = FShared;
     std::atomic<int> *uploaded = &FNumPhotosUpLoaded;
