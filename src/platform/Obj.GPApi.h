@@ -7,10 +7,12 @@
 
 #include "Obj.CsvList.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
 #include <QSslCertificate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -216,6 +218,10 @@ private:
   bool FinishDownload(int ASize, qint64 AElapsedMs);
 
   // TASK_UploadPhotos pieces.
+  // Upper-cased photo file names of the metadata, each with its albums.
+  using TCsvFileIndex = QHash<QString, QSet<QString>>;
+  TCsvFileIndex CsvFileIndex() const;
+  static bool CsvContainsFileName(const TCsvFileIndex &AIndex, const QString &AFileName, const QString &AGalleryName);
   void ResolveUploadAlbums();
   // Skips what the platform has and starts the rest; returns the tasks
   // started. AReached: the entries before it were started or skipped.

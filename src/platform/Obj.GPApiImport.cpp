@@ -229,13 +229,12 @@ void TGPApi::LoadCsvAnswer(const QByteArray &ABody) {
 
 void TGPApi::DropExcludedRows() {
   const int before = Csv.Count();
-  for (const QString &suffix : {FCSVExcludeSuffix1, FCSVExcludeSuffix2}) {
-    if (suffix.isEmpty()) continue;
-    for (int i = Csv.Count() - 1; i >= 0; --i) {
-      const QString photo = TnPath::ExtractFileNameWithoutExt(Csv.GetValueStr(i, QStringLiteral("photo")).toUpper());
-      if (photo.endsWith(suffix, Qt::CaseInsensitive)) Csv.Delete(i);
-    }
-  }
+  Csv.DeleteWhere([this](int AIndex) {
+    const QString photo = TnPath::ExtractFileNameWithoutExt(Csv.GetValueStr(AIndex, QStringLiteral("photo")).toUpper());
+    for (const QString &suffix : {FCSVExcludeSuffix1, FCSVExcludeSuffix2})
+      if (!suffix.isEmpty() && photo.endsWith(suffix, Qt::CaseInsensitive)) return true;
+    return false;
+  });
   const int dropped = before - Csv.Count();
   if (dropped > 0)
     LogMsg(QStringLiteral("CSV: New Count %1 - %2 files excluded (\"%3\" / \"%4\").")

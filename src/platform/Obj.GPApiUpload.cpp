@@ -82,19 +82,27 @@ bool TGPApi::SecureGallery(const QString &AGalleryName, bool Aforce) {
   return result;
 }
 
+TGPApi::TCsvFileIndex TGPApi::CsvFileIndex() const {
+  TCsvFileIndex index;
+  index.reserve(Csv.Count());
+  for (int i = 0; i < Csv.Count(); ++i)
+    index[Csv.GetValueStr(i, QStringLiteral("photo")).toUpper()].insert(Csv.GetValueStr(i, QStringLiteral("album")).toUpper());
+  return index;
+}
+
 bool TGPApi::CsvContainsFileName(const QString &AFileName, const QString &AGalleryName) {
   try {
-    if (Csv.Count() == 0) return false;
-    const QString name = TnPath::ExtractFileName(AFileName).toUpper();
-    const QString album = AGalleryName.toUpper();
-    for (int i = 0; i < Csv.Count(); ++i) {
-      if (Csv.GetValueStr(i, QStringLiteral("photo")).toUpper() != name) continue;
-      if (album.isEmpty() || Csv.GetValueStr(i, QStringLiteral("album")).toUpper() == album) return true;
-    }
+    return CsvContainsFileName(CsvFileIndex(), AFileName, AGalleryName);
   } catch (const std::exception &e) {
     LogException(e, 1, QStringLiteral("CCF2"));
   }
   return false;
+}
+
+bool TGPApi::CsvContainsFileName(const TCsvFileIndex &AIndex, const QString &AFileName, const QString &AGalleryName) {
+  const auto albums = AIndex.constFind(TnPath::ExtractFileName(AFileName).toUpper());
+  if (albums == AIndex.constEnd()) return false;
+  return AGalleryName.isEmpty() || albums->contains(AGalleryName.toUpper());
 }
 
 namespace {
@@ -229,9 +237,18 @@ void TGPApi::ResolveUploadAlbums() {
 int TGPApi::StartUploadTasks(TGPTaskSet &ATasks, int &AToUpload, int &AReached, const QElapsedTimer &AWatch) {
   const int listLength = int(UploadList.size());
   int started = 0;
+  // One look-up table for all files: the test stays linear in files and rows.
+  TCsvFileIndex present;
+  if (!UploadOverwrite) {
+    try {
+      present = CsvFileIndex();
+    } catch (const std::exception &e) {
+      LogException(e, 1, QStringLiteral("CCF2"));
+    }
+  }
   for (int i = 0; i < listLength; AReached = ++i) {
     const TGPUploadListItem &item = UploadList[size_t(i)];
-    if (!UploadOverwrite && CsvContainsFileName(item.FileName, item.GalleryName)) {
+    if (!UploadOverwrite && CsvContainsFileName(present, item.FileName, item.GalleryName)) {
       fSkipped.fetch_add(1);
       --AToUpload;
       ATasks.MarkSkipped(i);
