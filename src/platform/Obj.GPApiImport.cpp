@@ -530,7 +530,10 @@ bool TGPApi::WaitForDownloadPass(TGPTaskSet &ATasks, int ASize, const QElapsedTi
     RaiseProgress(n * 100.0 / ASize);
   }
   DrainPosted();
-  const QString waitError = ATasks.WaitError();
+  QString waitError = ATasks.WaitError();
+  // Running transfers end at the stop by themselves, maybe before the wait
+  // has cancelled anything: the pass was stopped all the same.
+  if (waitError.isEmpty() && fStop.load()) waitError = QStringLiteral("EOperationCancelled: Operation cancelled");
   if (waitError.isEmpty()) return true;
   LogMsg(waitError, false, 1, QStringLiteral("TGP2"));
   return false;

@@ -291,7 +291,10 @@ bool TGPApi::WaitForUploads(TGPTaskSet &ATasks, int AToUpload, const QElapsedTim
     WaitTurn(50);
     if (ATasks.AllEnded()) {
       DrainPosted();
-      const QString waitError = ATasks.WaitError();
+      QString waitError = ATasks.WaitError();
+      // Running transfers end at the stop by themselves, maybe before the
+      // wait has cancelled anything: the run was stopped all the same.
+      if (waitError.isEmpty() && fStop.load()) waitError = QStringLiteral("EOperationCancelled: Operation cancelled");
       if (!waitError.isEmpty()) {
         LogMsg(waitError, false, 1, QStringLiteral("TUP1B"));
         if (fStop.load()) WaitTurn(250);

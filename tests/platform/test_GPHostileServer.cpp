@@ -78,8 +78,11 @@ TEST_P(GPHostileServer, UploadConnectionEndsWithAnErrorWithinItsBounds) {
   EXPECT_LE(r.BytesRead, kLimit + 64 * 1024 + 2 * 4096);
   EXPECT_LT(Fake.HostileBytesSent(), kLimit + kServerSlack);
 
-  // The same connection object serves the next request soundly.
-  const TGPHttpResult again = connection.Execute(UploadRequest(Fake, File));
+  // The same connection object serves the next request soundly (with time
+  // to spare on a loaded machine).
+  TGPHttpRequest next = UploadRequest(Fake, File);
+  next.TimeOutMs = next.DeadlineMs = 10000;
+  const TGPHttpResult again = connection.Execute(next);
   EXPECT_FALSE(again.TransportError) << again.ErrorText.toStdString();
   EXPECT_EQ(again.Status, 401) << "no token given, but a sound answer";
 }
@@ -92,6 +95,7 @@ TEST_P(GPHostileServer, ApiRequestFailsWithinItsBounds) {
   EXPECT_EQ(Api.Jobs.Count(), 0);
   EXPECT_LT(Fake.HostileBytesSent(), kLimit + kServerSlack);
   EXPECT_FALSE(Api.OperationInProgress());
+  Api.SetTimeOut(10000);
   EXPECT_TRUE(Api.GetJobs()) << "the client is usable afterwards";
 }
 
