@@ -15,6 +15,10 @@
 
 #include <cstdio>
 
+#include <csignal>
+#include <iterator>
+
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,19 +26,35 @@ namespace cli {
 
 namespace {
 
+// The terminal as it was before echo went off, for the signal handler.
+termios gTerminal{};
+
+// Ctrl+C (or a hang-up) at the hidden prompt ends the program, with echo back on.
+extern "C" void RestoreEchoAndDie(int ASignal) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &gTerminal);
+  std::signal(ASignal, SIG_DFL);
+  raise(ASignal);
+}
+
 QString ReadLine(const QString &APrompt, bool AHidden) {
   Print(stderr, APrompt);
-  termios saved{};
-  const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (AHidden && tty) {
-    termios quiet = saved;
+  const bool hide = AHidden && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &gTerminal) == 0;
+  constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  struct sigaction previous[std::size(kSignals)] = {};
+  if (hide) {
+    struct sigaction restore = {};
+    restore.sa_handler = RestoreEchoAndDie;
+    sigemptyset(&restore.sa_mask);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &restore, &previous[i]);
+    termios quiet = gTerminal;
     quiet.c_lflag &= ~tcflag_t(ECHO);
     tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   }
   QTextStream in(stdin);
   const QString line = in.readLine();
-  if (AHidden && tty) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  if (hide) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &gTerminal);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous[i], nullptr);
     Print(stderr, QStringLiteral("\n"));
   }
   return line;

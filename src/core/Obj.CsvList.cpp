@@ -113,6 +113,18 @@ void TCsvList::Delete(int AIndex) {
   FRows.erase(FRows.begin() + AIndex);
 }
 
+void TCsvList::DeleteWhere(const std::function<bool(int AIndex)> &ADrop) {
+  std::vector<char> drop(FRows.size(), 0);
+  for (int i = 0; i < Count(); ++i) drop[size_t(i)] = ADrop(i) ? 1 : 0;
+  size_t kept = 0;
+  for (size_t i = 0; i < FRows.size(); ++i)
+    if (!drop[i]) {
+      if (kept != i) FRows[kept] = std::move(FRows[i]);
+      ++kept;
+    }
+  FRows.resize(kept);
+}
+
 void TCsvList::DeleteEmpty() {
   for (int i = Count() - 1; i >= 0; --i) {
     const TnStringList *f = Parsed(i);
@@ -304,7 +316,9 @@ void TCsvList::SaveToFile(const QString &AFileName) {
   QSaveFile f(AFileName);
   if (!TnFile::OpenSaveFile(f))
     throw EInOutError(QStringLiteral("Cannot create file \"%1\": %2").arg(AFileName, f.errorString()));
-  if (!SaveToStream(f)) return; // the previous file stays as it was
+  // The previous file stays as it was, and the caller learns the table was not saved.
+  if (!SaveToStream(f))
+    throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(AFileName, f.errorString()));
   if (!f.commit()) throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(AFileName, f.errorString()));
 }
 

@@ -53,6 +53,9 @@ public:
   int AddEmpty();
   void InsertEmpty(int AIndex);
   void Delete(int AIndex);
+  // Deletes every row for which ADrop (asked once per row, in order, before
+  // any row goes) is true, keeping the order of the rest; linear in the rows.
+  void DeleteWhere(const std::function<bool(int AIndex)> &ADrop);
   void DeleteEmpty();
   // The parsed fields of a row, made on first use; nullptr out of range.
   TnStringList *GetFieldObjects(int AIndex);

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QThreadPool>
 #include <QTime>
@@ -120,6 +121,8 @@ TGPApi::TGPApi()
 TGPApi::~TGPApi() {
   // A metadata request still running on the default pool gives up now.
   if (FCurrentCsvAttempt) FCurrentCsvAttempt->Abandon.store(true);
+  // Running transfers watch the stop flag, so the pool ends within moments.
+  fStop.store(true);
   FShared->Close();
   FThreadpool->waitForDone();
 }
@@ -226,6 +229,8 @@ TGPHttpRequest TGPApi::PrepareRequest(const QString &ABase, const QString &APath
   r.SetHeader("User-Agent", "ZelboRest 1.33debug231116");
   if (ABearer) r.SetHeader("Authorization", "Bearer " + FToken.toUtf8());
   r.TimeOutMs = FTimeOut;
+  r.DeadlineMs = FTimeOut;
+  r.MaxAnswerBytes = MaxAnswerBytes;
   r.CaCertificates = CaCertificates;
   return r;
 }
@@ -234,7 +239,12 @@ TGPHttpResult TGPApi::ExecuteShared(const TGPHttpRequest &ARequest) {
   if (!ARequest.Url.isValid() || ARequest.Url.scheme().isEmpty())
     throw EGPRequestError(QStringLiteral("The platform connection is not configured (URL \"%1\")")
                               .arg(ARequest.Url.toString()));
+  if (const QString refused = TGPHttp::RefusedUrl(ARequest.Url); !refused.isEmpty()) {
+    LogMsg(refused, true, 9);
+    throw EGPRequestError(refused);
+  }
   TGPHttpResult r = TGPHttp::Execute(*FManager, ARequest, [this] { DrainPosted(); });
+  if (r.ManagerSpoiled) FManager = std::make_unique<QNetworkAccessManager>();
   if (r.TransportError) throw EGPRequestError(r.ErrorText);
   return r;
 }
@@ -315,7 +325,7 @@ QByteArray TGPApi::GetApiBody(const QString &APath) {
 bool TGPApi::GetJobs() {
   Jobs.Clear();
   if (FOperationInProgress) return false;
-  FOperationInProgress = true;
+  const QScopedValueRollback busy(FOperationInProgress, true);
   bool result = false;
   try {
     const QByteArray body =
@@ -342,18 +352,18 @@ bool TGPApi::GetJobs() {
     LogException(e, 1, QStringLiteral("GTJ"));
     result = false;
   }
-  FOperationInProgress = false;
   return result;
 }
 
 bool TGPApi::GetGalleries(bool Aforce) {
   galleries.SetItems(QJsonArray());
   if (FOperationInProgress && !Aforce) return false;
-  FOperationInProgress = true;
+  // A forced call runs inside an operation that owns the flag; the rollback
+  // leaves it as that operation had it.
+  const QScopedValueRollback busy(FOperationInProgress, true);
   bool result = false;
   if (FCurrentJobID <= 0) {
     LogMsg(QStringLiteral("Error: No Job selected."), true, 9);
-    if (!Aforce) FOperationInProgress = false;
     return false;
   }
   try {
@@ -375,7 +385,6 @@ bool TGPApi::GetGalleries(bool Aforce) {
     LogException(e, 1, QStringLiteral("GGL"));
     result = false;
   }
-  if (!Aforce) FOperationInProgress = false;
   return result;
 }
 

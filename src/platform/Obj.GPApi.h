@@ -7,10 +7,12 @@
 
 #include "Obj.CsvList.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
 #include <QSslCertificate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +22,9 @@
 #include <memory>
 #include <vector>
 
+class QElapsedTimer;
 class QNetworkAccessManager;
+class TGPTaskSet;
 class QThreadPool;
 class TGPApi;
 class TnOpt;
@@ -125,6 +129,10 @@ public:
   const QString &CSVExcludeSuffix2() const { return FCSVExcludeSuffix2; }
   void SetCSVExcludeSuffix2(const QString &AValue) { FCSVExcludeSuffix2 = AValue.toUpper().trimmed(); }
 
+  // Answers of the API and of uploads larger than this end their request
+  // with an error (photo files have a bound of their own).
+  qint64 MaxAnswerBytes = 64LL << 20;
+
   bool PhotoCRCCheck = true;
   bool SaveAsPhotoID = false;
   bool DownloadOverwrite = true;
@@ -202,6 +210,23 @@ private:
   void CsvRequestCompleted(const std::shared_ptr<TCsvAttempt> &AAttempt);
   void LoadCsvAnswer(const QByteArray &ABody);
   void DropExcludedRows();
+
+  // TASK_GetPhotos pieces.
+  void StartDownloadTasks(TGPTaskSet &ATasks, const QString &AFolder);
+  // False when a task failed or the user stopped.
+  bool WaitForDownloadPass(TGPTaskSet &ATasks, int ASize, const QElapsedTimer &AWatch);
+  bool FinishDownload(int ASize, qint64 AElapsedMs);
+
+  // TASK_UploadPhotos pieces.
+  // Upper-cased photo file names of the metadata, each with its albums.
+  using TCsvFileIndex = QHash<QString, QSet<QString>>;
+  TCsvFileIndex CsvFileIndex() const;
+  static bool CsvContainsFileName(const TCsvFileIndex &AIndex, const QString &AFileName, const QString &AGalleryName);
+  void ResolveUploadAlbums();
+  // Skips what the platform has and starts the rest; returns the tasks
+  // started. AReached: the entries before it were started or skipped.
+  int StartUploadTasks(TGPTaskSet &ATasks, int &AToUpload, int &AReached, const QElapsedTimer &AWatch);
+  bool WaitForUploads(TGPTaskSet &ATasks, int AToUpload, const QElapsedTimer &AWatch);
 
   // Simulation answers.
   static QByteArray SampleTokenAnswer();

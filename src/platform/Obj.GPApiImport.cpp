@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QThreadPool>
 
@@ -54,22 +55,6 @@ void WriteFileAtomic(const QString &AFileName, const QByteArray &AData) {
   if (!TnFile::OpenSaveFile(f) || f.write(AData) != AData.size() || !f.commit())
     throw EInOutError(QStringLiteral("The photo \"%1\" could not be written: %2").arg(AFileName, f.errorString()));
 }
-
-// What a download task needs, copied when the task is made so that it never
-// reads settings the calling thread may change.
-struct TDownTaskParams {
-  int Row = 0;
-  QString Folder;
-  QString PhotoId;
-  QString UrlApi;
-  QString Token;
-  bool Simulate = false;
-  bool PhotoCRCCheck = true;
-  bool SaveAsPhotoID = false;
-  bool DownloadOverwrite = true;
-  int TimeOut = 30000;
-  QList<QSslCertificate> CaCertificates;
-};
 
 } // namespace
 
@@ -116,13 +101,10 @@ bool TGPApi::GetCsv(bool Aforce) {
   }
   if (FCurrentJobID <= 0) {
     LogMsg(QStringLiteral("Error: No Job selected."), true, 9);
-    if (!Aforce) {
-      RaiseProgress(100);
-      FOperationInProgress = false;
-    }
+    if (!Aforce) RaiseProgress(100);
     return false;
   }
-  FOperationInProgress = true;
+  const QScopedValueRollback busy(FOperationInProgress, true);
   LogMsg(QStringLiteral("Loading Data ..."), true, 9);
   bool result = false;
   int attempts = 0;
@@ -155,7 +137,6 @@ bool TGPApi::GetCsv(bool Aforce) {
       // A forced call leaves the stop and the flag to the operation around it.
       if (!Aforce) {
         fStop.store(false);
-        FOperationInProgress = false;
         RaiseProgress(100);
       }
       return result;
@@ -165,10 +146,7 @@ bool TGPApi::GetCsv(bool Aforce) {
   LogMsg(QStringLiteral("GetCSV finished (%1) %2").arg(attempts).arg(result ? QStringLiteral("(+).")
                                                                              : QStringLiteral("(-).")),
          false, 1);
-  if (!Aforce) {
-    RaiseProgress(100);
-    FOperationInProgress = false;
-  }
+  if (!Aforce) RaiseProgress(100);
   return result;
 }
 
@@ -189,11 +167,15 @@ void TGPApi::StartCsvRequest(int AAttempt) {
                                       "POST", true);
     attempt->Request.HasBody = true;
     attempt->Request.TimeOutMs = 2 * FTimeOut;
+    attempt->Request.DeadlineMs = 2 * FTimeOut;
     if (!attempt->Request.Url.isValid() || attempt->Request.Url.scheme().isEmpty())
       throw EGPRequestError(QStringLiteral("The platform connection is not configured (URL \"%1\")")
                                 .arg(attempt->Request.Url.toString()));
     if (!GetCSVAsync) {
-      attempt->Result = TGPHttp::Execute(*FManager, attempt->Request, [this] { DrainPosted(); });
+      if (const QString refused = TGPHttp::RefusedUrl(attempt->Request.Url); !refused.isEmpty())
+        LogMsg(refused, true, 9);
+      attempt->Result = TGPHttp::Execute(*FManager, attempt->Request, [this] { DrainPosted(); }, &fStop);
+      if (attempt->Result.ManagerSpoiled) FManager = std::make_unique<QNetworkAccessManager>();
       if (attempt->Result.TransportError) LogMsg(attempt->Result.ErrorText, false, 1, QStringLiteral("GEA1"));
       CsvRequestCompleted(attempt);
       return;
@@ -204,6 +186,7 @@ void TGPApi::StartCsvRequest(int AAttempt) {
         AApi.LogMsg(QStringLiteral("CSV Async START (%1).").arg(n), false, 1, QStringLiteral("GEA"));
       });
       attempt->Result = TGPHttp::Execute(TGPHttp::ThreadManager(), attempt->Request, {}, &attempt->Abandon);
+      if (attempt->Result.ManagerSpoiled) TGPHttp::ReplaceThreadManager();
       if (attempt->Result.TransportError)
         shared->Post([text = attempt->Result.ErrorText](TGPApi &AApi) {
           AApi.LogMsg(QStringLiteral("ENetHTTPClientException: ") + text, false, 1, QStringLiteral("GEA1"));
@@ -246,13 +229,12 @@ void TGPApi::LoadCsvAnswer(const QByteArray &ABody) {
 
 void TGPApi::DropExcludedRows() {
   const int before = Csv.Count();
-  for (const QString &suffix : {FCSVExcludeSuffix1, FCSVExcludeSuffix2}) {
-    if (suffix.isEmpty()) continue;
-    for (int i = Csv.Count() - 1; i >= 0; --i) {
-      const QString photo = TnPath::ExtractFileNameWithoutExt(Csv.GetValueStr(i, QStringLiteral("photo")).toUpper());
-      if (photo.endsWith(suffix, Qt::CaseInsensitive)) Csv.Delete(i);
-    }
-  }
+  Csv.DeleteWhere([this](int AIndex) {
+    const QString photo = TnPath::ExtractFileNameWithoutExt(Csv.GetValueStr(AIndex, QStringLiteral("photo")).toUpper());
+    for (const QString &suffix : {FCSVExcludeSuffix1, FCSVExcludeSuffix2})
+      if (!suffix.isEmpty() && photo.endsWith(suffix, Qt::CaseInsensitive)) return true;
+    return false;
+  });
   const int dropped = before - Csv.Count();
   if (dropped > 0)
     LogMsg(QStringLiteral("CSV: New Count %1 - %2 files excluded (\"%3\" / \"%4\").")
@@ -264,17 +246,190 @@ void TGPApi::DropExcludedRows() {
 
 // ---------------------------------------------------------------- photos
 
+namespace {
+
+// What a download task needs, copied when the task is made so that it never
+// reads settings the calling thread may change.
+struct TDownTaskParams {
+  int Row = 0;
+  QString Folder;
+  QString PhotoId;
+  QString UrlApi;
+  QString Token;
+  bool Simulate = false;
+  QByteArray SimulatedRecord;
+  bool PhotoCRCCheck = true;
+  bool SaveAsPhotoID = false;
+  bool DownloadOverwrite = true;
+  int TimeOut = 30000;
+  qint64 MaxAnswerBytes = 0;
+  const std::atomic<bool> *Cancel = nullptr;
+  QList<QSslCertificate> CaCertificates;
+};
+
+// A photo file larger than this is no photo the import can use.
+constexpr qint64 kMaxPhotoBytes = 1LL << 30;
+
+// How a task reports: log lines and its checksum flag go to the calling
+// thread, the counters are shared atomics.
+struct TDownTaskSink {
+  std::function<void(const QString &AText, const QString &ACode)> Log;
+  std::function<void(bool AMatch)> SetFlag;
+  std::atomic<int> *Done = nullptr;
+  std::atomic<int> *Skipped = nullptr;
+};
+
+struct TPhotoRecord {
+  QString FileName; // the target in the import folder
+  quint32 Expected = 0;
+  bool CrcOk = false;
+  QString Url;
+};
+
+// The photo's record; nullopt when the platform gave none (the photo stays
+// uncounted for a later pass).
+std::optional<QByteArray> FetchPhotoRecord(const TDownTaskParams &p, const TDownTaskSink &ASink) {
+  if (p.Simulate) return p.SimulatedRecord;
+  TGPHttpRequest req;
+  req.Url = QUrl(p.UrlApi + QStringLiteral("/v4/photos/") + QString::fromLatin1(QUrl::toPercentEncoding(p.PhotoId)));
+  req.SetHeader("Accept", "application/json");
+  req.SetHeader("Content-Type", "application/json");
+  req.SetHeader("Authorization", "Bearer " + p.Token.toUtf8());
+  req.TimeOutMs = p.TimeOut;
+  req.DeadlineMs = p.TimeOut;
+  req.MaxAnswerBytes = p.MaxAnswerBytes;
+  req.Cancel = p.Cancel;
+  req.CaCertificates = p.CaCertificates;
+  const TGPHttpResult r = TGPHttp::Execute(TGPHttp::ThreadManager(), req);
+  if (r.ManagerSpoiled) TGPHttp::ReplaceThreadManager();
+  if (r.TransportError) {
+    ASink.Log(QStringLiteral("exec: %1 %2: %3").arg(p.Row).arg(r.ErrorClass, r.ErrorText), QStringLiteral("DTC"));
+  } else if (r.Status != 200) {
+    ASink.Log(QStringLiteral("DTask Status: %1: %2").arg(p.Row).arg(r.Status), QStringLiteral("DTC"));
+    return std::nullopt;
+  }
+  return r.Body;
+}
+
+// Raises for a record without a file name or address; nullopt when it is not JSON.
+std::optional<TPhotoRecord> ParsePhotoRecord(const QByteArray &ABody, const TDownTaskParams &p,
+                                             const TDownTaskSink &ASink) {
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(ABody, &err);
+  if (err.error != QJsonParseError::NoError || doc.isNull()) return std::nullopt;
+  const QJsonValue record = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+
+  TPhotoRecord out;
+  const QJsonValue nameValue = TGPJsonList::ValueAtPath(record, QStringLiteral("file_name"));
+  if (!nameValue.isString())
+    throw EConvertError(QStringLiteral("The photo record of \"%1\" has no \"file_name\"").arg(p.PhotoId));
+  out.FileName = TGPApi::PhotoTargetFileName(p.Folder, nameValue.toString(), p.PhotoId, p.SaveAsPhotoID, p.Row);
+
+  const QString crcText = TGPJsonList::ValueAtPath(record, QStringLiteral("file_crc")).toString().trimmed();
+  out.Expected = crcText.isEmpty() ? 0 : crcText.toUInt(&out.CrcOk, 16);
+  if (!out.CrcOk)
+    ASink.Log(QStringLiteral("CRC empty: %1 - %2 ").arg(p.Row).arg(TnPath::ExtractFileName(out.FileName)), QString());
+
+  const QJsonValue urlValue = TGPJsonList::ValueAtPath(record, QStringLiteral("url.original"));
+  if (!urlValue.isString())
+    throw EConvertError(QStringLiteral("The photo record of \"%1\" has no \"url.original\"").arg(p.PhotoId));
+  out.Url = urlValue.toString();
+  return out;
+}
+
+struct TExistingFile {
+  bool Skip = false;    // the file on disk is the photo: no transfer
+  bool Matches = false; // it matches a real checksum: never replace it by a worse one
+};
+
+TExistingFile CheckExistingFile(const TPhotoRecord &ARecord, const TDownTaskParams &p, const TDownTaskSink &ASink) {
+  TExistingFile out;
+  if (!p.DownloadOverwrite) {
+    quint32 computed = 0;
+    if (TnFile::FileExists(ARecord.FileName)) {
+      if (const auto c = Crc32OfFile(ARecord.FileName)) computed = *c;
+      out.Matches = ARecord.CrcOk && computed == ARecord.Expected;
+      out.Skip = computed == ARecord.Expected;
+    }
+    ASink.Log(QStringLiteral("%1 %2 %3 %4")
+                  .arg(out.Skip ? QStringLiteral("skip") : QStringLiteral("overwrite"), ARecord.FileName)
+                  .arg(qint32(ARecord.Expected))
+                  .arg(qint32(computed)),
+              QString());
+  } else if (TnFile::FileExists(ARecord.FileName)) {
+    const auto c = Crc32OfFile(ARecord.FileName);
+    out.Matches = ARecord.CrcOk && c && *c == ARecord.Expected;
+  }
+  return out;
+}
+
+// The photo's bytes; nullopt when the transfer failed.
+std::optional<QByteArray> TransferPhoto(const TPhotoRecord &ARecord, const TDownTaskParams &p,
+                                        const TDownTaskSink &ASink) {
+  if (p.Simulate) {
+    QThread::msleep(250 + QRandomGenerator::global()->bounded(500));
+    return QByteArray(1, 'x');
+  }
+  TGPHttpRequest get;
+  get.Url = QUrl(ARecord.Url);
+  // A stall limit, not a deadline: a large photo on a slow line takes its time.
+  get.TimeOutMs = p.TimeOut;
+  get.MaxAnswerBytes = kMaxPhotoBytes;
+  get.Cancel = p.Cancel;
+  get.CaCertificates = p.CaCertificates;
+  const TGPHttpResult r = TGPHttp::Execute(TGPHttp::ThreadManager(), get);
+  if (r.ManagerSpoiled) TGPHttp::ReplaceThreadManager();
+  if (r.TransportError || r.Status < 200 || r.Status > 299) {
+    ASink.Log(r.TransportError ? QStringLiteral("%1: %2").arg(r.ErrorClass, r.ErrorText)
+                               : QStringLiteral("Transfer status %1 for row %2").arg(r.Status).arg(p.Row),
+              QStringLiteral("DTC2"));
+    return std::nullopt;
+  }
+  return r.Body;
+}
+
+void RunDownTask(const TDownTaskParams &p, const TDownTaskSink &ASink) {
+  const std::optional<QByteArray> body = FetchPhotoRecord(p, ASink);
+  if (!body) return;
+  const std::optional<TPhotoRecord> record = ParsePhotoRecord(*body, p, ASink);
+  if (!record) return;
+  const TExistingFile existing = CheckExistingFile(*record, p, ASink);
+  if (existing.Skip) {
+    ASink.Done->fetch_add(1);
+    ASink.Skipped->fetch_add(1);
+    ASink.SetFlag(true);
+    return;
+  }
+  const std::optional<QByteArray> data = TransferPhoto(*record, p, ASink);
+  // No pauses around the file work: the pool's eight threads already bound
+  // the transfers, and fixed pauses only lengthen a large import.
+  const QByteArray buffer = data.value_or(QByteArray());
+  const bool match = Crc32Of(buffer) == record->Expected;
+  // A failed transfer writes nothing, and a good file is never replaced by
+  // one that does not match.
+  if (data && (match || !existing.Matches)) {
+    const QString target = p.Simulate
+                               ? TnPath::Combine(p.Folder, QStringLiteral("DLTST") + p.PhotoId + QStringLiteral(".jpg"))
+                               : record->FileName;
+    WriteFileAtomic(target, buffer);
+  }
+  if (data && (match || !p.PhotoCRCCheck || p.Simulate)) {
+    ASink.Done->fetch_add(1);
+    ASink.SetFlag(match);
+  }
+}
+
+} // namespace
+
 bool TGPApi::TASK_GetPhotos(const QString &Apath, int ACompleteDownloadLoopTries) {
   if (FOperationInProgress) return false;
-  FOperationInProgress = true;
+  const QScopedValueRollback busy(FOperationInProgress, true);
   if (FCurrentJobID <= 0) {
     LogMsg(QStringLiteral("Error: No Job selected."), true, 9);
-    FOperationInProgress = false;
     return false;
   }
   if (Csv.Count() == 0) {
     LogMsg(QStringLiteral("No Photo-IDs loaded, please load CSV first."), true, 9);
-    FOperationInProgress = false;
     return false;
   }
   LogMsg(QStringLiteral("Downloading ..."), true, 9);
@@ -298,164 +453,9 @@ bool TGPApi::TASK_GetPhotos(const QString &Apath, int ACompleteDownloadLoopTries
     }
     std::fill(FCrcs.begin(), FCrcs.end(), 0);
     tasks = std::make_shared<TGPTaskSet>(size);
-    int row = 0;
-    try {
-      for (; row < size; ++row) {
-        TDownTaskParams p;
-        p.Row = row;
-        p.Folder = folder;
-        p.PhotoId = Csv.GetValueStr(row, QStringLiteral("photo_id"));
-        p.UrlApi = UrlApi;
-        p.Token = FToken;
-        p.Simulate = Simulate;
-        p.PhotoCRCCheck = PhotoCRCCheck;
-        p.SaveAsPhotoID = SaveAsPhotoID;
-        p.DownloadOverwrite = DownloadOverwrite;
-        p.TimeOut = FTimeOut;
-        p.CaCertificates = CaCertificates;
-        std::shared_ptr<TGPShared> shared = FShared;
-        std::atomic<int> *done = &FNumPhotosDownLoaded;
-        std::atomic<int> *skipped = &fSkipped;
-        tasks->Start(*FThreadpool, row, [p, shared, done, skipped]() {
-          const auto post = [&shared](std::function<void(TGPApi &)> AWork) { shared->Post(std::move(AWork)); };
-          const auto log = [&post](const QString &AText, const QString &ACode) {
-            post([AText, ACode](TGPApi &AApi) { AApi.LogMsg(AText, false, 1, ACode); });
-          };
-          const auto setFlag = [&post, row = p.Row](bool AValue) {
-            post([row, AValue](TGPApi &AApi) {
-              if (size_t(row) < AApi.FCrcs.size()) AApi.FCrcs[size_t(row)] = AValue ? 1 : 0;
-            });
-          };
-
-          QByteArray recordBody;
-          if (p.Simulate) {
-            recordBody = SamplePhotoRecord(p.PhotoId);
-          } else {
-            TGPHttpRequest req;
-            req.Url = QUrl(p.UrlApi + QStringLiteral("/v4/photos/") +
-                           QString::fromLatin1(QUrl::toPercentEncoding(p.PhotoId)));
-            req.SetHeader("Accept", "application/json");
-            req.SetHeader("Content-Type", "application/json");
-            req.SetHeader("Authorization", "Bearer " + p.Token.toUtf8());
-            req.TimeOutMs = p.TimeOut;
-            req.CaCertificates = p.CaCertificates;
-            const TGPHttpResult r = TGPHttp::Execute(TGPHttp::ThreadManager(), req);
-            if (r.TransportError) {
-              log(QStringLiteral("exec: %1 %2: %3").arg(p.Row).arg(r.ErrorClass, r.ErrorText), QStringLiteral("DTC"));
-            } else if (r.Status != 200) {
-              // Not a photo record: the photo stays uncounted for a later pass.
-              log(QStringLiteral("DTask Status: %1: %2").arg(p.Row).arg(r.Status), QStringLiteral("DTC"));
-              return;
-            }
-            recordBody = r.Body;
-          }
-          QJsonParseError err{};
-          const QJsonDocument doc = QJsonDocument::fromJson(recordBody, &err);
-          if (err.error != QJsonParseError::NoError || doc.isNull()) return;
-          const QJsonValue record = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
-
-          const QJsonValue nameValue = TGPJsonList::ValueAtPath(record, QStringLiteral("file_name"));
-          if (!nameValue.isString())
-            throw EConvertError(QStringLiteral("The photo record of \"%1\" has no \"file_name\"").arg(p.PhotoId));
-          const QString fileName = PhotoTargetFileName(p.Folder, nameValue.toString(), p.PhotoId, p.SaveAsPhotoID, p.Row);
-
-          bool crcOk = false;
-          const QString crcText = TGPJsonList::ValueAtPath(record, QStringLiteral("file_crc")).toString().trimmed();
-          const quint32 expected = crcText.isEmpty() ? 0 : crcText.toUInt(&crcOk, 16);
-          if (!crcOk)
-            log(QStringLiteral("CRC empty: %1 - %2 ").arg(p.Row).arg(TnPath::ExtractFileName(fileName)), QString());
-
-          const QJsonValue urlValue = TGPJsonList::ValueAtPath(record, QStringLiteral("url.original"));
-          if (!urlValue.isString())
-            throw EConvertError(QStringLiteral("The photo record of \"%1\" has no \"url.original\"").arg(p.PhotoId));
-
-          bool match = false;
-          bool existingMatches = false;
-          if (!p.DownloadOverwrite) {
-            quint32 computed = 0;
-            if (TnFile::FileExists(fileName)) {
-              if (const auto c = Crc32OfFile(fileName)) computed = *c;
-              existingMatches = crcOk && computed == expected;
-              match = computed == expected;
-            }
-            log(QStringLiteral("%1 %2 %3 %4")
-                    .arg(match ? QStringLiteral("skip") : QStringLiteral("overwrite"), fileName)
-                    .arg(qint32(expected))
-                    .arg(qint32(computed)),
-                QString());
-          } else if (TnFile::FileExists(fileName)) {
-            const auto c = Crc32OfFile(fileName);
-            existingMatches = crcOk && c && *c == expected;
-          }
-          if (match) {
-            done->fetch_add(1);
-            skipped->fetch_add(1);
-            setFlag(true);
-            return;
-          }
-
-          QByteArray buffer;
-          bool transferOk = true;
-          if (p.Simulate) {
-            QThread::msleep(250 + QRandomGenerator::global()->bounded(500));
-            buffer = QByteArray(1, 'x');
-          } else {
-            TGPHttpRequest get;
-            get.Url = QUrl(urlValue.toString());
-            get.TimeOutMs = 0; // the transfer itself has no time-out of its own
-            get.CaCertificates = p.CaCertificates;
-            const TGPHttpResult r = TGPHttp::Execute(TGPHttp::ThreadManager(), get);
-            if (r.TransportError || r.Status < 200 || r.Status > 299) {
-              transferOk = false;
-              log(r.TransportError ? QStringLiteral("%1: %2").arg(r.ErrorClass, r.ErrorText)
-                                   : QStringLiteral("Transfer status %1 for row %2").arg(r.Status).arg(p.Row),
-                  QStringLiteral("DTC2"));
-            } else {
-              buffer = r.Body;
-            }
-          }
-          // No pauses around the file work: the pool's eight threads already
-          // bound the transfers, and fixed pauses only lengthen a large import.
-          const quint32 computed = Crc32Of(buffer);
-          match = computed == expected;
-          // A failed transfer writes nothing, and a good file is never
-          // replaced by one that does not match.
-          if (transferOk && (match || !existingMatches)) {
-            const QString target =
-                p.Simulate ? TnPath::Combine(p.Folder, QStringLiteral("DLTST") + p.PhotoId + QStringLiteral(".jpg"))
-                           : fileName;
-            WriteFileAtomic(target, buffer);
-          }
-          if (transferOk && (match || !p.PhotoCRCCheck || p.Simulate)) {
-            done->fetch_add(1);
-            setFlag(match);
-          }
-        });
-      }
-    } catch (const std::exception &e) {
-      LogException(e, 1, QStringLiteral("TGP1"));
-      for (int rest = row; rest < size; ++rest) tasks->MarkNotStarted(rest);
-    }
-
-    int lastDone = -1;
-    while (!tasks->AllEnded()) {
-      WaitTurn(50);
-      if (fStop.load())
-        for (int i : tasks->CancelOpen()) LogMsg(QStringLiteral("CANCEL %1.").arg(i), false, 1);
-      const int n = FNumPhotosDownLoaded.load();
-      if (n != lastDone) {
-        lastDone = n;
-        const int sk = fSkipped.load();
-        LogProgress(n, size, n - sk, size - sk, watch.elapsed() - 20 * sk, QStringLiteral("Downloading"), true, 9);
-      }
-      RaiseProgress(n * 100.0 / size);
-    }
-    DrainPosted();
-    const QString waitError = tasks->WaitError();
-    if (!waitError.isEmpty()) {
-      LogMsg(waitError, false, 1, QStringLiteral("TGP2"));
+    StartDownloadTasks(*tasks, folder);
+    if (!WaitForDownloadPass(*tasks, size, watch)) {
       fStop.store(false);
-      FOperationInProgress = false;
       return false;
     }
     // Tasks hand their counts back before they end, so nothing is late here.
@@ -471,8 +471,75 @@ bool TGPApi::TASK_GetPhotos(const QString &Apath, int ACompleteDownloadLoopTries
       WaitTurn(100);
     }
   }
-
   fStop.store(false);
+  return FinishDownload(size, watch.elapsed());
+}
+
+void TGPApi::StartDownloadTasks(TGPTaskSet &ATasks, const QString &AFolder) {
+  const int size = ATasks.Count();
+  int row = 0;
+  try {
+    for (; row < size; ++row) {
+      TDownTaskParams p;
+      p.Row = row;
+      p.Folder = AFolder;
+      p.PhotoId = Csv.GetValueStr(row, QStringLiteral("photo_id"));
+      p.UrlApi = UrlApi;
+      p.Token = FToken;
+      p.Simulate = Simulate;
+      if (Simulate) p.SimulatedRecord = SamplePhotoRecord(p.PhotoId);
+      p.PhotoCRCCheck = PhotoCRCCheck;
+      p.SaveAsPhotoID = SaveAsPhotoID;
+      p.DownloadOverwrite = DownloadOverwrite;
+      p.TimeOut = FTimeOut;
+      p.MaxAnswerBytes = MaxAnswerBytes;
+      p.Cancel = &fStop; // the pool, and with it every task, ends before this object
+      p.CaCertificates = CaCertificates;
+      std::shared_ptr<TGPShared> shared = FShared;
+      TDownTaskSink sink;
+      sink.Log = [shared](const QString &AText, const QString &ACode) {
+        shared->Post([AText, ACode](TGPApi &AApi) { AApi.LogMsg(AText, false, 1, ACode); });
+      };
+      sink.SetFlag = [shared, row](bool AValue) {
+        shared->Post([row, AValue](TGPApi &AApi) {
+          if (size_t(row) < AApi.FCrcs.size()) AApi.FCrcs[size_t(row)] = AValue ? 1 : 0;
+        });
+      };
+      sink.Done = &FNumPhotosDownLoaded;
+      sink.Skipped = &fSkipped;
+      ATasks.Start(*FThreadpool, row, [p, sink]() { RunDownTask(p, sink); });
+    }
+  } catch (const std::exception &e) {
+    LogException(e, 1, QStringLiteral("TGP1"));
+    for (int rest = row; rest < size; ++rest) ATasks.MarkNotStarted(rest);
+  }
+}
+
+bool TGPApi::WaitForDownloadPass(TGPTaskSet &ATasks, int ASize, const QElapsedTimer &AWatch) {
+  int lastDone = -1;
+  while (!ATasks.AllEnded()) {
+    WaitTurn(50);
+    if (fStop.load())
+      for (int i : ATasks.CancelOpen()) LogMsg(QStringLiteral("CANCEL %1.").arg(i), false, 1);
+    const int n = FNumPhotosDownLoaded.load();
+    if (n != lastDone) {
+      lastDone = n;
+      const int sk = fSkipped.load();
+      LogProgress(n, ASize, n - sk, ASize - sk, AWatch.elapsed() - 20 * sk, QStringLiteral("Downloading"), true, 9);
+    }
+    RaiseProgress(n * 100.0 / ASize);
+  }
+  DrainPosted();
+  QString waitError = ATasks.WaitError();
+  // Running transfers end at the stop by themselves, maybe before the wait
+  // has cancelled anything: the pass was stopped all the same.
+  if (waitError.isEmpty() && fStop.load()) waitError = QStringLiteral("EOperationCancelled: Operation cancelled");
+  if (waitError.isEmpty()) return true;
+  LogMsg(waitError, false, 1, QStringLiteral("TGP2"));
+  return false;
+}
+
+bool TGPApi::FinishDownload(int ASize, qint64 AElapsedMs) {
   bool result = true;
   for (size_t i = 0; i < FCrcs.size(); ++i)
     if (!FCrcs[i]) {
@@ -481,11 +548,10 @@ bool TGPApi::TASK_GetPhotos(const QString &Apath, int ACompleteDownloadLoopTries
     }
   LogMsg(QStringLiteral("%1 / %2 Photos (%3 skipped)  (%4, %5")
              .arg(FNumPhotosDownLoaded.load())
-             .arg(size)
+             .arg(ASize)
              .arg(fSkipped.load())
-             .arg(FormatElapsed(watch.elapsed()), result ? QStringLiteral("CRC OK).") : QStringLiteral("Error).")),
+             .arg(FormatElapsed(AElapsedMs), result ? QStringLiteral("CRC OK).") : QStringLiteral("Error).")),
          true, 9);
-  RaiseProgress(FNumPhotosDownLoaded.load() * 100.0 / size);
-  FOperationInProgress = false;
+  RaiseProgress(FNumPhotosDownLoaded.load() * 100.0 / ASize);
   return result;
 }

@@ -3,31 +3,52 @@
 #include "Obj.nStringList.h"
 
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
+
+#include <memory>
 
 namespace {
 
 // A secret service that does not answer within this time counts as absent.
 constexpr int kStoreTimeOutMs = 5000;
 
-// Runs AJob to its end; false when it failed or did not finish in time.
-bool RunJob(QKeychain::Job &AJob, bool &ANoBackend) {
+// What a job answered. Shared with the job's answer handler, which may run
+// after the caller has given up waiting (an unlock prompt left open).
+struct TJobAnswer {
+  bool Finished = false;
+  QKeychain::Error Error = QKeychain::NoError;
+  QString Text;
+};
+
+// Runs AJob (made with new; it deletes itself once it has answered) until it
+// answers or the time is up. The caller never frees what the backend still
+// writes into.
+std::shared_ptr<const TJobAnswer> RunJob(QKeychain::Job *AJob) {
+  auto answer = std::make_shared<TJobAnswer>();
   QEventLoop loop;
-  bool finished = false;
-  QObject::connect(&AJob, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *) {
-    finished = true;
-    loop.quit();
+  QPointer<QEventLoop> waiting(&loop);
+  QObject::connect(AJob, &QKeychain::Job::finished, AJob, [answer, waiting](QKeychain::Job *AFinished) {
+    answer->Finished = true;
+    answer->Error = AFinished->error();
+    if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(AFinished)) answer->Text = read->textData();
+    if (waiting) waiting->quit();
   });
   QTimer::singleShot(kStoreTimeOutMs, &loop, &QEventLoop::quit);
-  AJob.setAutoDelete(false);
-  AJob.start();
-  if (!finished) loop.exec();
-  ANoBackend = !finished || AJob.error() == QKeychain::NoBackendAvailable || AJob.error() == QKeychain::NotImplemented ||
-               AJob.error() == QKeychain::OtherError;
-  return finished && AJob.error() == QKeychain::NoError;
+  AJob->setAutoDelete(true);
+  AJob->start();
+  if (!answer->Finished) loop.exec();
+  return answer;
 }
+
+bool NoBackend(const TJobAnswer &AAnswer) {
+  return !AAnswer.Finished || AAnswer.Error == QKeychain::NoBackendAvailable ||
+         AAnswer.Error == QKeychain::NotImplemented || AAnswer.Error == QKeychain::OtherError;
+}
+
+bool Succeeded(const TJobAnswer &AAnswer) { return AAnswer.Finished && AAnswer.Error == QKeychain::NoError; }
 
 } // namespace
 
@@ -63,30 +84,27 @@ QString TGPCredentialStore::TakeFromJobData(TnStringList &AJobData) {
 }
 
 bool TGPCredentialStore::SystemRead(const QString &AUser, QString &APassword) {
-  QKeychain::ReadPasswordJob job(ServiceName);
-  job.setKey(AUser);
-  bool noBackend = false;
-  const bool ok = RunJob(job, noBackend);
-  if (noBackend) FSystem = false;
-  if (ok) APassword = job.textData();
-  return ok;
+  auto *job = new QKeychain::ReadPasswordJob(ServiceName);
+  job->setKey(AUser);
+  const auto answer = RunJob(job);
+  if (NoBackend(*answer)) FSystem = false;
+  if (Succeeded(*answer)) APassword = answer->Text;
+  return Succeeded(*answer);
 }
 
 bool TGPCredentialStore::SystemWrite(const QString &AUser, const QString &APassword) {
-  QKeychain::WritePasswordJob job(ServiceName);
-  job.setKey(AUser);
-  job.setTextData(APassword);
-  bool noBackend = false;
-  const bool ok = RunJob(job, noBackend);
-  if (noBackend) FSystem = false;
-  return ok;
+  auto *job = new QKeychain::WritePasswordJob(ServiceName);
+  job->setKey(AUser);
+  job->setTextData(APassword);
+  const auto answer = RunJob(job);
+  if (NoBackend(*answer)) FSystem = false;
+  return Succeeded(*answer);
 }
 
 bool TGPCredentialStore::SystemDelete(const QString &AUser) {
-  QKeychain::DeletePasswordJob job(ServiceName);
-  job.setKey(AUser);
-  bool noBackend = false;
-  const bool ok = RunJob(job, noBackend);
-  if (noBackend) FSystem = false;
-  return ok;
+  auto *job = new QKeychain::DeletePasswordJob(ServiceName);
+  job->setKey(AUser);
+  const auto answer = RunJob(job);
+  if (NoBackend(*answer)) FSystem = false;
+  return Succeeded(*answer);
 }

@@ -32,7 +32,15 @@ struct TGPHttpRequest {
   bool HasBody = false;
   // A non-empty list makes the body a multipart form (TGPHttpConnection only).
   QList<TGPHttpPart> Parts;
+  // Connect and stall limit: the longest wait for the next byte either way.
   int TimeOutMs = 30000;
+  // The whole answer must have arrived within this time once the request is
+  // sent, so that a server dripping bytes cannot hold the request (0: none).
+  int DeadlineMs = 0;
+  // An answer (head and body) larger than this ends the request with an error.
+  qint64 MaxAnswerBytes = 64LL << 20;
+  // Set by the user's Stop or the client's end: the request ends at once.
+  const std::atomic<bool> *Cancel = nullptr;
   // Roots trusted in addition to the system's; certificate errors always fail.
   QList<QSslCertificate> CaCertificates;
 
@@ -43,7 +51,11 @@ struct TGPHttpResult {
   int Status = 0; // 0 when no HTTP answer arrived
   QString StatusText;
   QByteArray Body;
-  bool TransportError = false; // connection, TLS, time-out or cancel
+  bool TransportError = false; // connection, TLS, time-out, cancel or a limit
+  qint64 BytesRead = 0;        // of the answer, as far as it was read
+  // The answer was cut short: the manager's connection may still carry the
+  // rest of it, so the manager is not to be used again.
+  bool ManagerSpoiled = false;
   QString ErrorClass;
   QString ErrorText;
 
@@ -60,9 +72,15 @@ public:
                                const std::function<void()> &AOnTurn = {},
                                const std::atomic<bool> *ACancel = nullptr);
 
+  // Empty when AUrl may be used. The platform is reached over https only;
+  // plain http is allowed towards this computer (127.0.0.0/8, ::1, localhost).
+  static QString RefusedUrl(const QUrl &AUrl);
+
   // The calling thread's own manager; worker threads each get one, kept for the
   // thread's life so that connections are reused from task to task.
   static QNetworkAccessManager &ThreadManager();
+  // Replaces the calling thread's manager and closes its connections.
+  static void ReplaceThreadManager();
 
   // The Content-Disposition value of a form part.
   static QByteArray FormDisposition(const TGPHttpPart &APart);

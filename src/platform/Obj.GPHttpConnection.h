@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class QSslSocket;
@@ -36,11 +37,24 @@ public:
 
 private:
   enum class TOutcome { Done, Failed, FailedBeforeAnswer };
-  TOutcome Exchange(const QByteArray &AHead, const TGPHttpBody &ABody, int ATimeOut, TGPHttpResult &AResult);
-  TOutcome ReadAnswer(int ATimeOut, TGPHttpResult &AResult);
+  class TAnswerReader;
+  enum class TWait { Ready, TimedOut, Cancelled, Closed };
+  // Waits up to AMs (-1: no limit) for the socket to connect, to take bytes
+  // or to have bytes, in slices short enough that a Stop is seen at once.
+  enum class TWaitFor { Connected, Encrypted, Written, Readable };
+  TWait Wait(QSslSocket &ASocket, TWaitFor AFor, int AMs) const;
+  bool Cancelled() const { return FCancel && FCancel->load(); }
+  TOutcome Exchange(const QByteArray &AHead, const TGPHttpBody &ABody, TGPHttpResult &AResult);
+  TOutcome ReadAnswer(TGPHttpResult &AResult);
   bool StillOpen();
   bool Connect(const TGPHttpRequest &ARequest, const QString &AKey, TGPHttpResult &AResult);
   void Close();
+
+  // Limits of the request being run.
+  int FStallMs = -1;
+  int FDeadlineMs = 0;
+  qint64 FMaxAnswer = 0;
+  const std::atomic<bool> *FCancel = nullptr;
 
   std::unique_ptr<QSslSocket> FSocket;
   QString FKey; // scheme, host, port and trusted roots of the open connection

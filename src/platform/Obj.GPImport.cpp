@@ -24,8 +24,7 @@ QStringList TGPImport::DistinctAlbums(const TCsvList &ACsv) {
 void TGPImport::KeepAlbums(TCsvList &ACsv, const QStringList &AAlbums) {
   QSet<QString> keep;
   for (const QString &a : AAlbums) keep.insert(a.toUpper());
-  for (int i = ACsv.Count() - 1; i >= 0; --i)
-    if (!keep.contains(ACsv.GetValueStr(i, QStringLiteral("Album")).toUpper())) ACsv.Delete(i);
+  ACsv.DeleteWhere([&](int AIndex) { return !keep.contains(ACsv.GetValueStr(AIndex, QStringLiteral("Album")).toUpper()); });
 }
 
 TGPImport::TResult TGPImport::Run(TGPApi &AApi, TMatJob &AJob, const QStringList &AAlbums,

@@ -12,6 +12,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 namespace {
 
 struct TRun {
@@ -165,4 +177,73 @@ TEST_F(CliPlatform, UploadRendersTheJobIntoTeamAlbums) {
   EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
   EXPECT_EQ(Fake.Uploads().size(), uploads.size());
   EXPECT_EQ(Run({QStringLiteral("upload"), jobDir, QStringLiteral("--album-names"), QStringLiteral("Nope")}).ExitCode, 2);
+}
+
+// Ctrl+C at the hidden password prompt ends the program and leaves the
+// terminal echoing again. The prompt runs on a pseudo-terminal of the test's.
+TEST_F(CliPlatform, InterruptAtThePasswordPromptRestoresEcho) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ECHO);
+
+  Env.remove(QStringLiteral("ZELBO_GP_PASSWORD"));
+  std::vector<QByteArray> envBytes;
+  for (const QString &e : Env.toStringList()) envBytes.push_back(e.toLocal8Bit());
+  std::vector<char *> envp;
+  for (QByteArray &e : envBytes) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  QByteArray program(ZELBO_CLI_PATH);
+  QByteArray platform("platform");
+  QByteArray jobs("jobs");
+  char *argv[] = {program.data(), platform.data(), jobs.data(), nullptr};
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+
+  // Wait for the prompt, then type Ctrl+C.
+  QByteArray shown;
+  QElapsedTimer watch;
+  watch.start();
+  while (!shown.contains("Password for") && watch.elapsed() < 60000) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 200) > 0) {
+      char buf[512];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) shown.append(buf, n);
+    }
+  }
+  ASSERT_TRUE(shown.contains("Password for")) << shown.toStdString();
+  termios atPrompt{};
+  ASSERT_EQ(tcgetattr(slave, &atPrompt), 0);
+  EXPECT_FALSE(atPrompt.c_lflag & ECHO) << "the password is not shown";
+  ASSERT_EQ(write(master, "\x03", 1), 1);
+
+  int status = 0;
+  pid_t done = 0;
+  watch.restart();
+  while ((done = waitpid(child, &status, WNOHANG)) == 0 && watch.elapsed() < 20000) usleep(20000);
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_EQ(done, child) << "Ctrl+C did not end the prompt";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_TRUE(after.c_lflag & ECHO);
+  close(master);
+  close(slave);
 }

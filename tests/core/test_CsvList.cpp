@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
@@ -209,6 +213,52 @@ TEST(CsvList, StreamFailuresAreReportedAndLoseNothing) {
   ASSERT_EQ(sink.Entries().size(), 2);
   EXPECT_EQ(sink.Entries()[0].Message, S("Error in TCsvList.LoadFromStream"));
   EXPECT_EQ(sink.Entries()[1].Message, S("Error in TCsvList.SaveToStream"));
+}
+
+TEST(CsvList, DeleteWhereDropsInOnePassAndKeepsOrder) {
+  TCsvList csv;
+  csv.LoadFromString(S("n,keep\r\n0,y\r\n1,n\r\n2,n\r\n3,y\r\n4,y\r\n5,n\r\n"));
+  std::vector<int> asked;
+  csv.DeleteWhere([&](int AIndex) {
+    asked.push_back(AIndex);
+    return csv.GetValueStr(AIndex, S("keep")) == S("n");
+  });
+  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  ASSERT_EQ(csv.Count(), 3);
+  EXPECT_EQ(csv.Lines(0), S("0,y"));
+  EXPECT_EQ(csv.GetValueStr(1, S("n")), S("3"));
+  EXPECT_EQ(csv.Lines(2), S("4,y"));
+  csv.DeleteWhere([](int) { return true; });
+  EXPECT_EQ(csv.Count(), 0);
+}
+
+// A disk that takes no more (here: a file size limit) fails the save with an
+// error, and the file keeps its old content.
+TEST(CsvList, SaveToFileRaisesWhenTheWriteFails) {
+  QTemporaryDir tmp;
+  const QString f = tmp.filePath(S("t.csv"));
+  WriteFileBytes(f, "a\r\nold\r\n");
+  TnRecordingMessageSink sink;
+  TCsvList csv;
+  csv.SetMessageSink(&sink);
+  csv.SetHeader(S("a"));
+  for (int i = 0; i < 5000; ++i) csv.Add(S("row-%1-with-some-text").arg(i)); // beyond the write buffer
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool raised = false;
+  try {
+    csv.SaveToFile(f);
+  } catch (const EInOutError &) {
+    raised = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(ReadFileBytes(f), QByteArray("a\r\nold\r\n"));
 }
 
 TEST(CsvList, DelimiterAndQuoteEstimatedWhenUnset) {

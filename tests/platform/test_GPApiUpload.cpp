@@ -143,7 +143,8 @@ TEST_F(GPApiUpload, TwoAlbumsWithFilesAlreadyOnThePlatform) {
 
 TEST_F(GPApiUpload, FailuresAreCountedAndReported) {
   Api.UploadOverwrite = true;
-  // The first album creation fails, so "B" gets the id -1 and the platform refuses its file.
+  // The first album creation fails, so "B" gets the id -1 and the platform
+  // refuses its file: an error with the platform's status.
   Fake.AddFault({QStringLiteral("/galleries"), 1, TFakePlatform::TFaultKind::Status, 500});
   Api.UploadList.push_back({QStringLiteral("B"), 0, MakeFile(QStringLiteral("refused.jpg"), 1), QString()});
   Api.UploadList.push_back({QStringLiteral("A"), 0, MakeFile(QStringLiteral("ok.jpg"), 0), QString()});
@@ -151,18 +152,19 @@ TEST_F(GPApiUpload, FailuresAreCountedAndReported) {
   EXPECT_FALSE(Api.TASK_UploadPhotos());
   EXPECT_EQ(Api.UploadList[0].GalleryID, -1);
   EXPECT_EQ(Api.NumPhotosUpLoaded(), 1);
-  EXPECT_EQ(Api.NumUploadErrors(), 1);
-  EXPECT_TRUE(Api.Log.last().contains(QStringLiteral("1 / 3 Photos uploaded (0 skipped, 1 errors)")));
+  EXPECT_EQ(Api.NumUploadErrors(), 2);
+  EXPECT_TRUE(Api.Log.last().contains(QStringLiteral("1 / 3 Photos uploaded (0 skipped, 2 errors)")));
+  EXPECT_TRUE(LogAllContains(QStringLiteral("The platform refused the upload of \"refused.jpg\": 422 Unprocessable Entity")));
   EXPECT_TRUE(LogAllContains(QStringLiteral("[UTC]: EInOutError: The file \"") + Dir.filePath(QStringLiteral("missing.jpg"))));
   EXPECT_GE(Api.Log.indexOf(QRegularExpression(QStringLiteral(".*: Uploading: Error occured\\."))), 0);
 
-  // An answer that is not JSON is an error too.
+  // A refusal whose answer is not JSON is an error too.
   Api.UploadList.erase(Api.UploadList.begin(), Api.UploadList.begin() + 2);
   Api.UploadList[0].FileName = MakeFile(QStringLiteral("again.jpg"), 3);
   Fake.AddFault({QStringLiteral("/upload"), 1, TFakePlatform::TFaultKind::Status, 502});
   EXPECT_FALSE(Api.TASK_UploadPhotos());
   EXPECT_EQ(Api.NumUploadErrors(), 1);
-  EXPECT_TRUE(LogAllContains(QStringLiteral("is not JSON: injected fault")));
+  EXPECT_TRUE(LogAllContains(QStringLiteral("refused the upload of \"again.jpg\": 502")));
 
   Api.UploadList.clear();
   EXPECT_FALSE(Api.TASK_UploadPhotos());
@@ -271,7 +273,7 @@ TEST_F(GPApiUpload, BrokenAnswersCountAsErrors) {
   Api.UploadList.clear();
   Api.UploadList.push_back({QStringLiteral("A"), 0, MakeFile(QStringLiteral("after.jpg"), 9), QString()});
   EXPECT_TRUE(Api.TASK_UploadPhotos());
-  EXPECT_TRUE(LogAllContains(QStringLiteral("The answer timed out")));
+  EXPECT_TRUE(LogAllContains(QStringLiteral("The answer did not arrive within 400 ms")));
 }
 
 using GPApiUploadTls = PlatformTlsTest;

@@ -203,6 +203,11 @@ private:
     auto send = [this, sock, AConn, answer, closeAfter, dropAfter]() {
       if (!sock) return;
       AConn->Busy = false;
+      if (answer.Hostile) {
+        AConn->Busy = true; // the connection serves nothing else
+        ServeHostile(sock, *answer.Hostile);
+        return;
+      }
       if (answer.Faulted && answer.Fault == TFakePlatform::TFaultKind::Drop) {
         sock->abort();
         return;
@@ -245,6 +250,75 @@ private:
       QTimer::singleShot(answer.DelayMs, ASocket, send);
     } else {
       send();
+    }
+  }
+
+  void ServeHostile(QTcpSocket *ASocket, const TFakePlatform::THostile &AHostile) {
+    using K = TFakePlatform::THostileKind;
+    QPointer<QTcpSocket> sock(ASocket);
+    const auto write = [this, sock](const QByteArray &ABytes) {
+      if (!sock) return false;
+      const qint64 n = sock->write(ABytes);
+      if (n > 0) FOwner.FHostileBytes.fetch_add(n);
+      return n == ABytes.size();
+    };
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const QByteArray answer = "{\"resource_id\":\"1\"}";
+    // Endless kinds: a head, then pieces for as long as the client takes them.
+    const auto pump = [this, sock, write](const QByteArray &AHead, const QByteArray &APiece) {
+      write(AHead);
+      const auto refill = [sock, write, APiece]() {
+        // A socket whose peer has gone takes nothing more.
+        while (sock && sock->state() == QAbstractSocket::ConnectedState && sock->bytesToWrite() < 256 * 1024)
+          if (!write(APiece)) break;
+      };
+      QObject::connect(sock, &QTcpSocket::bytesWritten, sock, refill);
+      refill();
+    };
+    switch (AHostile.Kind) {
+    case K::EndlessChunkedBody:
+      pump(ok + "Transfer-Encoding: chunked\r\n\r\n", "1000\r\n" + QByteArray(4096, 'a') + "\r\n");
+      return;
+    case K::EndlessHeaders:
+      pump(ok, "X-Filler: " + QByteArray(1000, 'h') + "\r\n");
+      return;
+    case K::EndlessInterim:
+      pump(QByteArray(), "HTTP/1.1 100 Continue\r\n\r\n");
+      return;
+    case K::EndlessTrailers:
+      pump(ok + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(answer.size(), 16) + "\r\n" + answer +
+               "\r\n0\r\n",
+           "X-Trailer: " + QByteArray(1000, 't') + "\r\n");
+      return;
+    case K::SlowDrip: {
+      const QByteArray all = ok + "Content-Length: 400\r\n\r\n" + answer + QByteArray(400 - answer.size(), ' ');
+      auto *timer = new QTimer(sock);
+      auto next = std::make_shared<qsizetype>(0);
+      QObject::connect(timer, &QTimer::timeout, sock, [write, all, next, timer]() {
+        if (*next >= all.size()) return timer->stop();
+        write(all.mid((*next)++, 1));
+      });
+      timer->start(50);
+      return;
+    }
+    case K::Stall:
+      write(ok + "Content-Length: 100\r\n\r\n{\"res");
+      return;
+    case K::LongerThanSent:
+      write(ok + "Content-Length: 1000\r\n\r\n" + answer);
+      sock->disconnectFromHost();
+      return;
+    case K::ShorterThanSent:
+      write(ok + "Content-Length: 5\r\n\r\n" + answer);
+      return;
+    case K::ChunkSizeOverflow:
+      write(ok + "Transfer-Encoding: chunked\r\n\r\n7\r\n{\"a\":1}\r\n7ffffffffffffffa\r\nxyz\r\n");
+      return;
+    case K::Redirect:
+      write("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + AHostile.RedirectTo.toUtf8() +
+            "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+      sock->disconnectFromHost();
+      return;
     }
   }
 
@@ -314,6 +388,11 @@ void TFakePlatform::SetMetadataReadyAfter(int AAttempts) {
 void TFakePlatform::AddFault(const TFault &AFault) {
   QMutexLocker lock(&FMutex);
   FFaults.append(AFault);
+}
+
+void TFakePlatform::AddHostile(const THostile &AHostile) {
+  QMutexLocker lock(&FMutex);
+  FHostiles.append(AHostile);
 }
 
 void TFakePlatform::SetFailFirstPercent(int APercent) {
@@ -400,6 +479,13 @@ TFakePlatform::TAnswer TFakePlatform::Handle(const QByteArray &AMethod, const QS
 
 TFakePlatform::TAnswer TFakePlatform::Answer(const QByteArray &AMethod, const QString &APath,
                                              const QMap<QByteArray, QByteArray> &AHeaders, QByteArrayView ABody) {
+  for (THostile &h : FHostiles) {
+    if (h.Times <= 0 || !APath.contains(h.PathContains)) continue;
+    --h.Times;
+    TAnswer a;
+    a.Hostile = h;
+    return a;
+  }
   TAnswer fault;
   for (TFault &f : FFaults) {
     if (f.Times <= 0 || !APath.contains(f.PathContains)) continue;

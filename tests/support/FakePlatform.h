@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -69,6 +70,30 @@ public:
     int Status = 500;
     int DelayMs = 0;
   };
+
+  // Answers of a broken or hostile server, for requests whose path contains
+  // PathContains (checked before the faults above).
+  enum class THostileKind {
+    EndlessChunkedBody, // chunks for as long as the client reads
+    EndlessHeaders,     // header lines for as long as the client reads
+    EndlessInterim,     // "100 Continue" answers for as long as the client reads
+    EndlessTrailers,    // a last chunk, then trailer lines without end
+    SlowDrip,           // a sound answer, one byte every 50 ms
+    Stall,              // the head and a few bytes, then nothing on an open connection
+    LongerThanSent,     // a length beyond the bytes sent, then the connection closes
+    ShorterThanSent,    // a length short of the bytes sent
+    ChunkSizeOverflow,  // a chunk size near the 64-bit limit
+    Redirect,           // 307 to RedirectTo
+  };
+  struct THostile {
+    QString PathContains;
+    THostileKind Kind = THostileKind::Stall;
+    QString RedirectTo;
+    int Times = 1;
+  };
+  void AddHostile(const THostile &AHostile);
+  // Bytes the hostile answers have sent so far.
+  qint64 HostileBytesSent() const { return FHostileBytes.load(); }
 
   explicit TFakePlatform(bool ATls = false);
   ~TFakePlatform();
@@ -129,6 +154,7 @@ private:
     int DelayMs = 0;
     bool CloseAfter = false;
     bool Chunked = false;
+    std::optional<THostile> Hostile;
   };
   TAnswer Handle(const QByteArray &AMethod, const QString &APath, const QMap<QByteArray, QByteArray> &AHeaders,
                  QByteArrayView ABody, int AConnection);
@@ -150,6 +176,8 @@ private:
   int FMetadataReadyAfter = 1;
   QMap<qint64, int> FMetadataAttempts;
   QList<TFault> FFaults;
+  QList<THostile> FHostiles;
+  std::atomic<qint64> FHostileBytes{0};
   int FFailFirstPercent = 0;
   bool FCloseAfterAnswer = false;
   bool FChunked = false;
