@@ -1,5 +1,7 @@
 #include "Obj.DocRenderer.h"
 
+#include <cmath>
+
 TDocRenderer::TDocRenderer(TnMessageSink *AMessageSink) {
   FDoc.SetMessageSink(AMessageSink);
   FClient.DocTree = &FDoc;
@@ -32,4 +34,17 @@ int TDocRenderer::Repaint(const TnStringList &APlaceholders) {
   FViewer.MissingImageCount = 0;
   FDoc.ClientsUpdateItems(nullptr);
   return FViewer.MissingImageCount;
+}
+
+void TDocRenderer::Snapshot(QImage &ABitmap) {
+  FViewer.MakeScreenShot(ABitmap);
+  const PDocNode page = FDoc.Page();
+  if (ABitmap.isNull() || !page) return;
+  double dpi = double(page->Data()->DPI);
+  // A page too large for a bitmap is made smaller, and so is its resolution.
+  if (page->Data()->SizeX > 0) dpi *= double(ABitmap.width()) / double(page->Data()->SizeX);
+  if (!(dpi > 0) || dpi > 100000) return;
+  const int dpm = int(std::lround(dpi / 0.0254));
+  ABitmap.setDotsPerMeterX(dpm);
+  ABitmap.setDotsPerMeterY(dpm);
 }

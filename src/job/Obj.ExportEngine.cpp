@@ -24,12 +24,12 @@ struct TTask {
   QString EditText; // null: the template's own state
   TnStringList Placeholders;
   TOutputImage::TRequest Request;
-  bool WantImage = false;
+  bool WantPdfPage = false;
 };
 
 struct TResult {
   TOutputResult Kind = TOutputResult::Made;
-  QImage Image;
+  TPdfPage Page;
   std::exception_ptr Error;
   QList<TnRecordingMessageSink::TEntry> Messages;
 };
@@ -92,7 +92,7 @@ struct TExportEngine::TImpl {
   void WorkerMain() {
     TnRecordingMessageSink sink;
     TDocRenderer renderer(&sink);
-    // Painted over for every image unless the image goes on to the PDF.
+    // Painted over for every image: only the encoded page goes on to the PDF.
     QImage bitmap;
     for (;;) {
       TTask task;
@@ -112,11 +112,8 @@ struct TExportEngine::TImpl {
         // Always from the template's own state, so an image never depends on
         // which images this worker made before.
         if (!task.EditText.isNull()) renderer.Doc().UpdateDocItemsFromCommaText(task.EditText);
-        if (task.WantImage) {
-          result.Kind = TOutputImage::Render(renderer, task.Placeholders, task.Request, result.Image);
-        } else {
-          result.Kind = TOutputImage::Render(renderer, task.Placeholders, task.Request, bitmap);
-        }
+        result.Kind = TOutputImage::Render(renderer, task.Placeholders, task.Request, bitmap,
+                                           task.WantPdfPage ? &result.Page : nullptr);
       } catch (...) {
         result.Error = std::current_exception();
       }
@@ -200,7 +197,7 @@ bool TExportEngine::Run() {
           Stop();
         } else if (!error) {
           try {
-            if (pdf && result->Kind == TOutputResult::Made) pdf->AddPage(result->Image);
+            if (pdf && result->Kind == TOutputResult::Made) pdf->AddPage(result->Page);
             finish(head, result->Kind);
           } catch (...) {
             error = std::current_exception();
@@ -265,7 +262,7 @@ bool TExportEngine::Run() {
                 TOutputImage::CommentFor(imageType, indiv ? indiv->NameValues.GetValue(QStringLiteral("Barcode")) : QString());
             task.Request.Quality = Options.Quality;
             task.Request.SkipImagesWithMissingPhotos = Options.SkipImagesWithMissingPhotos;
-            task.WantImage = pdf != nullptr;
+            task.WantPdfPage = pdf != nullptr;
             dispatched.insert(entry.FileName);
             impl.Post(std::move(task));
             ++inFlight;
