@@ -34,8 +34,10 @@ struct TResult {
   QList<TnRecordingMessageSink::TEntry> Messages;
 };
 
+} // namespace
+
 // A combination in walk order, waiting for its result.
-struct TPending {
+struct TExportEngine::TPending {
   int Index = 0;
   bool HasImage = false;              // false: a group without individuals
   std::optional<TOutputResult> Known; // decided without rendering
@@ -43,8 +45,6 @@ struct TPending {
   QString PhotoType;
   QString GalleryName;
 };
-
-} // namespace
 
 struct TExportEngine::TImpl {
   std::mutex Mutex;
@@ -144,161 +144,180 @@ QString TExportEngine::ResultText() const {
   return text;
 }
 
-bool TExportEngine::Run() {
+// What one run keeps between its steps.
+struct TExportEngine::TRun {
+  explicit TRun(TnMessageSink &ASink) : Sink(ASink) {}
+  TnMessageSink &Sink;
+  std::unique_ptr<TPdfOutput> Pdf;
+  std::optional<TOutputAlbumType> Grouping;
+  TImpl Pool;
+  // Enough work queued to keep every worker busy, few finished pages held.
+  int MaxInFlight = 2;
+  int InFlight = 0;
+  std::deque<TPending> Pending;
+  QSet<QString> Dispatched;
+  std::exception_ptr Error;
+};
+
+void TExportEngine::BeginRun() {
   FStop.store(false);
   FStopped = false;
   FProgress = TExportProgress();
   FUploadList.clear();
   FPdfWritten.clear();
-  TnMessageSink &sink = MessageSinkOrStdErr(MessageSink);
+  FProgress.Total = FJob.Lists.Count();
+  FJob.Lists.FillGroupList();
+}
 
-  TFilteredLists &lists = FJob.Lists;
-  FProgress.Total = lists.Count();
-  lists.FillGroupList();
-
-  std::unique_ptr<TPdfOutput> pdf;
-  if (!Options.PlatformMode && Options.MakePdf) pdf = std::make_unique<TPdfOutput>(FJob.PdfFilename());
-  const std::optional<TOutputAlbumType> grouping = FJob.GetOutputAlbumType();
-
-  TImpl impl;
+bool TExportEngine::Run() {
+  BeginRun();
+  TRun run(MessageSinkOrStdErr(MessageSink));
+  if (!Options.PlatformMode && Options.MakePdf) run.Pdf = std::make_unique<TPdfOutput>(FJob.PdfFilename());
+  run.Grouping = FJob.GetOutputAlbumType();
   const int threads = ThreadCount();
-  impl.Start(threads);
-  // Enough work queued to keep every worker busy, few finished pages held.
-  const int maxInFlight = 2 * threads;
-
-  std::deque<TPending> pending;
-  QSet<QString> dispatched;
-  std::exception_ptr error;
-  int inFlight = 0;
-
-  auto finish = [&](TPending &APending, TOutputResult AKind) {
-    switch (AKind) {
-    case TOutputResult::Made: ++FProgress.Made; break;
-    case TOutputResult::Existed: ++FProgress.Existing; break;
-    case TOutputResult::MissingPhotos: ++FProgress.MissingPhotos; break;
-    }
-    // Every non-empty export file of a combination goes to the upload, also
-    // one that existed before.
-    if (TnFile::FileSize(APending.FileName) > 0 && !APending.GalleryName.isEmpty())
-      FUploadList.push_back({APending.FileName, APending.PhotoType, APending.GalleryName});
-  };
-
-  // Takes the finished combinations at the head of the walk order.
-  auto collect = [&](bool AWait) {
-    while (!pending.empty()) {
-      TPending &head = pending.front();
-      if (head.HasImage && !head.Known) {
-        std::optional<TResult> result = impl.Take(head.Index, AWait);
-        if (!result) return;
-        --inFlight;
-        for (const auto &m : result->Messages) sink.ShowMessage(m.Kind, m.Message);
-        if (result->Error) {
-          if (!error) error = result->Error;
-          Stop();
-        } else if (!error) {
-          try {
-            if (pdf && result->Kind == TOutputResult::Made) pdf->AddPage(result->Page);
-            finish(head, result->Kind);
-          } catch (...) {
-            error = std::current_exception();
-            Stop();
-          }
-        }
-      } else if (head.HasImage && !error) {
-        finish(head, *head.Known);
-      }
-      pending.pop_front();
-      if (!error) {
-        ++FProgress.Done;
-        if (OnProgress) OnProgress(FProgress);
-      }
-      AWait = false;
-    }
-  };
+  run.MaxInFlight = 2 * threads;
+  run.Pool.Start(threads);
 
   bool walkComplete = false;
-  int index = 0;
   try {
-    if (lists.First()) {
-      lists.First();
-      for (;;) {
-        TPending entry;
-        entry.Index = index++;
-        const TFilteredItem *tmp = lists.TmpList.CurrentItem();
-        if (tmp && lists.IndivList.Count() > 0) {
-          entry.HasImage = true;
-          const QString templateFile = tmp->NameValues.GetValue(QStringLiteral("Filename"));
-          const QString imageType = tmp->NameValues.GetValue(QStringLiteral("OutputImageType"));
-          const TFilteredItem *group = lists.GroupList.CurrentItem();
-          const TFilteredItem *indiv = lists.IndivList.CurrentItem();
-          entry.FileName = FJob.MakeExportFilename(templateFile);
-          entry.PhotoType = imageType;
-          if (grouping) {
-            switch (*grouping) {
-            case TOutputAlbumType::Flat: entry.GalleryName = QStringLiteral("Zelbo"); break;
-            case TOutputAlbumType::Template:
-              entry.GalleryName = tmp->NameValues.GetValue(QStringLiteral("OutputAlbumName"));
-              break;
-            case TOutputAlbumType::Team:
-              if (group) entry.GalleryName = group->NameValues.GetValue(QStringLiteral("album"));
-              break;
-            case TOutputAlbumType::Code:
-              if (indiv) entry.GalleryName = indiv->NameValues.GetValue(QStringLiteral("Access Code"));
-              break;
-            }
-          }
-          // A name met before in this run counts as existing, as it would
-          // when the images were made one after the other.
-          if (!Options.Overwrite && (dispatched.contains(entry.FileName) || TnFile::FileExists(entry.FileName))) {
-            entry.Known = TOutputResult::Existed;
-          } else {
-            TTask task;
-            task.Index = entry.Index;
-            task.Template = templateFile;
-            task.EditText = FJob.EditedDocText(templateFile);
-            task.Placeholders = lists.PlaceholderList;
-            task.Request.FileName = entry.FileName;
-            task.Request.Comment =
-                TOutputImage::CommentFor(imageType, indiv ? indiv->NameValues.GetValue(QStringLiteral("Barcode")) : QString());
-            task.Request.Quality = Options.Quality;
-            task.Request.SkipImagesWithMissingPhotos = Options.SkipImagesWithMissingPhotos;
-            task.WantPdfPage = pdf != nullptr;
-            dispatched.insert(entry.FileName);
-            impl.Post(std::move(task));
-            ++inFlight;
-          }
-        }
-        pending.push_back(std::move(entry));
-        collect(false);
-        while (inFlight >= maxInFlight) {
-          collect(true);
-          if (OnIdle) OnIdle();
-        }
-        if (StopRequested()) break;
-        if (!lists.Next()) {
-          walkComplete = true;
-          break;
-        }
-      }
-    } else {
-      walkComplete = true;
-    }
+    walkComplete = Walk(run);
   } catch (...) {
-    if (!error) error = std::current_exception();
+    if (!run.Error) run.Error = std::current_exception();
     Stop();
   }
+  Drain(run);
+  run.Pool.Close();
+  return Finish(run, walkComplete);
+}
 
-  while (!pending.empty()) {
-    collect(true);
+bool TExportEngine::Walk(TRun &ARun) {
+  TFilteredLists &lists = FJob.Lists;
+  if (!lists.First()) return true;
+  lists.First();
+  for (int index = 0;; ++index) {
+    TPending entry = Prepare(ARun, index);
+    if (entry.HasImage && !entry.Known) Dispatch(ARun, entry);
+    ARun.Pending.push_back(std::move(entry));
+    Collect(ARun, false);
+    while (ARun.InFlight >= ARun.MaxInFlight) {
+      Collect(ARun, true);
+      if (OnIdle) OnIdle();
+    }
+    if (StopRequested()) return false;
+    if (!lists.Next()) return true;
+  }
+}
+
+TExportEngine::TPending TExportEngine::Prepare(TRun &ARun, int AIndex) {
+  TFilteredLists &lists = FJob.Lists;
+  TPending entry;
+  entry.Index = AIndex;
+  const TFilteredItem *tmp = lists.TmpList.CurrentItem();
+  if (!tmp || lists.IndivList.Count() == 0) return entry;
+  entry.HasImage = true;
+  const TFilteredItem *group = lists.GroupList.CurrentItem();
+  const TFilteredItem *indiv = lists.IndivList.CurrentItem();
+  entry.FileName = FJob.MakeExportFilename(tmp->NameValues.GetValue(QStringLiteral("Filename")));
+  entry.PhotoType = tmp->NameValues.GetValue(QStringLiteral("OutputImageType"));
+  if (ARun.Grouping) {
+    switch (*ARun.Grouping) {
+    case TOutputAlbumType::Flat: entry.GalleryName = QStringLiteral("Zelbo"); break;
+    case TOutputAlbumType::Template:
+      entry.GalleryName = tmp->NameValues.GetValue(QStringLiteral("OutputAlbumName"));
+      break;
+    case TOutputAlbumType::Team:
+      if (group) entry.GalleryName = group->NameValues.GetValue(QStringLiteral("album"));
+      break;
+    case TOutputAlbumType::Code:
+      if (indiv) entry.GalleryName = indiv->NameValues.GetValue(QStringLiteral("Access Code"));
+      break;
+    }
+  }
+  // A name met before in this run counts as existing, as it would when the
+  // images were made one after the other.
+  if (!Options.Overwrite && (ARun.Dispatched.contains(entry.FileName) || TnFile::FileExists(entry.FileName)))
+    entry.Known = TOutputResult::Existed;
+  return entry;
+}
+
+void TExportEngine::Dispatch(TRun &ARun, const TPending &AEntry) {
+  TFilteredLists &lists = FJob.Lists;
+  const TFilteredItem *tmp = lists.TmpList.CurrentItem();
+  const TFilteredItem *indiv = lists.IndivList.CurrentItem();
+  const QString templateFile = tmp->NameValues.GetValue(QStringLiteral("Filename"));
+  TTask task;
+  task.Index = AEntry.Index;
+  task.Template = templateFile;
+  task.EditText = FJob.EditedDocText(templateFile);
+  task.Placeholders = lists.PlaceholderList;
+  task.Request.FileName = AEntry.FileName;
+  task.Request.Comment = TOutputImage::CommentFor(
+      AEntry.PhotoType, indiv ? indiv->NameValues.GetValue(QStringLiteral("Barcode")) : QString());
+  task.Request.Quality = Options.Quality;
+  task.Request.SkipImagesWithMissingPhotos = Options.SkipImagesWithMissingPhotos;
+  task.WantPdfPage = ARun.Pdf != nullptr;
+  ARun.Dispatched.insert(AEntry.FileName);
+  ARun.Pool.Post(std::move(task));
+  ++ARun.InFlight;
+}
+
+void TExportEngine::Count(const TPending &AEntry, TOutputResult AKind) {
+  switch (AKind) {
+  case TOutputResult::Made: ++FProgress.Made; break;
+  case TOutputResult::Existed: ++FProgress.Existing; break;
+  case TOutputResult::MissingPhotos: ++FProgress.MissingPhotos; break;
+  }
+  // Every non-empty export file of a combination goes to the upload, also
+  // one that existed before.
+  if (TnFile::FileSize(AEntry.FileName) > 0 && !AEntry.GalleryName.isEmpty())
+    FUploadList.push_back({AEntry.FileName, AEntry.PhotoType, AEntry.GalleryName});
+}
+
+void TExportEngine::Collect(TRun &ARun, bool AWait) {
+  while (!ARun.Pending.empty()) {
+    TPending &head = ARun.Pending.front();
+    if (head.HasImage && !head.Known) {
+      std::optional<TResult> result = ARun.Pool.Take(head.Index, AWait);
+      if (!result) return;
+      --ARun.InFlight;
+      for (const auto &m : result->Messages) ARun.Sink.ShowMessage(m.Kind, m.Message);
+      if (result->Error) {
+        if (!ARun.Error) ARun.Error = result->Error;
+        Stop();
+      } else if (!ARun.Error) {
+        try {
+          if (ARun.Pdf && result->Kind == TOutputResult::Made) ARun.Pdf->AddPage(result->Page);
+          Count(head, result->Kind);
+        } catch (...) {
+          ARun.Error = std::current_exception();
+          Stop();
+        }
+      }
+    } else if (head.HasImage && !ARun.Error) {
+      Count(head, *head.Known);
+    }
+    ARun.Pending.pop_front();
+    if (!ARun.Error) {
+      ++FProgress.Done;
+      if (OnProgress) OnProgress(FProgress);
+    }
+    AWait = false;
+  }
+}
+
+void TExportEngine::Drain(TRun &ARun) {
+  while (!ARun.Pending.empty()) {
+    Collect(ARun, true);
     if (OnIdle) OnIdle();
   }
-  impl.Close();
+}
 
-  if (error) {
-    if (pdf) pdf->Cancel();
-    std::rethrow_exception(error);
+bool TExportEngine::Finish(TRun &ARun, bool AWalkComplete) {
+  if (ARun.Error) {
+    if (ARun.Pdf) ARun.Pdf->Cancel();
+    std::rethrow_exception(ARun.Error);
   }
-  FStopped = !walkComplete;
-  if (pdf && pdf->Finish()) FPdfWritten = pdf->Filename();
+  FStopped = !AWalkComplete;
+  if (ARun.Pdf && ARun.Pdf->Finish()) FPdfWritten = ARun.Pdf->Filename();
   return !FStopped;
 }
