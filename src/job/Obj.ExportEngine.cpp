@@ -55,17 +55,23 @@ struct TExportEngine::TImpl {
   bool Closing = false;
   std::vector<std::thread> Workers;
 
+  // Whatever ends the run, no worker outlives the pool.
+  ~TImpl() { Close(); }
+
   void Start(int ACount) {
     for (int i = 0; i < ACount; ++i) Workers.emplace_back([this] { WorkerMain(); });
   }
 
-  void Close() {
+  // The workers finish the image in hand; tasks not yet begun are dropped.
+  void Close() noexcept {
     {
       std::lock_guard lock(Mutex);
       Closing = true;
+      Tasks.clear();
     }
     TaskReady.notify_all();
-    for (std::thread &t : Workers) t.join();
+    for (std::thread &t : Workers)
+      if (t.joinable()) t.join();
     Workers.clear();
   }
 
@@ -176,14 +182,13 @@ bool TExportEngine::Run() {
   run.Grouping = FJob.GetOutputAlbumType();
   const int threads = ThreadCount();
   run.MaxInFlight = 2 * threads;
-  run.Pool.Start(threads);
 
   bool walkComplete = false;
   try {
+    run.Pool.Start(threads);
     walkComplete = Walk(run);
   } catch (...) {
-    if (!run.Error) run.Error = std::current_exception();
-    Stop();
+    NoteError(run);
   }
   Drain(run);
   run.Pool.Close();
@@ -289,8 +294,7 @@ void TExportEngine::Collect(TRun &ARun, bool AWait) {
           if (ARun.Pdf && result->Kind == TOutputResult::Made) ARun.Pdf->AddPage(result->Page);
           Count(head, result->Kind);
         } catch (...) {
-          ARun.Error = std::current_exception();
-          Stop();
+          NoteError(ARun);
         }
       }
     } else if (head.HasImage && !ARun.Error) {
@@ -307,9 +311,19 @@ void TExportEngine::Collect(TRun &ARun, bool AWait) {
 
 void TExportEngine::Drain(TRun &ARun) {
   while (!ARun.Pending.empty()) {
-    Collect(ARun, true);
-    if (OnIdle) OnIdle();
+    try {
+      Collect(ARun, true);
+      if (OnIdle) OnIdle();
+    } catch (...) {
+      NoteError(ARun);
+      // Nothing more is handed out; what the workers hold still comes in.
+    }
   }
+}
+
+void TExportEngine::NoteError(TRun &ARun) {
+  if (!ARun.Error) ARun.Error = std::current_exception();
+  Stop();
 }
 
 bool TExportEngine::Finish(TRun &ARun, bool AWalkComplete) {

@@ -97,6 +97,8 @@ private:
   void Count(const TPending &AEntry, TOutputResult AKind);
   // Waits for everything handed out.
   void Drain(TRun &ARun);
+  // In a handler: the first error ends the run.
+  void NoteError(TRun &ARun);
   // Writes the PDF, or raises the run's error.
   bool Finish(TRun &ARun, bool AWalkComplete);
 

@@ -412,6 +412,29 @@ TEST(ExportEngine, ErrorsEndTheRunWithoutAPdf) {
   EXPECT_FALSE(QFile::exists(g.Dir.filePath(QStringLiteral("x"))));
 }
 
+TEST(ExportEngine, AnErrorOutsideTheWorkersEndsTheRunAndLeavesNoThread) {
+  auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+  const qsizetype before = threads();
+  // The last combinations are taken while the workers are being waited for
+  // at the end of the walk; an error there must end the run like any other.
+  for (int workers : {1, 2}) {
+    TExportJob f;
+    f.Engine = std::make_unique<TExportEngine>(f.Job);
+    f.Engine->Options.Threads = workers;
+    f.Engine->OnProgress = [&](const TExportProgress &AProgress) {
+      if (AProgress.Done == AProgress.Total) throw EInOutError(QStringLiteral("progress display failed"));
+    };
+    try {
+      f.Engine->Run();
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("progress display failed"));
+    }
+    EXPECT_FALSE(QFile::exists(f.Job.PdfFilename()));
+    EXPECT_EQ(threads(), before) << workers << " worker(s)";
+  }
+}
+
 TEST(ExportEngine, SaveDocImageFollowsOverwriteMissingAndGroupRules) {
   TExportJob f;
   TDocRenderer r;
