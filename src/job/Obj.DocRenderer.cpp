@@ -1,5 +1,7 @@
 #include "Obj.DocRenderer.h"
 
+#include "Obj.nErrors.h"
+
 #include <cmath>
 
 TDocRenderer::TDocRenderer(TnMessageSink *AMessageSink) {
@@ -21,6 +23,9 @@ void TDocRenderer::LoadTemplate(const QString &AFilename) {
   FTemplateFilename.clear();
   FTemplateLayers.clear();
   FDoc.LoadFromFile(AFilename);
+  // An unreadable template would paint blank pages that look like success.
+  if (!FDoc.LoadError().isEmpty())
+    throw EInOutError(QStringLiteral("Cannot read the template \"%1\": %2").arg(AFilename, FDoc.LoadError()));
   FTemplateFilename = AFilename;
   FTemplateLayers = FDoc.SaveDocItemsToCommaText();
 }

@@ -24,7 +24,7 @@ public:
 
   // Loads the template and remembers its own item state (its edited-items
   // text) so that edits of one image can be undone for the next. Raises
-  // EInOutError when the file cannot be opened.
+  // EInOutError when the file cannot be opened or read.
   void LoadTemplate(const QString &AFilename);
   const QString &TemplateFilename() const { return FTemplateFilename; }
   const QString &TemplateLayers() const { return FTemplateLayers; }

@@ -183,6 +183,10 @@ bool TExportEngine::Run() {
   const int threads = ThreadCount();
   run.MaxInFlight = 2 * threads;
 
+  // Every template is read before any image is made, so a damaged one ends
+  // the run before it has made blank images (or handed them to the upload).
+  CheckTemplates();
+
   bool walkComplete = false;
   try {
     run.Pool.Start(threads);
@@ -193,6 +197,19 @@ bool TExportEngine::Run() {
   Drain(run);
   run.Pool.Close();
   return Finish(run, walkComplete);
+}
+
+void TExportEngine::CheckTemplates() {
+  TnRecordingMessageSink quiet;
+  TDocRenderer probe(&quiet);
+  QSet<QString> seen;
+  const TFilteredList &templates = FJob.Lists.TmpList;
+  for (int i = 0; i < templates.Count(); ++i) {
+    const QString file = templates[i].NameValues.GetValue(QStringLiteral("Filename"));
+    if (seen.contains(file)) continue;
+    seen.insert(file);
+    probe.LoadTemplate(file);
+  }
 }
 
 bool TExportEngine::Walk(TRun &ARun) {

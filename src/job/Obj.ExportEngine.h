@@ -84,6 +84,8 @@ private:
   struct TPending;
 
   void BeginRun();
+  // Raises the error of the first template that cannot be read.
+  void CheckTemplates();
   // Walks the combinations, handing each to the workers; true when the walk
   // reached its end.
   bool Walk(TRun &ARun);

@@ -435,6 +435,27 @@ TEST(ExportEngine, AnErrorOutsideTheWorkersEndsTheRunAndLeavesNoThread) {
   }
 }
 
+TEST(ExportEngine, DamagedTemplateEndsTheRunBeforeAnyImage) {
+  for (bool platform : {false, true}) {
+    TExportJob f;
+    // The card is the second template: the composites would come first.
+    const QString card = f.Dir.filePath(QStringLiteral("Card.ZLayout"));
+    QByteArray bytes = testsupport::ReadFileBytes(card);
+    bytes.truncate(bytes.lastIndexOf("\nID=") + 40);
+    testsupport::WriteFileBytes(card, bytes);
+    try {
+      f.Export(2, false, platform);
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError &e) {
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot read the template \"%1\": ").arg(card)))
+          << e.Message().toStdString();
+    }
+    EXPECT_TRUE(QDir(f.ExportDir()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(f.Engine->UploadList().empty());
+    EXPECT_FALSE(QFile::exists(f.Job.PdfFilename()));
+  }
+}
+
 TEST(ExportEngine, SaveDocImageFollowsOverwriteMissingAndGroupRules) {
   TExportJob f;
   TDocRenderer r;
