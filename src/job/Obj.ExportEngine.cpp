@@ -5,6 +5,7 @@
 #include "Obj.OutputImage.h"
 #include "ToolClass.nFile.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <chrono>
@@ -162,6 +163,8 @@ struct TExportEngine::TRun {
   int InFlight = 0;
   std::deque<TPending> Pending;
   QSet<QString> Dispatched;
+  // Names being made now, with how many times.
+  QHash<QString, int> NamesInFlight;
   std::exception_ptr Error;
 };
 
@@ -278,6 +281,13 @@ void TExportEngine::Dispatch(TRun &ARun, const TPending &AEntry) {
   task.Request.Quality = Options.Quality;
   task.Request.SkipImagesWithMissingPhotos = Options.SkipImagesWithMissingPhotos;
   task.WantPdfPage = ARun.Pdf != nullptr;
+  // Two combinations of one name (overwriting): the later in walk order
+  // must write last, as it would one after the other.
+  while (ARun.NamesInFlight.contains(AEntry.FileName)) {
+    Collect(ARun, true);
+    if (OnIdle) OnIdle();
+  }
+  ++ARun.NamesInFlight[AEntry.FileName];
   ARun.Dispatched.insert(AEntry.FileName);
   ARun.Pool.Post(std::move(task));
   ++ARun.InFlight;
@@ -302,6 +312,7 @@ void TExportEngine::Collect(TRun &ARun, bool AWait) {
       std::optional<TResult> result = ARun.Pool.Take(head.Index, AWait);
       if (!result) return;
       --ARun.InFlight;
+      if (--ARun.NamesInFlight[head.FileName] <= 0) ARun.NamesInFlight.remove(head.FileName);
       for (const auto &m : result->Messages) ARun.Sink.ShowMessage(m.Kind, m.Message);
       if (result->Error) {
         if (!ARun.Error) ARun.Error = result->Error;

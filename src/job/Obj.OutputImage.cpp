@@ -6,6 +6,7 @@
 #include "ToolClass.nFile.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryFile>
 
@@ -336,7 +337,10 @@ TOutputResult Render(TDocRenderer &ARenderer, const TnStringList &APlaceholders,
   TnFile::ForceDirectoriesOfFile(ARequest.FileName);
   const int missing = ARenderer.Repaint(APlaceholders);
   if (ARequest.SkipImagesWithMissingPhotos && missing > 0) {
-    TnFile::CreateEmptyFile(ARequest.FileName, true);
+    // A good image made before stays: a photo that cannot be read today
+    // must not wipe it out.
+    if (TnFile::FileSize(ARequest.FileName) <= 0 || !QImageReader(ARequest.FileName).canRead())
+      TnFile::CreateEmptyFile(ARequest.FileName, true);
     return TOutputResult::MissingPhotos;
   }
   ARenderer.Snapshot(ABitmap);

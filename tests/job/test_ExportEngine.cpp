@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -453,6 +454,70 @@ TEST(ExportEngine, DamagedTemplateEndsTheRunBeforeAnyImage) {
     EXPECT_TRUE(QDir(f.ExportDir()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(f.Engine->UploadList().empty());
     EXPECT_FALSE(QFile::exists(f.Job.PdfFilename()));
+  }
+}
+
+TEST(ExportEngine, OverwritingKeepsAGoodImageWhosePhotoNoLongerDecodes) {
+  TExportJob f;
+  ASSERT_TRUE(f.Export(2, false));
+  const std::map<QString, QByteArray> before = Files(f.ExportDir());
+  testsupport::WriteFileBytes(f.Job.MakeImportFilename(QStringLiteral("ann1.jpg"), QStringLiteral("p1")),
+                              "not a JPEG at all");
+  ASSERT_TRUE(f.Export(2, true));
+  const TExportProgress &p = f.Engine->Progress();
+  // Ann's first photo is on a composite and on her card.
+  EXPECT_EQ(p.MissingPhotos, 2 + 2);
+  EXPECT_EQ(p.Made, 6 - 2);
+  const std::map<QString, QByteArray> after = Files(f.ExportDir());
+  ASSERT_EQ(after.size(), before.size());
+  int kept = 0;
+  for (const auto &[name, bytes] : before) {
+    EXPECT_EQ(after.at(name).isEmpty(), bytes.isEmpty()) << name.toStdString();
+    if (!bytes.isEmpty() && after.at(name) == bytes) ++kept;
+  }
+  // Output is the same for the same input, so every image is as it was.
+  EXPECT_EQ(kept, 6);
+}
+
+TEST(ExportEngine, OneNameMadeTwiceEndsWithTheLaterInWalkOrder) {
+  // Zed is Ann's second photo under the same photo file name: both
+  // combinations get one export name, and a run one image after the other
+  // leaves the second.
+  auto make = [](TExportJob &AJob) {
+    AJob.Job.CsvList.LoadFromString(QStringLiteral("album,Type,Access Code,Barcode,photo,photo_id,Firstname\r\n"
+                                                   "A,group,,,ga.jpg,g1,\r\n"
+                                                   "A,individual,AAA1,1001,ann1.jpg,p1,Ann\r\n"
+                                                   "A,individual,AAA1,1001,ann1.jpg,p9,Zed\r\n"));
+    Photo(40, 30, 0xFFCC2222u).save(AJob.Job.MakeImportFilename(QStringLiteral("ann1.jpg"), QStringLiteral("p9")), "JPG", 90);
+    AJob.Job.SaveCsvFile();
+    AJob.Job.Lists.Init();
+  };
+  // The job folders differ, so the names do: compare by walk position.
+  auto inWalkOrder = [](TExportJob &AJob) {
+    QList<QByteArray> r;
+    QSet<QString> seen;
+    TFilteredLists &l = AJob.Job.Lists;
+    for (bool ok = l.First(); ok; ok = l.Next()) {
+      if (l.IndivList.Count() == 0) continue;
+      const QString name =
+          AJob.Job.MakeExportFilename(l.TmpList.CurrentItem()->NameValues.GetValue(QStringLiteral("Filename")));
+      if (seen.contains(name)) continue;
+      seen.insert(name);
+      r << testsupport::ReadFileBytes(name);
+    }
+    return r;
+  };
+  TExportJob serial;
+  make(serial);
+  ASSERT_TRUE(serial.Export(1, true));
+  const QList<QByteArray> expected = inWalkOrder(serial);
+  // The composite of both photos has one name, the card (first photo) another.
+  ASSERT_EQ(expected.size(), 2);
+  TExportJob f;
+  make(f);
+  for (int round = 0; round < 8; ++round) {
+    ASSERT_TRUE(f.Export(2, true));
+    EXPECT_TRUE(inWalkOrder(f) == expected) << "round " << round;
   }
 }
 
