@@ -295,7 +295,7 @@ void SaveBitmapWithMetaData(const QString &AFilename, const QImage &ABitmap, int
       if (opaque && AQuality >= TPdfPage::kJpegQuality)
         *APdfPage = TPdfPage::FromJpeg(ABitmap, encoded);
       else
-        *APdfPage = TPdfPage::Encode(ABitmap, true);
+        *APdfPage = TPdfPage::Encode(opaque ? image : ABitmap, true);
     }
   } else if (ext == QLatin1String(".png")) {
     QBuffer buffer(&encoded);
@@ -321,10 +321,13 @@ QString CommentFor(const QString &AOutputImageType, const QString &ABarCode) {
 QImage OpaqueView(const QImage &AImage) {
   if (AImage.format() != QImage::Format_ARGB32_Premultiplied && AImage.format() != QImage::Format_ARGB32)
     return AImage;
-  for (int y = 0; y < AImage.height(); ++y) {
+  // Runs over every pixel of every page: the bounds stay out of the loop.
+  const int w = AImage.width(), h = AImage.height();
+  for (int y = 0; y < h; ++y) {
     const QRgb *line = reinterpret_cast<const QRgb *>(AImage.constScanLine(y));
-    for (int x = 0; x < AImage.width(); ++x)
-      if (qAlpha(line[x]) != 255) return AImage;
+    QRgb all = 0xFF000000u;
+    for (int x = 0; x < w; ++x) all &= line[x];
+    if (qAlpha(all) != 255) return AImage;
   }
   QImage view(AImage.constBits(), AImage.width(), AImage.height(), AImage.bytesPerLine(), QImage::Format_RGB32);
   view.setDotsPerMeterX(AImage.dotsPerMeterX());
