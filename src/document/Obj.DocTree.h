@@ -167,6 +167,9 @@ public:
   void LoadFromStream(QIODevice &AStream, const QString &AFileName);
   // Raises EInOutError when the file cannot be opened.
   void LoadFromFile(const QString &AFileName);
+  // Why the last LoadFromStream left an empty page instead of the document
+  // (a wrong version, a cut or malformed block); empty when it loaded.
+  const QString &LoadError() const { return FLoadError; }
 
   void SaveDocItemsToStringList(TnStringList &ASL) const;
   QString SaveDocItemsToCommaText() const;
@@ -198,6 +201,7 @@ private:
 
   TnUndoMemStream FUndo;
   bool FUndoActive = false;
+  QString FLoadError;
   TEnumOptions FEnumOptions;
   TnMessageSink *FMessageSink = nullptr;
   mutable TnStdErrMessageSink FStdErrSink;

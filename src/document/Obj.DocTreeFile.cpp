@@ -268,7 +268,8 @@ bool TDocTree::LoadFromStringList(TnStringList &ASL, const QString &AFileName, b
 
   const bool result = hasVersion && version == expected;
   if (!accepted) {
-    ShowMessage(QStringLiteral("Wrong version \"%1\", expected \"%2\".").arg(version, kCurrentVersion));
+    FLoadError = QStringLiteral("Wrong version \"%1\", expected \"%2\".").arg(version, kCurrentVersion);
+    ShowMessage(FLoadError);
     return result;
   }
 
@@ -327,6 +328,7 @@ bool TDocTree::LoadFromString(const QString &AString, const QString &AFileName, 
 
 void TDocTree::LoadFromStream(QIODevice &AStream, const QString &AFileName) {
   DeSelectAll(true);
+  FLoadError.clear();
   try {
     if (!AStream.isSequential()) AStream.seek(0);
     // The text is read once and decoded twice: first as an older 8-bit file,
@@ -342,7 +344,9 @@ void TDocTree::LoadFromStream(QIODevice &AStream, const QString &AFileName) {
       for (PDocNode n = FTree.First(); n; n = n->Next()) n->Data()->ImageStream = ReadImageBlock(AStream);
       ClientsUpdateItems(nullptr);
     }
-  } catch (const std::exception &) {
+    if (FLoadError.isEmpty() && !Page()) FLoadError = QStringLiteral("It holds no page.");
+  } catch (const std::exception &e) {
+    FLoadError = QString::fromUtf8(e.what());
     ShowMessage(QStringLiteral("Error in TDocTree.LoadFromStream"));
     ClearWithNewPage();
   }

@@ -272,6 +272,31 @@ QByteArray TMetaPic::ExifSegment(const QString &AUserComment) {
   return s;
 }
 
+namespace {
+
+// Without the characters XML 1.0 does not allow at all (control characters
+// other than tab, line feed and carriage return, U+FFFE, U+FFFF, unpaired
+// surrogates): one of them makes the whole packet unreadable.
+QString XmlText(const QString &AText) {
+  QString r;
+  r.reserve(AText.size());
+  for (qsizetype i = 0; i < AText.size(); ++i) {
+    const QChar c = AText[i];
+    const char16_t u = c.unicode();
+    if (c.isHighSurrogate() && i + 1 < AText.size() && AText[i + 1].isLowSurrogate()) {
+      r += c;
+      r += AText[++i];
+      continue;
+    }
+    if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF) continue;
+    if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) continue;
+    r += c;
+  }
+  return r;
+}
+
+} // namespace
+
 QByteArray TMetaPic::XmpPacket(const QString &AUserComment) {
   QByteArray p;
   p += "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n";
@@ -285,7 +310,7 @@ QByteArray TMetaPic::XmpPacket(const QString &AUserComment) {
   p += "    <rdf:li xml:lang='x-default'>";
   // UTF-8: the packet declares it with its byte-order mark, and an iTXt
   // chunk holds nothing else; 8-bit text would make both unreadable.
-  p += AUserComment.toHtmlEscaped().toUtf8();
+  p += XmlText(AUserComment).toHtmlEscaped().toUtf8();
   p += "</rdf:li>\n";
   p += "   </rdf:Alt>\n";
   p += "  </exif:UserComment>\n";

@@ -1,5 +1,9 @@
 #include "Obj.DocRenderer.h"
 
+#include "Obj.nErrors.h"
+
+#include <cmath>
+
 TDocRenderer::TDocRenderer(TnMessageSink *AMessageSink) {
   FDoc.SetMessageSink(AMessageSink);
   FClient.DocTree = &FDoc;
@@ -19,6 +23,9 @@ void TDocRenderer::LoadTemplate(const QString &AFilename) {
   FTemplateFilename.clear();
   FTemplateLayers.clear();
   FDoc.LoadFromFile(AFilename);
+  // An unreadable template would paint blank pages that look like success.
+  if (!FDoc.LoadError().isEmpty())
+    throw EInOutError(QStringLiteral("Cannot read the template \"%1\": %2").arg(AFilename, FDoc.LoadError()));
   FTemplateFilename = AFilename;
   FTemplateLayers = FDoc.SaveDocItemsToCommaText();
 }
@@ -32,4 +39,17 @@ int TDocRenderer::Repaint(const TnStringList &APlaceholders) {
   FViewer.MissingImageCount = 0;
   FDoc.ClientsUpdateItems(nullptr);
   return FViewer.MissingImageCount;
+}
+
+void TDocRenderer::Snapshot(QImage &ABitmap) {
+  FViewer.MakeScreenShot(ABitmap);
+  const PDocNode page = FDoc.Page();
+  if (ABitmap.isNull() || !page) return;
+  double dpi = double(page->Data()->DPI);
+  // A page too large for a bitmap is made smaller, and so is its resolution.
+  if (page->Data()->SizeX > 0) dpi *= double(ABitmap.width()) / double(page->Data()->SizeX);
+  if (!(dpi > 0) || dpi > 100000) return;
+  const int dpm = int(std::lround(dpi / 0.0254));
+  ABitmap.setDotsPerMeterX(dpm);
+  ABitmap.setDotsPerMeterY(dpm);
 }

@@ -24,7 +24,7 @@ public:
 
   // Loads the template and remembers its own item state (its edited-items
   // text) so that edits of one image can be undone for the next. Raises
-  // EInOutError when the file cannot be opened.
+  // EInOutError when the file cannot be opened or read.
   void LoadTemplate(const QString &AFilename);
   const QString &TemplateFilename() const { return FTemplateFilename; }
   const QString &TemplateLayers() const { return FTemplateLayers; }
@@ -34,9 +34,14 @@ public:
   // The document takes APlaceholders and every item is updated again, which
   // resolves each picture anew; returns the number of pictures missing.
   int Repaint(const TnStringList &APlaceholders);
-  QImage Snapshot() { return FViewer.MakeScreenShot(); }
+  // The page as an image that carries the page's resolution.
+  QImage Snapshot() {
+    QImage bitmap;
+    Snapshot(bitmap);
+    return bitmap;
+  }
   // Into ABitmap, reusing its buffer when it fits and is not shared.
-  void Snapshot(QImage &ABitmap) { FViewer.MakeScreenShot(ABitmap); }
+  void Snapshot(QImage &ABitmap);
 
 private:
   TDocTree FDoc;

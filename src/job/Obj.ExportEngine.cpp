@@ -5,6 +5,7 @@
 #include "Obj.OutputImage.h"
 #include "ToolClass.nFile.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <chrono>
@@ -24,18 +25,20 @@ struct TTask {
   QString EditText; // null: the template's own state
   TnStringList Placeholders;
   TOutputImage::TRequest Request;
-  bool WantImage = false;
+  bool WantPdfPage = false;
 };
 
 struct TResult {
   TOutputResult Kind = TOutputResult::Made;
-  QImage Image;
+  TPdfPage Page;
   std::exception_ptr Error;
   QList<TnRecordingMessageSink::TEntry> Messages;
 };
 
+} // namespace
+
 // A combination in walk order, waiting for its result.
-struct TPending {
+struct TExportEngine::TPending {
   int Index = 0;
   bool HasImage = false;              // false: a group without individuals
   std::optional<TOutputResult> Known; // decided without rendering
@@ -43,8 +46,6 @@ struct TPending {
   QString PhotoType;
   QString GalleryName;
 };
-
-} // namespace
 
 struct TExportEngine::TImpl {
   std::mutex Mutex;
@@ -55,17 +56,23 @@ struct TExportEngine::TImpl {
   bool Closing = false;
   std::vector<std::thread> Workers;
 
+  // Whatever ends the run, no worker outlives the pool.
+  ~TImpl() { Close(); }
+
   void Start(int ACount) {
     for (int i = 0; i < ACount; ++i) Workers.emplace_back([this] { WorkerMain(); });
   }
 
-  void Close() {
+  // The workers finish the image in hand; tasks not yet begun are dropped.
+  void Close() noexcept {
     {
       std::lock_guard lock(Mutex);
       Closing = true;
+      Tasks.clear();
     }
     TaskReady.notify_all();
-    for (std::thread &t : Workers) t.join();
+    for (std::thread &t : Workers)
+      if (t.joinable()) t.join();
     Workers.clear();
   }
 
@@ -92,7 +99,7 @@ struct TExportEngine::TImpl {
   void WorkerMain() {
     TnRecordingMessageSink sink;
     TDocRenderer renderer(&sink);
-    // Painted over for every image unless the image goes on to the PDF.
+    // Painted over for every image: only the encoded page goes on to the PDF.
     QImage bitmap;
     for (;;) {
       TTask task;
@@ -112,11 +119,8 @@ struct TExportEngine::TImpl {
         // Always from the template's own state, so an image never depends on
         // which images this worker made before.
         if (!task.EditText.isNull()) renderer.Doc().UpdateDocItemsFromCommaText(task.EditText);
-        if (task.WantImage) {
-          result.Kind = TOutputImage::Render(renderer, task.Placeholders, task.Request, result.Image);
-        } else {
-          result.Kind = TOutputImage::Render(renderer, task.Placeholders, task.Request, bitmap);
-        }
+        result.Kind = TOutputImage::Render(renderer, task.Placeholders, task.Request, bitmap,
+                                           task.WantPdfPage ? &result.Page : nullptr);
       } catch (...) {
         result.Error = std::current_exception();
       }
@@ -147,161 +151,215 @@ QString TExportEngine::ResultText() const {
   return text;
 }
 
-bool TExportEngine::Run() {
+// What one run keeps between its steps.
+struct TExportEngine::TRun {
+  explicit TRun(TnMessageSink &ASink) : Sink(ASink) {}
+  TnMessageSink &Sink;
+  std::unique_ptr<TPdfOutput> Pdf;
+  std::optional<TOutputAlbumType> Grouping;
+  TImpl Pool;
+  // Enough work queued to keep every worker busy, few finished pages held.
+  int MaxInFlight = 2;
+  int InFlight = 0;
+  std::deque<TPending> Pending;
+  QSet<QString> Dispatched;
+  // Names being made now, with how many times.
+  QHash<QString, int> NamesInFlight;
+  std::exception_ptr Error;
+};
+
+void TExportEngine::BeginRun() {
   FStop.store(false);
   FStopped = false;
   FProgress = TExportProgress();
   FUploadList.clear();
   FPdfWritten.clear();
-  TnMessageSink &sink = MessageSinkOrStdErr(MessageSink);
+  FProgress.Total = FJob.Lists.Count();
+  FJob.Lists.FillGroupList();
+}
 
-  TFilteredLists &lists = FJob.Lists;
-  FProgress.Total = lists.Count();
-  lists.FillGroupList();
-
-  std::unique_ptr<TPdfOutput> pdf;
-  if (!Options.PlatformMode && Options.MakePdf) pdf = std::make_unique<TPdfOutput>(FJob.PdfFilename());
-  const std::optional<TOutputAlbumType> grouping = FJob.GetOutputAlbumType();
-
-  TImpl impl;
+bool TExportEngine::Run() {
+  BeginRun();
+  TRun run(MessageSinkOrStdErr(MessageSink));
+  if (!Options.PlatformMode && Options.MakePdf) run.Pdf = std::make_unique<TPdfOutput>(FJob.PdfFilename());
+  run.Grouping = FJob.GetOutputAlbumType();
   const int threads = ThreadCount();
-  impl.Start(threads);
-  // Enough work queued to keep every worker busy, few finished pages held.
-  const int maxInFlight = 2 * threads;
+  run.MaxInFlight = 2 * threads;
 
-  std::deque<TPending> pending;
-  QSet<QString> dispatched;
-  std::exception_ptr error;
-  int inFlight = 0;
-
-  auto finish = [&](TPending &APending, TOutputResult AKind) {
-    switch (AKind) {
-    case TOutputResult::Made: ++FProgress.Made; break;
-    case TOutputResult::Existed: ++FProgress.Existing; break;
-    case TOutputResult::MissingPhotos: ++FProgress.MissingPhotos; break;
-    }
-    // Every non-empty export file of a combination goes to the upload, also
-    // one that existed before.
-    if (TnFile::FileSize(APending.FileName) > 0 && !APending.GalleryName.isEmpty())
-      FUploadList.push_back({APending.FileName, APending.PhotoType, APending.GalleryName});
-  };
-
-  // Takes the finished combinations at the head of the walk order.
-  auto collect = [&](bool AWait) {
-    while (!pending.empty()) {
-      TPending &head = pending.front();
-      if (head.HasImage && !head.Known) {
-        std::optional<TResult> result = impl.Take(head.Index, AWait);
-        if (!result) return;
-        --inFlight;
-        for (const auto &m : result->Messages) sink.ShowMessage(m.Kind, m.Message);
-        if (result->Error) {
-          if (!error) error = result->Error;
-          Stop();
-        } else if (!error) {
-          try {
-            if (pdf && result->Kind == TOutputResult::Made) pdf->AddPage(result->Image);
-            finish(head, result->Kind);
-          } catch (...) {
-            error = std::current_exception();
-            Stop();
-          }
-        }
-      } else if (head.HasImage && !error) {
-        finish(head, *head.Known);
-      }
-      pending.pop_front();
-      if (!error) {
-        ++FProgress.Done;
-        if (OnProgress) OnProgress(FProgress);
-      }
-      AWait = false;
-    }
-  };
+  // Every template is read before any image is made, so a damaged one ends
+  // the run before it has made blank images (or handed them to the upload).
+  CheckTemplates();
 
   bool walkComplete = false;
-  int index = 0;
   try {
-    if (lists.First()) {
-      lists.First();
-      for (;;) {
-        TPending entry;
-        entry.Index = index++;
-        const TFilteredItem *tmp = lists.TmpList.CurrentItem();
-        if (tmp && lists.IndivList.Count() > 0) {
-          entry.HasImage = true;
-          const QString templateFile = tmp->NameValues.GetValue(QStringLiteral("Filename"));
-          const QString imageType = tmp->NameValues.GetValue(QStringLiteral("OutputImageType"));
-          const TFilteredItem *group = lists.GroupList.CurrentItem();
-          const TFilteredItem *indiv = lists.IndivList.CurrentItem();
-          entry.FileName = FJob.MakeExportFilename(templateFile);
-          entry.PhotoType = imageType;
-          if (grouping) {
-            switch (*grouping) {
-            case TOutputAlbumType::Flat: entry.GalleryName = QStringLiteral("Zelbo"); break;
-            case TOutputAlbumType::Template:
-              entry.GalleryName = tmp->NameValues.GetValue(QStringLiteral("OutputAlbumName"));
-              break;
-            case TOutputAlbumType::Team:
-              if (group) entry.GalleryName = group->NameValues.GetValue(QStringLiteral("album"));
-              break;
-            case TOutputAlbumType::Code:
-              if (indiv) entry.GalleryName = indiv->NameValues.GetValue(QStringLiteral("Access Code"));
-              break;
-            }
-          }
-          // A name met before in this run counts as existing, as it would
-          // when the images were made one after the other.
-          if (!Options.Overwrite && (dispatched.contains(entry.FileName) || TnFile::FileExists(entry.FileName))) {
-            entry.Known = TOutputResult::Existed;
-          } else {
-            TTask task;
-            task.Index = entry.Index;
-            task.Template = templateFile;
-            task.EditText = FJob.EditedDocText(templateFile);
-            task.Placeholders = lists.PlaceholderList;
-            task.Request.FileName = entry.FileName;
-            task.Request.Comment =
-                TOutputImage::CommentFor(imageType, indiv ? indiv->NameValues.GetValue(QStringLiteral("Barcode")) : QString());
-            task.Request.Quality = Options.Quality;
-            task.Request.SkipImagesWithMissingPhotos = Options.SkipImagesWithMissingPhotos;
-            task.WantImage = pdf != nullptr;
-            dispatched.insert(entry.FileName);
-            impl.Post(std::move(task));
-            ++inFlight;
-          }
-        }
-        pending.push_back(std::move(entry));
-        collect(false);
-        while (inFlight >= maxInFlight) {
-          collect(true);
-          if (OnIdle) OnIdle();
-        }
-        if (StopRequested()) break;
-        if (!lists.Next()) {
-          walkComplete = true;
-          break;
-        }
-      }
-    } else {
-      walkComplete = true;
-    }
+    run.Pool.Start(threads);
+    walkComplete = Walk(run);
   } catch (...) {
-    if (!error) error = std::current_exception();
-    Stop();
+    NoteError(run);
   }
+  Drain(run);
+  run.Pool.Close();
+  return Finish(run, walkComplete);
+}
 
-  while (!pending.empty()) {
-    collect(true);
+void TExportEngine::CheckTemplates() {
+  TnRecordingMessageSink quiet;
+  TDocRenderer probe(&quiet);
+  QSet<QString> seen;
+  const TFilteredList &templates = FJob.Lists.TmpList;
+  for (int i = 0; i < templates.Count(); ++i) {
+    const QString file = templates[i].NameValues.GetValue(QStringLiteral("Filename"));
+    if (seen.contains(file)) continue;
+    seen.insert(file);
+    probe.LoadTemplate(file);
+  }
+}
+
+bool TExportEngine::Walk(TRun &ARun) {
+  TFilteredLists &lists = FJob.Lists;
+  if (!lists.First()) return true;
+  lists.First();
+  for (int index = 0;; ++index) {
+    TPending entry = Prepare(ARun, index);
+    if (entry.HasImage && !entry.Known) Dispatch(ARun, entry);
+    ARun.Pending.push_back(std::move(entry));
+    Collect(ARun, false);
+    while (ARun.InFlight >= ARun.MaxInFlight) {
+      Collect(ARun, true);
+      if (OnIdle) OnIdle();
+    }
+    if (StopRequested()) return false;
+    if (!lists.Next()) return true;
+  }
+}
+
+TExportEngine::TPending TExportEngine::Prepare(TRun &ARun, int AIndex) {
+  TFilteredLists &lists = FJob.Lists;
+  TPending entry;
+  entry.Index = AIndex;
+  const TFilteredItem *tmp = lists.TmpList.CurrentItem();
+  if (!tmp || lists.IndivList.Count() == 0) return entry;
+  entry.HasImage = true;
+  const TFilteredItem *group = lists.GroupList.CurrentItem();
+  const TFilteredItem *indiv = lists.IndivList.CurrentItem();
+  entry.FileName = FJob.MakeExportFilename(tmp->NameValues.GetValue(QStringLiteral("Filename")));
+  entry.PhotoType = tmp->NameValues.GetValue(QStringLiteral("OutputImageType"));
+  if (ARun.Grouping) {
+    switch (*ARun.Grouping) {
+    case TOutputAlbumType::Flat: entry.GalleryName = QStringLiteral("Zelbo"); break;
+    case TOutputAlbumType::Template:
+      entry.GalleryName = tmp->NameValues.GetValue(QStringLiteral("OutputAlbumName"));
+      break;
+    case TOutputAlbumType::Team:
+      if (group) entry.GalleryName = group->NameValues.GetValue(QStringLiteral("album"));
+      break;
+    case TOutputAlbumType::Code:
+      if (indiv) entry.GalleryName = indiv->NameValues.GetValue(QStringLiteral("Access Code"));
+      break;
+    }
+  }
+  // A name met before in this run counts as existing, as it would when the
+  // images were made one after the other.
+  if (!Options.Overwrite && (ARun.Dispatched.contains(entry.FileName) || TnFile::FileExists(entry.FileName)))
+    entry.Known = TOutputResult::Existed;
+  return entry;
+}
+
+void TExportEngine::Dispatch(TRun &ARun, const TPending &AEntry) {
+  TFilteredLists &lists = FJob.Lists;
+  const TFilteredItem *tmp = lists.TmpList.CurrentItem();
+  const TFilteredItem *indiv = lists.IndivList.CurrentItem();
+  const QString templateFile = tmp->NameValues.GetValue(QStringLiteral("Filename"));
+  TTask task;
+  task.Index = AEntry.Index;
+  task.Template = templateFile;
+  task.EditText = FJob.EditedDocText(templateFile);
+  task.Placeholders = lists.PlaceholderList;
+  task.Request.FileName = AEntry.FileName;
+  task.Request.Comment = TOutputImage::CommentFor(
+      AEntry.PhotoType, indiv ? indiv->NameValues.GetValue(QStringLiteral("Barcode")) : QString());
+  task.Request.Quality = Options.Quality;
+  task.Request.SkipImagesWithMissingPhotos = Options.SkipImagesWithMissingPhotos;
+  task.WantPdfPage = ARun.Pdf != nullptr;
+  // Two combinations of one name (overwriting): the later in walk order
+  // must write last, as it would one after the other.
+  while (ARun.NamesInFlight.contains(AEntry.FileName)) {
+    Collect(ARun, true);
     if (OnIdle) OnIdle();
   }
-  impl.Close();
+  ++ARun.NamesInFlight[AEntry.FileName];
+  ARun.Dispatched.insert(AEntry.FileName);
+  ARun.Pool.Post(std::move(task));
+  ++ARun.InFlight;
+}
 
-  if (error) {
-    if (pdf) pdf->Cancel();
-    std::rethrow_exception(error);
+void TExportEngine::Count(const TPending &AEntry, TOutputResult AKind) {
+  switch (AKind) {
+  case TOutputResult::Made: ++FProgress.Made; break;
+  case TOutputResult::Existed: ++FProgress.Existing; break;
+  case TOutputResult::MissingPhotos: ++FProgress.MissingPhotos; break;
   }
-  FStopped = !walkComplete;
-  if (pdf && pdf->Finish()) FPdfWritten = pdf->Filename();
+  // Every non-empty export file of a combination goes to the upload, also
+  // one that existed before.
+  if (TnFile::FileSize(AEntry.FileName) > 0 && !AEntry.GalleryName.isEmpty())
+    FUploadList.push_back({AEntry.FileName, AEntry.PhotoType, AEntry.GalleryName});
+}
+
+void TExportEngine::Collect(TRun &ARun, bool AWait) {
+  while (!ARun.Pending.empty()) {
+    TPending &head = ARun.Pending.front();
+    if (head.HasImage && !head.Known) {
+      std::optional<TResult> result = ARun.Pool.Take(head.Index, AWait);
+      if (!result) return;
+      --ARun.InFlight;
+      if (--ARun.NamesInFlight[head.FileName] <= 0) ARun.NamesInFlight.remove(head.FileName);
+      for (const auto &m : result->Messages) ARun.Sink.ShowMessage(m.Kind, m.Message);
+      if (result->Error) {
+        if (!ARun.Error) ARun.Error = result->Error;
+        Stop();
+      } else if (!ARun.Error) {
+        try {
+          if (ARun.Pdf && result->Kind == TOutputResult::Made) ARun.Pdf->AddPage(result->Page);
+          Count(head, result->Kind);
+        } catch (...) {
+          NoteError(ARun);
+        }
+      }
+    } else if (head.HasImage && !ARun.Error) {
+      Count(head, *head.Known);
+    }
+    ARun.Pending.pop_front();
+    if (!ARun.Error) {
+      ++FProgress.Done;
+      if (OnProgress) OnProgress(FProgress);
+    }
+    AWait = false;
+  }
+}
+
+void TExportEngine::Drain(TRun &ARun) {
+  while (!ARun.Pending.empty()) {
+    try {
+      Collect(ARun, true);
+      if (OnIdle) OnIdle();
+    } catch (...) {
+      NoteError(ARun);
+      // Nothing more is handed out; what the workers hold still comes in.
+    }
+  }
+}
+
+void TExportEngine::NoteError(TRun &ARun) {
+  if (!ARun.Error) ARun.Error = std::current_exception();
+  Stop();
+}
+
+bool TExportEngine::Finish(TRun &ARun, bool AWalkComplete) {
+  if (ARun.Error) {
+    if (ARun.Pdf) ARun.Pdf->Cancel();
+    std::rethrow_exception(ARun.Error);
+  }
+  FStopped = !AWalkComplete;
+  if (ARun.Pdf && ARun.Pdf->Finish()) FPdfWritten = ARun.Pdf->Filename();
   return !FStopped;
 }

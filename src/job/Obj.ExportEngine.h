@@ -5,6 +5,7 @@
 // files, names, comments, the PDF's pages and the upload list are the same
 // whatever the number of workers.
 
+#include "Obj.OutputImage.h"
 #include "ToolObj.nMessageSink.h"
 
 #include <QString>
@@ -79,6 +80,30 @@ public:
 
 private:
   struct TImpl;
+  struct TRun;
+  struct TPending;
+
+  void BeginRun();
+  // Raises the error of the first template that cannot be read.
+  void CheckTemplates();
+  // Walks the combinations, handing each to the workers; true when the walk
+  // reached its end.
+  bool Walk(TRun &ARun);
+  // The combination the lists stand on: its name and album, and whether it
+  // must be made.
+  TPending Prepare(TRun &ARun, int AIndex);
+  void Dispatch(TRun &ARun, const TPending &AEntry);
+  // Takes the finished combinations at the head of the walk order; with
+  // AWait, waits a little for the first.
+  void Collect(TRun &ARun, bool AWait);
+  void Count(const TPending &AEntry, TOutputResult AKind);
+  // Waits for everything handed out.
+  void Drain(TRun &ARun);
+  // In a handler: the first error ends the run.
+  void NoteError(TRun &ARun);
+  // Writes the PDF, or raises the run's error.
+  bool Finish(TRun &ARun, bool AWalkComplete);
+
   TMatJob &FJob;
   std::atomic<bool> FStop{false};
   bool FStopped = false;

@@ -23,8 +23,11 @@ bool TMatJob::SaveDocImage(TDocRenderer &ARenderer, const QString &ATemplateFile
   request.Quality = AQuality;
   request.SkipImagesWithMissingPhotos = ASkipImagesWithMissingPhotos;
   QImage bitmap;
-  if (TOutputImage::Render(ARenderer, Lists.PlaceholderList, request, bitmap) != TOutputResult::Made) return false;
-  if (APdf) APdf->AddPage(bitmap);
+  TPdfPage page;
+  if (TOutputImage::Render(ARenderer, Lists.PlaceholderList, request, bitmap, APdf ? &page : nullptr) !=
+      TOutputResult::Made)
+    return false;
+  if (APdf) APdf->AddPage(page);
   return true;
 }
 

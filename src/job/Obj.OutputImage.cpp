@@ -6,41 +6,229 @@
 #include "ToolClass.nFile.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <podofo/podofo.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // --- PDF ---
+
+namespace {
+
+// Rows of ABytesPerPixel-byte pixels, each after the PNG "Up" filter byte
+// (the difference to the row above), deflated. Photos and flat areas both
+// shrink far better than unfiltered rows.
+class TRowDeflater {
+public:
+  TRowDeflater(int AWidth, int ABytesPerPixel)
+      : FRowSize(size_t(AWidth) * size_t(ABytesPerPixel)), FRow(FRowSize + 1), FPrev(FRowSize, 0) {
+    FStream.zalloc = Z_NULL;
+    FStream.zfree = Z_NULL;
+    FStream.opaque = Z_NULL;
+    // Level 3: nearly the size of the default level in a third of the time.
+    if (deflateInit(&FStream, 3) != Z_OK) throw EInOutError(QStringLiteral("Cannot start the PDF page compression"));
+    FRow[0] = 2;
+  }
+  ~TRowDeflater() { deflateEnd(&FStream); }
+  TRowDeflater(const TRowDeflater &) = delete;
+  TRowDeflater &operator=(const TRowDeflater &) = delete;
+
+  // The row's bytes, filled by the caller.
+  uchar *Row() { return FRow.data() + 1; }
+
+  void Push() {
+    uchar *row = Row();
+    for (size_t i = 0; i < FRowSize; ++i) {
+      const uchar v = row[i];
+      row[i] = uchar(v - FPrev[i]);
+      FPrev[i] = v;
+    }
+    Feed(Z_NO_FLUSH);
+  }
+
+  QByteArray Finish() {
+    Feed(Z_FINISH);
+    FOut.resize(qsizetype(FStream.total_out));
+    return std::move(FOut);
+  }
+
+private:
+  void Feed(int AFlush) {
+    FStream.next_in = AFlush == Z_FINISH ? nullptr : FRow.data();
+    FStream.avail_in = AFlush == Z_FINISH ? 0 : uInt(FRow.size());
+    for (;;) {
+      if (FOut.size() - qsizetype(FStream.total_out) < 65536) FOut.resize(std::max<qsizetype>(FOut.size() * 2, 1 << 20));
+      FStream.next_out = reinterpret_cast<Bytef *>(FOut.data()) + FStream.total_out;
+      FStream.avail_out = uInt(FOut.size() - qsizetype(FStream.total_out));
+      const int rc = deflate(&FStream, AFlush);
+      if (rc == Z_STREAM_END) return;
+      if (rc != Z_OK && rc != Z_BUF_ERROR) throw EInOutError(QStringLiteral("Cannot compress a PDF page"));
+      if (AFlush != Z_FINISH && FStream.avail_in == 0) return;
+    }
+  }
+
+  size_t FRowSize;
+  std::vector<uchar> FRow;
+  std::vector<uchar> FPrev;
+  z_stream FStream{};
+  QByteArray FOut;
+};
+
+QByteArray EncodeJpeg(const QImage &AOpaque, int AQuality) {
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(qBound(0, AQuality, 100));
+  if (!writer.write(AOpaque)) throw EInOutError(QStringLiteral("Cannot encode a JPEG: %1").arg(writer.errorString()));
+  return encoded;
+}
+
+QString PdfErrorText(const PoDoFo::PdfError &AError) {
+  const char *name = PoDoFo::PdfError::ErrorName(AError.GetError());
+  return QString::fromUtf8(name ? name : "PDF error");
+}
+
+} // namespace
+
+TPdfPage TPdfPage::Encode(const QImage &ABitmap, bool AJpeg) {
+  TPdfPage page;
+  page.Width = ABitmap.width();
+  page.Height = ABitmap.height();
+  if (ABitmap.isNull()) throw EInOutError(QStringLiteral("Cannot add an empty image to the PDF"));
+  const QImage opaque = TOutputImage::OpaqueView(ABitmap);
+  if (AJpeg && !opaque.hasAlphaChannel()) {
+    page.Jpeg = true;
+    page.Colour = EncodeJpeg(opaque, kJpegQuality);
+    return page;
+  }
+  const bool alpha = opaque.hasAlphaChannel();
+  // Straight (not premultiplied) colours: the soft mask is applied on top.
+  const QImage source = alpha ? opaque.convertToFormat(QImage::Format_ARGB32)
+                              : (opaque.format() == QImage::Format_RGB32 ? opaque : opaque.convertToFormat(QImage::Format_RGB32));
+  TRowDeflater colour(page.Width, 3);
+  std::optional<TRowDeflater> mask;
+  if (alpha) mask.emplace(page.Width, 1);
+  for (int y = 0; y < page.Height; ++y) {
+    const QRgb *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+    uchar *c = colour.Row();
+    for (int x = 0; x < page.Width; ++x) {
+      c[3 * x] = uchar(qRed(line[x]));
+      c[3 * x + 1] = uchar(qGreen(line[x]));
+      c[3 * x + 2] = uchar(qBlue(line[x]));
+    }
+    colour.Push();
+    if (mask) {
+      uchar *a = mask->Row();
+      for (int x = 0; x < page.Width; ++x) a[x] = uchar(qAlpha(line[x]));
+      mask->Push();
+    }
+  }
+  page.Colour = colour.Finish();
+  if (mask) page.Alpha = mask->Finish();
+  return page;
+}
+
+TPdfPage TPdfPage::FromJpeg(const QImage &ABitmap, const QByteArray &AJpegBytes) {
+  TPdfPage page;
+  page.Width = ABitmap.width();
+  page.Height = ABitmap.height();
+  page.Jpeg = true;
+  page.Colour = AJpegBytes;
+  return page;
+}
+
+// The document is written to a temporary file beside its final name, which
+// it takes only once it is complete.
+struct TPdfOutput::TDoc {
+  explicit TDoc(const QString &AFilename) : File(AFilename + QStringLiteral(".XXXXXX")) {}
+  QTemporaryFile File;
+  std::unique_ptr<PoDoFo::PdfOutputDevice> Device;
+  std::unique_ptr<PoDoFo::PdfStreamedDocument> Document;
+};
 
 TPdfOutput::TPdfOutput(const QString &AFilename) : FFilename(AFilename) {}
 
 TPdfOutput::~TPdfOutput() { Cancel(); }
 
-void TPdfOutput::AddPage(const QImage &ABitmap) {
-  const QPageSize size(QSizeF(ABitmap.width(), ABitmap.height()), QPageSize::Point, QString(),
-                       QPageSize::ExactMatch);
-  if (!FWriter) {
-    TnFile::ForceDirectoriesOfFile(FFilename);
-    FFile = std::make_unique<QSaveFile>(FFilename);
-    if (!TnFile::OpenSaveFile(*FFile))
-      throw EInOutError(QStringLiteral("Cannot create \"%1\": %2").arg(FFilename, FFile->errorString()));
-    FWriter = std::make_unique<QPdfWriter>(FFile.get());
-    FWriter->setCreator(QStringLiteral("Zelbo"));
+void TPdfOutput::AddPage(const TPdfPage &APage) {
+  using namespace PoDoFo;
+  if (APage.IsEmpty() || APage.Width <= 0 || APage.Height <= 0)
+    throw EInOutError(QStringLiteral("Cannot add an empty image to the PDF \"%1\"").arg(FFilename));
+  try {
+    if (!FDoc) {
+      TnFile::ForceDirectoriesOfFile(FFilename);
+      auto doc = std::make_unique<TDoc>(FFilename);
+      if (!doc->File.open())
+        throw EInOutError(QStringLiteral("Cannot create \"%1\": %2").arg(FFilename, doc->File.errorString()));
+      doc->File.close();
+      // As a file written directly would be, not private to its owner.
+      doc->File.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                               QFileDevice::ReadOther);
+      doc->Device = std::make_unique<PdfOutputDevice>(QFile::encodeName(doc->File.fileName()).constData());
+      doc->Document = std::make_unique<PdfStreamedDocument>(doc->Device.get(), ePdfVersion_1_4);
+      doc->Document->GetInfo()->SetCreator(PdfString("Zelbo"));
+      FDoc = std::move(doc);
+    }
+    PdfStreamedDocument &document = *FDoc->Document;
+    // A raw stream's filter and the image's keys must be set before its data:
+    // the streamed document writes an object's dictionary as its data begins.
+    auto flateKeys = [&](PdfImage &AImage, int AColours) {
+      PdfDictionary &dict = AImage.GetObject()->GetDictionary();
+      dict.AddKey(PdfName::KeyFilter, PdfName("FlateDecode"));
+      PdfDictionary parms;
+      parms.AddKey(PdfName("Predictor"), PdfVariant(pdf_int64(15)));
+      parms.AddKey(PdfName("Colors"), PdfVariant(pdf_int64(AColours)));
+      parms.AddKey(PdfName("BitsPerComponent"), PdfVariant(pdf_int64(8)));
+      parms.AddKey(PdfName("Columns"), PdfVariant(pdf_int64(APage.Width)));
+      dict.AddKey(PdfName("DecodeParms"), parms);
+    };
+    // The encoded bytes go in as they are.
+    auto writeData = [&](PdfImage &AImage, const QByteArray &ABytes) {
+      PdfDictionary &dict = AImage.GetObject()->GetDictionary();
+      dict.AddKey(PdfName("Width"), PdfVariant(pdf_int64(APage.Width)));
+      dict.AddKey(PdfName("Height"), PdfVariant(pdf_int64(APage.Height)));
+      dict.AddKey(PdfName("BitsPerComponent"), PdfVariant(pdf_int64(8)));
+      PdfStream *stream = AImage.GetObject()->GetStream();
+      stream->BeginAppend(TVecFilters(), true, false);
+      stream->Append(ABytes.constData(), size_t(ABytes.size()));
+      stream->EndAppend();
+    };
+    std::optional<PdfImage> mask;
+    if (!APage.Alpha.isEmpty()) {
+      mask.emplace(&document);
+      mask->SetImageColorSpace(ePdfColorSpace_DeviceGray);
+      flateKeys(*mask, 1);
+      writeData(*mask, APage.Alpha);
+    }
+    PdfImage image(&document);
+    image.SetImageColorSpace(ePdfColorSpace_DeviceRGB);
+    if (APage.Jpeg)
+      image.GetObject()->GetDictionary().AddKey(PdfName::KeyFilter, PdfName("DCTDecode"));
+    else
+      flateKeys(image, 3);
+    if (mask) image.SetImageSoftmask(&*mask);
+    writeData(image, APage.Colour);
+
     // One pixel per PDF unit.
-    FWriter->setResolution(72);
-    FWriter->setPageMargins(QMarginsF(0, 0, 0, 0));
-    FWriter->setPageSize(size);
-    FPainter = std::make_unique<QPainter>();
-    if (!FPainter->begin(FWriter.get()))
-      throw EInOutError(QStringLiteral("Cannot write the PDF \"%1\"").arg(FFilename));
-  } else {
-    FWriter->setPageSize(size);
-    if (!FWriter->newPage()) throw EInOutError(QStringLiteral("Cannot add a page to the PDF \"%1\"").arg(FFilename));
+    PdfPage *page = document.CreatePage(PdfRect(0, 0, APage.Width, APage.Height));
+    PdfPainter painter;
+    painter.SetPage(page);
+    painter.DrawXObject(0, 0, &image, APage.Width, APage.Height);
+    painter.FinishPage();
+  } catch (const PdfError &e) {
+    throw EInOutError(QStringLiteral("Cannot write the PDF \"%1\": %2").arg(FFilename, PdfErrorText(e)));
   }
-  // An opaque page goes in without an alpha mask to look for.
-  FPainter->drawImage(QPointF(0, 0), TOutputImage::OpaqueView(ABitmap));
   ++FPageCount;
 }
 
@@ -49,23 +237,37 @@ bool TPdfOutput::Finish() {
     Cancel();
     return false;
   }
-  FPainter->end();
-  FPainter.reset();
-  FWriter.reset();
-  const bool ok = FFile->commit();
-  const QString error = FFile->errorString();
-  FFile.reset();
+  QString error;
+  try {
+    FDoc->Document->Close();
+    FDoc->Document.reset();
+    // Closes the file.
+    FDoc->Device.reset();
+  } catch (const PoDoFo::PdfError &e) {
+    error = PdfErrorText(e);
+  }
+  if (error.isEmpty()) {
+    const QByteArray temp = QFile::encodeName(FDoc->File.fileName());
+    // On the disk before it takes the name, so a crash leaves the old file or the new one.
+    const int fd = ::open(temp.constData(), O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0 || ::rename(temp.constData(), QFile::encodeName(FFilename).constData()) != 0)
+      error = QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0) ::close(fd);
+  }
+  if (!error.isEmpty()) {
+    Cancel();
+    throw EInOutError(QStringLiteral("Cannot write the PDF \"%1\": %2").arg(FFilename, error));
+  }
+  // Renamed: nothing left to remove.
+  FDoc->File.setAutoRemove(false);
+  FDoc.reset();
   FPageCount = 0;
-  if (!ok) throw EInOutError(QStringLiteral("Cannot write the PDF \"%1\": %2").arg(FFilename, error));
   return true;
 }
 
 void TPdfOutput::Cancel() {
-  if (FPainter && FPainter->isActive()) FPainter->end();
-  FPainter.reset();
-  FWriter.reset();
-  if (FFile) FFile->cancelWriting();
-  FFile.reset();
+  // The temporary file goes with it; an unfinished document writes nothing more.
+  FDoc.reset();
   FPageCount = 0;
 }
 
@@ -73,29 +275,37 @@ void TPdfOutput::Cancel() {
 
 namespace TOutputImage {
 
-void SaveBitmapWithMetaData(const QString &AFilename, const QImage &ABitmap, int AQuality, const QString &ABarCode) {
+void SaveBitmapWithMetaData(const QString &AFilename, const QImage &ABitmap, int AQuality, const QString &ABarCode,
+                            TPdfPage *APdfPage) {
   TnFile::ForceDirectoriesOfFile(AFilename);
   const QString ext = TnPath::ExtractFileExt(AFilename).toLower();
-  QByteArray format;
-  QImage image = ABitmap;
-  if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
-    format = "jpeg";
-    // JPEG has no alpha: the encoder gets RGB32, without a copy when the page is opaque.
-    image = OpaqueView(ABitmap);
-    if (image.hasAlphaChannel()) image = image.convertToFormat(QImage::Format_RGB32);
-  } else if (ext == QLatin1String(".png")) {
-    format = "png";
-  } else {
-    throw EArgumentError(QStringLiteral("Cannot write \"%1\": the output format must be .jpg or .png").arg(AFilename));
-  }
   QByteArray encoded;
-  {
+  if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg")) {
+    // JPEG has no alpha: the encoder gets RGB32, without a copy when the page is opaque.
+    QImage image = OpaqueView(ABitmap);
+    const bool opaque = !image.hasAlphaChannel();
+    if (!opaque) image = image.convertToFormat(QImage::Format_RGB32);
+    try {
+      encoded = EncodeJpeg(image, AQuality);
+    } catch (const EInOutError &e) {
+      throw EInOutError(QStringLiteral("Cannot encode \"%1\": %2").arg(AFilename, e.Message()));
+    }
+    if (APdfPage) {
+      // A file good enough for print serves as the page as it is.
+      if (opaque && AQuality >= TPdfPage::kJpegQuality)
+        *APdfPage = TPdfPage::FromJpeg(ABitmap, encoded);
+      else
+        *APdfPage = TPdfPage::Encode(opaque ? image : ABitmap, true);
+    }
+  } else if (ext == QLatin1String(".png")) {
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (format == "jpeg") writer.setQuality(qBound(0, AQuality, 100));
-    if (!writer.write(image))
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(ABitmap))
       throw EInOutError(QStringLiteral("Cannot encode \"%1\": %2").arg(AFilename, writer.errorString()));
+    if (APdfPage) *APdfPage = TPdfPage::Encode(ABitmap, false);
+  } else {
+    throw EArgumentError(QStringLiteral("Cannot write \"%1\": the output format must be .jpg or .png").arg(AFilename));
   }
   TMetaPic meta;
   if (!meta.LoadFromBytes(encoded) || !(meta.IsJPG() || meta.IsPNG()))
@@ -111,24 +321,33 @@ QString CommentFor(const QString &AOutputImageType, const QString &ABarCode) {
 QImage OpaqueView(const QImage &AImage) {
   if (AImage.format() != QImage::Format_ARGB32_Premultiplied && AImage.format() != QImage::Format_ARGB32)
     return AImage;
-  for (int y = 0; y < AImage.height(); ++y) {
+  // Runs over every pixel of every page: the bounds stay out of the loop.
+  const int w = AImage.width(), h = AImage.height();
+  for (int y = 0; y < h; ++y) {
     const QRgb *line = reinterpret_cast<const QRgb *>(AImage.constScanLine(y));
-    for (int x = 0; x < AImage.width(); ++x)
-      if (qAlpha(line[x]) != 255) return AImage;
+    QRgb all = 0xFF000000u;
+    for (int x = 0; x < w; ++x) all &= line[x];
+    if (qAlpha(all) != 255) return AImage;
   }
-  return QImage(AImage.constBits(), AImage.width(), AImage.height(), AImage.bytesPerLine(), QImage::Format_RGB32);
+  QImage view(AImage.constBits(), AImage.width(), AImage.height(), AImage.bytesPerLine(), QImage::Format_RGB32);
+  view.setDotsPerMeterX(AImage.dotsPerMeterX());
+  view.setDotsPerMeterY(AImage.dotsPerMeterY());
+  return view;
 }
 
 TOutputResult Render(TDocRenderer &ARenderer, const TnStringList &APlaceholders, const TRequest &ARequest,
-                     QImage &ABitmap) {
+                     QImage &ABitmap, TPdfPage *APdfPage) {
   TnFile::ForceDirectoriesOfFile(ARequest.FileName);
   const int missing = ARenderer.Repaint(APlaceholders);
   if (ARequest.SkipImagesWithMissingPhotos && missing > 0) {
-    TnFile::CreateEmptyFile(ARequest.FileName, true);
+    // A good image made before stays: a photo that cannot be read today
+    // must not wipe it out.
+    if (TnFile::FileSize(ARequest.FileName) <= 0 || !QImageReader(ARequest.FileName).canRead())
+      TnFile::CreateEmptyFile(ARequest.FileName, true);
     return TOutputResult::MissingPhotos;
   }
   ARenderer.Snapshot(ABitmap);
-  SaveBitmapWithMetaData(ARequest.FileName, ABitmap, ARequest.Quality, ARequest.Comment);
+  SaveBitmapWithMetaData(ARequest.FileName, ABitmap, ARequest.Quality, ARequest.Comment, APdfPage);
   return TOutputResult::Made;
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -59,7 +60,57 @@ void SaveTemplate(const QString &AFile) {
   doc.SaveToFile(AFile);
 }
 
+// The template's last item line cut short, as an interrupted copy leaves it.
+void CutLastItem(const QString &AFile) {
+  QByteArray bytes = testsupport::ReadFileBytes(AFile);
+  const qsizetype lastLine = bytes.lastIndexOf("\nID=");
+  ASSERT_GT(lastLine, 0);
+  bytes.truncate(lastLine + 40);
+  testsupport::WriteFileBytes(AFile, bytes);
+}
+
 } // namespace
+
+TEST(CliOutput, DamagedTemplateEndsExportAndRenderWithoutImages) {
+  QTemporaryDir dir;
+  TRun r = Cli({QStringLiteral("job"), QStringLiteral("new"), dir.path(), QStringLiteral("J")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  const QString job = dir.filePath(QStringLiteral("J"));
+  TMatJob names;
+  names.FileName = job + QStringLiteral("/Job.ZelboJob");
+  QDir().mkpath(names.FolderImport());
+  testsupport::WriteFileBytes(names.FilenameCsv(), "album,Type,Access Code,Barcode,photo,photo_id,Firstname\r\n"
+                                                   "A,individual,K1,555,dan.jpg,1,Dan\r\n");
+  QImage photo(30, 40, QImage::Format_RGB32);
+  photo.fill(Qt::darkCyan);
+  ASSERT_TRUE(photo.save(names.MakeImportFilename(QStringLiteral("dan.jpg"), QStringLiteral("1")), "JPG"));
+  SaveTemplate(dir.filePath(QStringLiteral("Card.ZLayout")));
+  ASSERT_EQ(Cli({QStringLiteral("job"), QStringLiteral("add-template"), job, dir.filePath(QStringLiteral("Card.ZLayout"))}).ExitCode, 0);
+
+  const QString jobTemplate = job + QStringLiteral("/Card.ZLayout");
+  const QByteArray good = testsupport::ReadFileBytes(jobTemplate);
+  QByteArray wrongVersion = good;
+  wrongVersion.replace("Version=ZLayout_v2", "Version=ZLayout_v7");
+  for (const auto &[damage, reason] : std::initializer_list<std::pair<std::function<void()>, QString>>{
+           {[&] { CutLastItem(jobTemplate); }, QString()},
+           {[&] { testsupport::WriteFileBytes(jobTemplate, wrongVersion); }, QStringLiteral("ZLayout_v7")},
+           {[&] { testsupport::WriteFileBytes(jobTemplate, QByteArray()); }, QString()}}) {
+    testsupport::WriteFileBytes(jobTemplate, good);
+    damage();
+    r = Cli({QStringLiteral("export"), job});
+    EXPECT_EQ(r.ExitCode, 1) << r.Out.toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("Cannot read the template \"%1\"").arg(jobTemplate))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(reason)) << r.Err.toStdString();
+    EXPECT_TRUE(QDir(job + QStringLiteral("/Export")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(job).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    r = Cli({QStringLiteral("render"), jobTemplate, QStringLiteral("-o"), out});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("Cannot read the template"))) << r.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+  }
+}
 
 TEST(CliOutput, JobNewAddTemplateExportAndExportAgain) {
   QTemporaryDir dir;

@@ -24,10 +24,13 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -71,6 +74,36 @@ QStringList PdfPageSizes(const QString &APdf) {
   return r;
 }
 
+// Page APage (from 1) as poppler draws it on white paper at one pixel per PDF
+// unit: ATool is pdftoppm or pdftocairo (whose drawing of an image at its
+// own size is exact).
+QImage PdfPageImage(const QString &APdf, int APage, const QString &ATool = QStringLiteral("pdftoppm")) {
+  QTemporaryDir dir;
+  const QString prefix = dir.filePath(QStringLiteral("page"));
+  RunTool(ATool, {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+                                       QString::number(APage), QStringLiteral("-l"), QString::number(APage),
+                                       QStringLiteral("-singlefile"), QStringLiteral("-png"), APdf, prefix});
+  return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// Mean and largest difference of the colour channels of two images of one size.
+std::pair<double, int> Difference(const QImage &A, const QImage &B) {
+  const QImage a = A.convertToFormat(QImage::Format_RGB32), b = B.convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(a.size(), b.size());
+  if (a.size() != b.size()) return {1e9, 255};
+  double sum = 0;
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+        sum += std::abs(d);
+        most = std::max(most, std::abs(d));
+      }
+    }
+  return {sum / (3.0 * a.width() * a.height()), most};
+}
+
 // Name -> bytes of every file of a folder.
 std::map<QString, QByteArray> Files(const QString &AFolder) {
   std::map<QString, QByteArray> r;
@@ -93,9 +126,10 @@ PDocNode Add(TDocTree &ADoc, TDocItemKind AKind, TRectF ABounds) {
   return n;
 }
 
-void SaveTemplate(const QString &AFile, float AW, float AH, bool ALoops) {
+void SaveTemplate(const QString &AFile, float AW, float AH, bool ALoops, float ADpi = 300) {
   TDocTree doc;
   doc.ClearWithNewPage();
+  doc.Page()->Data()->DPI = ADpi;
   doc.Page()->Data()->SizeX = AW;
   doc.Page()->Data()->SizeY = AH;
   PDocNode g = Add(doc, TDocItemKind::Image, {0, 0, AW / 2, AH / 2});
@@ -142,7 +176,7 @@ struct TExportJob {
     Job.SaveCsvFile();
 
     SaveTemplate(Dir.filePath(QStringLiteral("Comp.ZLayout")), 160, 120, true);
-    SaveTemplate(Dir.filePath(QStringLiteral("Card.ZLayout")), 90, 60, false);
+    SaveTemplate(Dir.filePath(QStringLiteral("Card.ZLayout")), 90, 60, false, 150);
     const int comp = Job.AddTemplateFile(Dir.filePath(QStringLiteral("Comp.ZLayout")));
     const int card = Job.AddTemplateFile(Dir.filePath(QStringLiteral("Card.ZLayout")));
     Job.TmpList[card].OutputIsComposite = false;
@@ -379,6 +413,114 @@ TEST(ExportEngine, ErrorsEndTheRunWithoutAPdf) {
   EXPECT_FALSE(QFile::exists(g.Dir.filePath(QStringLiteral("x"))));
 }
 
+TEST(ExportEngine, AnErrorOutsideTheWorkersEndsTheRunAndLeavesNoThread) {
+  auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+  const qsizetype before = threads();
+  // The last combinations are taken while the workers are being waited for
+  // at the end of the walk; an error there must end the run like any other.
+  for (int workers : {1, 2}) {
+    TExportJob f;
+    f.Engine = std::make_unique<TExportEngine>(f.Job);
+    f.Engine->Options.Threads = workers;
+    f.Engine->OnProgress = [&](const TExportProgress &AProgress) {
+      if (AProgress.Done == AProgress.Total) throw EInOutError(QStringLiteral("progress display failed"));
+    };
+    try {
+      f.Engine->Run();
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("progress display failed"));
+    }
+    EXPECT_FALSE(QFile::exists(f.Job.PdfFilename()));
+    EXPECT_EQ(threads(), before) << workers << " worker(s)";
+  }
+}
+
+TEST(ExportEngine, DamagedTemplateEndsTheRunBeforeAnyImage) {
+  for (bool platform : {false, true}) {
+    TExportJob f;
+    // The card is the second template: the composites would come first.
+    const QString card = f.Dir.filePath(QStringLiteral("Card.ZLayout"));
+    QByteArray bytes = testsupport::ReadFileBytes(card);
+    bytes.truncate(bytes.lastIndexOf("\nID=") + 40);
+    testsupport::WriteFileBytes(card, bytes);
+    try {
+      f.Export(2, false, platform);
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError &e) {
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot read the template \"%1\": ").arg(card)))
+          << e.Message().toStdString();
+    }
+    EXPECT_TRUE(QDir(f.ExportDir()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(f.Engine->UploadList().empty());
+    EXPECT_FALSE(QFile::exists(f.Job.PdfFilename()));
+  }
+}
+
+TEST(ExportEngine, OverwritingKeepsAGoodImageWhosePhotoNoLongerDecodes) {
+  TExportJob f;
+  ASSERT_TRUE(f.Export(2, false));
+  const std::map<QString, QByteArray> before = Files(f.ExportDir());
+  testsupport::WriteFileBytes(f.Job.MakeImportFilename(QStringLiteral("ann1.jpg"), QStringLiteral("p1")),
+                              "not a JPEG at all");
+  ASSERT_TRUE(f.Export(2, true));
+  const TExportProgress &p = f.Engine->Progress();
+  // Ann's first photo is on a composite and on her card.
+  EXPECT_EQ(p.MissingPhotos, 2 + 2);
+  EXPECT_EQ(p.Made, 6 - 2);
+  const std::map<QString, QByteArray> after = Files(f.ExportDir());
+  ASSERT_EQ(after.size(), before.size());
+  int kept = 0;
+  for (const auto &[name, bytes] : before) {
+    EXPECT_EQ(after.at(name).isEmpty(), bytes.isEmpty()) << name.toStdString();
+    if (!bytes.isEmpty() && after.at(name) == bytes) ++kept;
+  }
+  // Output is the same for the same input, so every image is as it was.
+  EXPECT_EQ(kept, 6);
+}
+
+TEST(ExportEngine, OneNameMadeTwiceEndsWithTheLaterInWalkOrder) {
+  // Zed is Ann's second photo under the same photo file name: both
+  // combinations get one export name, and a run one image after the other
+  // leaves the second.
+  auto make = [](TExportJob &AJob) {
+    AJob.Job.CsvList.LoadFromString(QStringLiteral("album,Type,Access Code,Barcode,photo,photo_id,Firstname\r\n"
+                                                   "A,group,,,ga.jpg,g1,\r\n"
+                                                   "A,individual,AAA1,1001,ann1.jpg,p1,Ann\r\n"
+                                                   "A,individual,AAA1,1001,ann1.jpg,p9,Zed\r\n"));
+    Photo(40, 30, 0xFFCC2222u).save(AJob.Job.MakeImportFilename(QStringLiteral("ann1.jpg"), QStringLiteral("p9")), "JPG", 90);
+    AJob.Job.SaveCsvFile();
+    AJob.Job.Lists.Init();
+  };
+  // The job folders differ, so the names do: compare by walk position.
+  auto inWalkOrder = [](TExportJob &AJob) {
+    QList<QByteArray> r;
+    QSet<QString> seen;
+    TFilteredLists &l = AJob.Job.Lists;
+    for (bool ok = l.First(); ok; ok = l.Next()) {
+      if (l.IndivList.Count() == 0) continue;
+      const QString name =
+          AJob.Job.MakeExportFilename(l.TmpList.CurrentItem()->NameValues.GetValue(QStringLiteral("Filename")));
+      if (seen.contains(name)) continue;
+      seen.insert(name);
+      r << testsupport::ReadFileBytes(name);
+    }
+    return r;
+  };
+  TExportJob serial;
+  make(serial);
+  ASSERT_TRUE(serial.Export(1, true));
+  const QList<QByteArray> expected = inWalkOrder(serial);
+  // The composite of both photos has one name, the card (first photo) another.
+  ASSERT_EQ(expected.size(), 2);
+  TExportJob f;
+  make(f);
+  for (int round = 0; round < 8; ++round) {
+    ASSERT_TRUE(f.Export(2, true));
+    EXPECT_TRUE(inWalkOrder(f) == expected) << "round " << round;
+  }
+}
+
 TEST(ExportEngine, SaveDocImageFollowsOverwriteMissingAndGroupRules) {
   TExportJob f;
   TDocRenderer r;
@@ -423,11 +565,109 @@ TEST(ExportEngine, PdfWithoutPagesIsNeverWritten) {
     pdf.AddPage(Photo(10, 20, 0xFF000000u));
   }
   EXPECT_EQ(testsupport::ReadFileBytes(name), QByteArray("old"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"none.pdf"});
   TPdfOutput pdf(name);
   pdf.AddPage(Photo(10, 20, 0xFF000000u));
   pdf.AddPage(Photo(30, 5, 0xFF000000u));
   EXPECT_TRUE(pdf.Finish());
   EXPECT_EQ(PdfPageSizes(name), QStringList({"10 x 20", "30 x 5"}));
+}
+
+TEST(ExportEngine, PdfPagesShowTheirImages) {
+  TExportJob f;
+  ASSERT_TRUE(f.Export(2, false));
+  const QString pdf = f.Engine->PdfWritten();
+  // Page 1 is the first composite in walk order (a JPEG at the export
+  // quality); page 5 the first card (a PNG, so its page is lossless).
+  TFilteredLists &l = f.Job.Lists;
+  QString composite, card;
+  for (bool ok = l.First(); ok; ok = l.Next()) {
+    const QString name = f.Job.MakeExportFilename(l.TmpList.CurrentItem()->NameValues.GetValue(QStringLiteral("Filename")));
+    if (composite.isEmpty() && name.endsWith(QStringLiteral(".jpg"))) composite = name;
+    if (card.isEmpty() && name.endsWith(QStringLiteral(".png"))) card = name;
+  }
+  // pdftoppm places images a fraction of a pixel off, which fine detail
+  // shows; pdftocairo draws them where they are.
+  const QImage drawn = PdfPageImage(pdf, 1);
+  EXPECT_EQ(drawn.size(), QSize(160, 120));
+  EXPECT_LT(Difference(drawn, QImage(composite)).first, 20.0);
+  const auto [mean, most] = Difference(PdfPageImage(pdf, 1, QStringLiteral("pdftocairo")), QImage(composite));
+  EXPECT_LT(mean, 3.0);
+  EXPECT_LT(most, 80);
+  EXPECT_EQ(Difference(PdfPageImage(pdf, 5, QStringLiteral("pdftocairo")), QImage(card)), std::make_pair(0.0, 0));
+  for (int page = 1; page <= 6; ++page)
+    EXPECT_EQ(PdfPageImage(pdf, page).size(), page <= 4 ? QSize(160, 120) : QSize(90, 60)) << page;
+
+  // The JPEG pages went in as JPEG, the PNG pages deflated.
+  const QString list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+  QStringList encodings;
+  for (auto it = QRegularExpression(QStringLiteral("\\s(jpeg|image)\\s+no\\s")).globalMatch(list); it.hasNext();)
+    encodings << it.next().captured(1);
+  EXPECT_EQ(encodings, QStringList({"jpeg", "jpeg", "jpeg", "jpeg", "image", "image"})) << list.toStdString();
+}
+
+TEST(ExportEngine, PdfPagesKeepTransparencyAndLoseNothingWhenLossless) {
+  QTemporaryDir dir;
+  // A gradient with every kind of alpha: clear on the left, half in the middle, opaque on the right.
+  QImage image(64, 24, QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, qRgba(200, 4 * x, 10 * y, x < 16 ? 0 : x < 48 ? 128 : 255));
+  QImage opaque(33, 17, QImage::Format_RGB32);
+  for (int y = 0; y < opaque.height(); ++y)
+    for (int x = 0; x < opaque.width(); ++x) opaque.setPixel(x, y, qRgb(7 * x, 13 * y, (x * y) % 256));
+
+  const QString name = dir.filePath(QStringLiteral("t.pdf"));
+  TPdfOutput pdf(name);
+  pdf.AddPage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  pdf.AddPage(TPdfPage::Encode(opaque, false));
+  ASSERT_TRUE(pdf.Finish());
+  EXPECT_EQ(PdfPageSizes(name), QStringList({"64 x 24", "33 x 17"}));
+  EXPECT_TRUE(RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), name}).contains(QStringLiteral("smask")));
+
+  // On white paper, as the image drawn over white.
+  QImage expected(image.size(), QImage::Format_RGB32);
+  expected.fill(Qt::white);
+  QPainter(&expected).drawImage(0, 0, image);
+  EXPECT_LT(Difference(PdfPageImage(name, 1, QStringLiteral("pdftocairo")), expected).second, 3);
+  EXPECT_EQ(Difference(PdfPageImage(name, 2, QStringLiteral("pdftocairo")), opaque), std::make_pair(0.0, 0));
+  // Nothing is left beside it.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"t.pdf"});
+}
+
+TEST(ExportEngine, ImagesCarryTheirTemplatesResolution) {
+  TExportJob f;
+  ASSERT_TRUE(f.Export(1, false));
+  const QString out = RunTool(QStringLiteral("exiftool"),
+                              {QStringLiteral("-j"), QStringLiteral("-q"), QStringLiteral("-JFIF:ResolutionUnit#"),
+                               QStringLiteral("-JFIF:XResolution"), QStringLiteral("-JFIF:YResolution"),
+                               QStringLiteral("-PNG:PixelsPerUnitX"), QStringLiteral("-PNG:PixelsPerUnitY"),
+                               QStringLiteral("-PNG:PixelUnits#"), QStringLiteral("-ext"), QStringLiteral("jpg"),
+                               QStringLiteral("-ext"), QStringLiteral("png"), f.ExportDir()});
+  int jpegs = 0, pngs = 0;
+  for (const QJsonValue &v : QJsonDocument::fromJson(out.toUtf8()).array()) {
+    const QJsonObject o = v.toObject();
+    const QString file = o.value(QStringLiteral("SourceFile")).toString();
+    if (file.contains(QStringLiteral("_BBB2_"))) continue; // missing photo: an empty marker
+    if (file.endsWith(QStringLiteral(".jpg"))) {
+      ++jpegs;
+      EXPECT_EQ(o.value(QStringLiteral("ResolutionUnit")).toInt(), 1) << file.toStdString(); // inches
+      EXPECT_EQ(o.value(QStringLiteral("XResolution")).toInt(), 300) << file.toStdString();
+      EXPECT_EQ(o.value(QStringLiteral("YResolution")).toInt(), 300) << file.toStdString();
+    } else {
+      ++pngs;
+      EXPECT_EQ(o.value(QStringLiteral("PixelUnits")).toInt(), 1) << file.toStdString(); // metres
+      // 150 per inch.
+      EXPECT_EQ(o.value(QStringLiteral("PixelsPerUnitX")).toInt(), 5906) << file.toStdString();
+      EXPECT_EQ(o.value(QStringLiteral("PixelsPerUnitY")).toInt(), 5906) << file.toStdString();
+    }
+  }
+  EXPECT_EQ(jpegs, 4);
+  EXPECT_EQ(pngs, 2);
+  // The comment is still there.
+  int comments = 0;
+  for (const auto &[name, comment] : Comments(f.ExportDir())) comments += comment.isEmpty() ? 0 : 1;
+  EXPECT_EQ(comments, 4);
 }
 
 TEST(ExportEngine, OpaqueViewSharesPixelsOnlyWhenEveryPixelIsOpaque) {
@@ -437,6 +677,8 @@ TEST(ExportEngine, OpaqueViewSharesPixelsOnlyWhenEveryPixelIsOpaque) {
   EXPECT_EQ(view.format(), QImage::Format_RGB32);
   EXPECT_EQ(view.constBits(), page.constBits());
   EXPECT_EQ(view.pixel(3, 2), qRgb(10, 20, 30));
+  page.setDotsPerMeterX(5906);
+  EXPECT_EQ(TOutputImage::OpaqueView(page).dotsPerMeterX(), 5906);
   page.setPixel(7, 3, qRgba(0, 0, 0, 0));
   EXPECT_EQ(TOutputImage::OpaqueView(page).format(), QImage::Format_ARGB32_Premultiplied);
 }

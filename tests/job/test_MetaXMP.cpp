@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -194,6 +195,18 @@ TEST_F(TMetaPicTest, PngXmpChunkSitsBeforeTheFirstIdat) {
     const QImage back(Path("c.png"));
     EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), TestPicture(true)) << c;
   }
+}
+
+TEST_F(TMetaPicTest, XmpPacketDropsCharactersXmlForbids) {
+  // What a CSV cell may hold: control characters, a lone surrogate, U+FFFF;
+  // tab, line breaks and characters beyond the BMP stay.
+  const QString comment = S("A\x01" "B\x1F" "\tC\nD\rE") + QChar(0xD800) + S("F") + QChar(0xFFFF) + S("G\U0001F600&");
+  QXmlStreamReader xml(TMetaPic::XmpPacket(comment));
+  QString text;
+  while (!xml.atEnd())
+    if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("li")) text = xml.readElementText();
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_EQ(text, S("AB\tC\nD\nEFG\U0001F600&"));
 }
 
 TEST_F(TMetaPicTest, XmpPacketTextWithEscapedComment) {
