@@ -18,6 +18,8 @@ mkdir -p "$corpus" build-fuzz/artifacts
 seeds=()
 [ -d "tests/data/fuzz/$target" ] && seeds+=("tests/data/fuzz/$target")
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:malloc_limit_mb=2048
+# Leaks inside the font and system libraries Qt loads are not ours.
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 export QT_QPA_PLATFORM=offscreen
 exec "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
   -artifact_prefix=build-fuzz/artifacts/ "$corpus" "${seeds[@]}"

@@ -37,7 +37,6 @@ extern "C" void RestoreEchoAndDie(int ASignal) {
 }
 
 QString ReadLine(const QString &APrompt, bool AHidden) {
-  Print(stderr, APrompt);
   const bool hide = AHidden && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &gTerminal) == 0;
   constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   struct sigaction previous[std::size(kSignals)] = {};
@@ -50,6 +49,8 @@ QString ReadLine(const QString &APrompt, bool AHidden) {
     quiet.c_lflag &= ~tcflag_t(ECHO);
     tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   }
+  // The prompt comes once the terminal is quiet, so nothing typed after it shows.
+  Print(stderr, APrompt);
   QTextStream in(stdin);
   const QString line = in.readLine();
   if (hide) {

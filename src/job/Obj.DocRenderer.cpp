@@ -26,6 +26,10 @@ void TDocRenderer::LoadTemplate(const QString &AFilename) {
   // An unreadable template would paint blank pages that look like success.
   if (!FDoc.LoadError().isEmpty())
     throw EInOutError(QStringLiteral("Cannot read the template \"%1\": %2").arg(AFilename, FDoc.LoadError()));
+  if (FClient.TooDeepCount() > 0)
+    throw EInOutError(QStringLiteral("Cannot render the template \"%1\": its items are nested deeper than %2 levels.")
+                          .arg(AFilename)
+                          .arg(TDocClientDocViewer::kMaxNesting));
   FTemplateFilename = AFilename;
   FTemplateLayers = FDoc.SaveDocItemsToCommaText();
 }

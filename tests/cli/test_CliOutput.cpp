@@ -112,6 +112,29 @@ TEST(CliOutput, DamagedTemplateEndsExportAndRenderWithoutImages) {
   }
 }
 
+TEST(CliOutput, TemplateNestedTooDeepIsRefusedNotRendered) {
+  // Each rectangle the child of the one before: beyond what the renderer
+  // nests, so the render ends with a message instead of a stack overflow.
+  QTemporaryDir dir;
+  const QString pattern = QStringLiteral(
+      "ID=%1,ParentID=%2,Kind=Rectangle,Caption=R,EditLevel=0,IsVisible=True,IsLocked=False,PosX=0,PosY=0,"
+      "SizeX=1,SizeY=1,RotationAngle=0,Opacity=1,Fill=Angle=0,\"Stroke=Angle=0,Thickness=1\","
+      "\"Corners=RadiusX=0,RadiusY=0\",\"TextSettings=Size=1,WordWrap=False\"\r\n");
+  QString text = QStringLiteral("Version=ZLayout_v2\r\n") +
+                 QString(pattern).replace(QStringLiteral("Kind=Rectangle"), QStringLiteral("Kind=Page,DPI=300"))
+                     .replace(QStringLiteral("SizeX=1,SizeY=1"), QStringLiteral("SizeX=50,SizeY=50"))
+                     .arg(0)
+                     .arg(-1);
+  for (int i = 1; i <= 3000; ++i) text += pattern.arg(i).arg(i - 1);
+  const QString layout = dir.filePath(QStringLiteral("Deep.ZLayout"));
+  testsupport::WriteFileBytes(layout, text.toUtf8() + QByteArray(1, '\0'));
+  const QString out = dir.filePath(QStringLiteral("out.png"));
+  const TRun r = Cli({QStringLiteral("render"), layout, QStringLiteral("-o"), out});
+  EXPECT_EQ(r.ExitCode, 1) << r.Err.toStdString();
+  EXPECT_TRUE(r.Err.contains(QStringLiteral("nested deeper than 1000 levels"))) << r.Err.toStdString();
+  EXPECT_FALSE(QFile::exists(out));
+}
+
 TEST(CliOutput, JobNewAddTemplateExportAndExportAgain) {
   QTemporaryDir dir;
   TRun r = Cli({QStringLiteral("job"), QStringLiteral("new"), dir.path(), QStringLiteral(" 2026-12-13 A:B/C ")});
