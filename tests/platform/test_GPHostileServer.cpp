@@ -93,7 +93,11 @@ TEST_P(GPHostileServer, ApiRequestFailsWithinItsBounds) {
   Fake.AddHostile({QStringLiteral("/v4/jobs?"), c.Kind});
   EXPECT_EQ(Api.GetJobs(), !c.ApiFails);
   EXPECT_EQ(Api.Jobs.Count(), 0);
-  EXPECT_LT(Fake.HostileBytesSent(), kLimit + kServerSlack);
+  // No bound on what the server sends here: Qt's own HTTP thread goes on
+  // draining an aborted connection until it handles the abort, as fast as a
+  // loaded machine lets it; what the client keeps is capped by the reply's
+  // read buffer. The bytes are bounded where we read them ourselves (the
+  // upload connection, above and below).
   EXPECT_FALSE(Api.OperationInProgress());
   Api.SetTimeOut(10000);
   EXPECT_TRUE(Api.GetJobs()) << "the client is usable afterwards";
