@@ -294,12 +294,7 @@ std::optional<QByteArray> FetchPhotoRecord(const TDownTaskParams &p, const TDown
   req.Url = QUrl(p.UrlApi + QStringLiteral("/v4/photos/") + QString::fromLatin1(QUrl::toPercentEncoding(p.PhotoId)));
   req.SetHeader("Accept", "application/json");
   req.SetHeader("Content-Type", "application/json");
-  req.SetHeader("Authorization", "Bearer " + p.Token.toUtf8());
-  req.TimeOutMs = p.TimeOut;
-  req.DeadlineMs = p.TimeOut;
-  req.MaxAnswerBytes = p.MaxAnswerBytes;
-  req.Cancel = p.Cancel;
-  req.CaCertificates = p.CaCertificates;
+  req.SetTaskLimits(p.Token, p.TimeOut, p.MaxAnswerBytes, p.Cancel, p.CaCertificates);
   const TGPHttpResult r = TGPHttp::Execute(TGPHttp::ThreadManager(), req);
   if (r.ManagerSpoiled) TGPHttp::ReplaceThreadManager();
   if (r.TransportError) {

@@ -134,12 +134,7 @@ QByteArray SendUpload(const TUpTaskParams &p) {
   req.Verb = "POST";
   req.Url = QUrl(p.Url);
   req.SetHeader("Accept", "application/json");
-  req.SetHeader("Authorization", "Bearer " + p.Token.toUtf8());
-  req.TimeOutMs = p.TimeOut;
-  req.DeadlineMs = p.TimeOut;
-  req.MaxAnswerBytes = p.MaxAnswerBytes;
-  req.Cancel = p.Cancel;
-  req.CaCertificates = p.CaCertificates;
+  req.SetTaskLimits(p.Token, p.TimeOut, p.MaxAnswerBytes, p.Cancel, p.CaCertificates);
   req.Parts.append({"type", p.PhotoType.toUtf8(), QString(), QByteArray(), QString()});
   req.Parts.append({"gallery_id", QByteArray::number(p.GalleryId), QString(), QByteArray(), QString()});
   req.Parts.append({"file", QByteArray(), TnPath::ExtractFileName(p.FileName), "application/octet-stream", p.FileName});

@@ -44,6 +44,16 @@ void TGPHttpRequest::SetHeader(const QByteArray &AName, const QByteArray &AValue
   Headers.append({AName, AValue});
 }
 
+void TGPHttpRequest::SetTaskLimits(const QString &AToken, int ATimeOutMs, qint64 AMaxAnswerBytes,
+                                   const std::atomic<bool> *ACancel, const QList<QSslCertificate> &ACaCertificates) {
+  SetHeader("Authorization", "Bearer " + AToken.toUtf8());
+  TimeOutMs = ATimeOutMs;
+  DeadlineMs = ATimeOutMs;
+  MaxAnswerBytes = AMaxAnswerBytes;
+  Cancel = ACancel;
+  CaCertificates = ACaCertificates;
+}
+
 QString TGPHttp::RefusedUrl(const QUrl &AUrl) {
   const QString scheme = AUrl.scheme().toLower();
   if (scheme == QLatin1String("https")) return QString();

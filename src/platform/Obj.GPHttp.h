@@ -45,6 +45,10 @@ struct TGPHttpRequest {
   QList<QSslCertificate> CaCertificates;
 
   void SetHeader(const QByteArray &AName, const QByteArray &AValue);
+  // What every transfer task sends along: the bearer token, its time-out as
+  // stall limit and deadline, the answer bound, the cancel flag, extra roots.
+  void SetTaskLimits(const QString &AToken, int ATimeOutMs, qint64 AMaxAnswerBytes, const std::atomic<bool> *ACancel,
+                     const QList<QSslCertificate> &ACaCertificates);
 };
 
 struct TGPHttpResult {
