@@ -119,7 +119,10 @@ TnControl *TDocClientDocViewer::ControlOf(PDocNode PItem, int AClientIndex) {
 }
 
 void TDocClientDocViewer::BringPlotGridToFront() {
-  if (FDocViewer) FDocViewer->PlotGrid().BringToFront();
+  // Every change of a control ends here, so the view learns of it here.
+  if (!FDocViewer) return;
+  FDocViewer->PlotGrid().BringToFront();
+  FDocViewer->ControlViewer().Invalidate();
 }
 
 void TDocClientDocViewer::BeginUpdate() {
@@ -141,6 +144,7 @@ void TDocClientDocViewer::Clear() {
   // item replaces it.
   ForgetItemsOf(*page);
   while (page->ChildCount() > 0) page->FreeChild(page->Child(0));
+  FDocViewer->ControlViewer().Invalidate();
 }
 
 void TDocClientDocViewer::InsertItem(PDocNode PItem, int AClientIndex) {
@@ -202,6 +206,7 @@ void TDocClientDocViewer::FreeControl(TnControl *AControl) {
 
 void TDocClientDocViewer::DeleteItem(PDocNode PItem, int AClientIndex) {
   if (TnControl *control = ControlOf(PItem, AClientIndex)) FreeControl(control);
+  if (FDocViewer) FDocViewer->ControlViewer().Invalidate();
 }
 
 void TDocClientDocViewer::UpdateItem(PDocNode PItem, int AClientIndex) {
@@ -297,5 +302,7 @@ void TDocClientDocViewer::ModifyItem(PDocNode PItem, int AClientIndex, TEnumOpti
 void TDocClientDocViewer::ChangeFocusedItem(PDocNode /*PItem*/, int /*AClientIndex*/) {}
 
 void TDocClientDocViewer::UpdateSelection(const TRectF &ASelectionRect, int /*AClientIndex*/) {
-  if (FDocViewer) FDocViewer->UpdateSelection(ASelectionRect);
+  if (!FDocViewer) return;
+  FDocViewer->UpdateSelection(ASelectionRect);
+  FDocViewer->ControlViewer().Invalidate();
 }

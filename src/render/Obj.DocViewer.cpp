@@ -77,6 +77,7 @@ bool TDocViewer::ShowPlotGrid() const { return FPlotGrid->Visible(); }
 
 void TDocViewer::SetShowPlotGrid(bool AValue) {
   FPlotGrid->SetVisible(AValue);
+  FControlViewer.Invalidate();
   if (!AValue) return;
   FPlotGrid->SetFrequency(10);
   FPlotGrid->SetMarks(10);

@@ -501,6 +501,18 @@ void TnControlViewer::SetControl(TnControl *AControl) {
   const bool changed = FControlScale != 1;
   FControlScale = 1;
   if (changed && OnResize) OnResize();
+  if (OnControlChanged) OnControlChanged();
+  Invalidate();
+}
+
+void TnControlViewer::EndUpdate() {
+  if (FUpdateCount > 0) --FUpdateCount;
+  if (FUpdateCount == 0 && FInvalid) Invalidate();
+}
+
+void TnControlViewer::Invalidate() {
+  FInvalid = FUpdateCount > 0;
+  if (!FInvalid && OnInvalidate) OnInvalidate();
 }
 
 void TnControlViewer::SetControlScale(float AValue) {
@@ -509,6 +521,7 @@ void TnControlViewer::SetControlScale(float AValue) {
   if (std::fabs(s - FControlScale) < 0.0001f) return;
   FControlScale = s;
   if (OnResize) OnResize();
+  Invalidate();
 }
 
 void TnControlViewer::PaintTo(QPainter &APainter) const {

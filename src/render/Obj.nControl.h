@@ -273,12 +273,17 @@ public:
   float AllowedScaleMax = 2;
   std::function<void()> OnResize;
 
+  // Raised when another control is shown (or none), so that a view fits it.
+  std::function<void()> OnControlChanged;
+
   // Suspends repainting of the view while bulk changes run.
   void BeginUpdate() { ++FUpdateCount; }
-  void EndUpdate() {
-    if (FUpdateCount > 0) --FUpdateCount;
-  }
+  void EndUpdate();
   bool IsUpdating() const { return FUpdateCount > 0; }
+  // Something shown changed: raises OnInvalidate now, or once the last
+  // update ends.
+  void Invalidate();
+  std::function<void()> OnInvalidate;
 
   // Paints the control magnified by ControlScale at the painter's origin.
   void PaintTo(QPainter &APainter) const;
@@ -287,6 +292,7 @@ private:
   TnControl *FControl = nullptr;
   float FControlScale = 1;
   int FUpdateCount = 0;
+  bool FInvalid = false;
 };
 
 // The selection frame over the selected items.
