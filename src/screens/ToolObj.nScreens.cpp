@@ -2,10 +2,12 @@
 
 #include "Form.Job.h"
 #include "Form.Main.h"
+#include "ToolObj.nDesigner.h"
 
 void TnScreens::RegisterAll(TFormMain &AFormMain) {
   AFormMain.RegisterScreen(TNextForm::Job, {[](TFormMain &AMain, QWidget *AParent) {
                                               return std::make_unique<TFormJob>(AMain, AParent);
                                             },
                                             true});
+  TnDesigner::Register(AFormMain);
 }

@@ -1,0 +1,688 @@
+// The designer window.
+
+#include "Form.DocEdit.h"
+
+#include "Form.DocPage.h"
+#include "Fmx.nControlViewer.h"
+#include "Obj.nErrors.h"
+#include "ToolObj.nSystemClipboard.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageWriter>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScopedValueRollback>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kToolbarHeightFull = 80;
+constexpr int kToolbarHeightZoom = 40;
+constexpr int kPanelLayersWidth = 200;
+constexpr int kPanelPropertiesWidth = 300;
+constexpr int kRefreshIntervalMs = 500;
+constexpr int kFitDelayMs = 10;
+
+// Keeps load messages of a probe load away from the user; the caller
+// reports the error itself.
+class TSilentSink final : public TnMessageSink {
+public:
+  void ShowMessage(TMsgKind, const QString &) override {}
+};
+
+} // namespace
+
+TFormDocEdit::TFormDocEdit(QWidget *AParent)
+    : FDlg(std::make_unique<TnDlg>(AParent)), FOwnClipboard(std::make_unique<TnSystemClipboard>()) {
+  FClipboard = FOwnClipboard.get();
+  FMessageSink = std::make_unique<TnDlgMessageSink>(*FDlg);
+  FLayout = new QWidget(AParent);
+  FLayout->setObjectName(QStringLiteral("LayoutDocEdit"));
+  FLayout->setAccessibleName(QStringLiteral("Template designer"));
+  FView = new TnControlViewerWidget(FDocViewer.ControlViewer(), FLayout);
+  FView->OnKey = [this](QKeyEvent *AEvent) { return OnViewKey(AEvent); };
+  FClientDocViewer.SetDocViewer(&FDocViewer);
+  CreateActions();
+  BuildLayout();
+  FFileDialog.InitFileDialogs(QStringLiteral("Open layout"), QStringLiteral("Save layout"), QStringLiteral("ZLayout"),
+                              QStringLiteral("Layout file"), QStringLiteral(".ZLayout"));
+  FFileDialog.InitStyle(*FDlg);
+  FRefreshTimer = new QTimer(FLayout);
+  FRefreshTimer->setInterval(kRefreshIntervalMs);
+  QObject::connect(FRefreshTimer, &QTimer::timeout, FLayout, [this] { RefreshEnabled(); });
+  FRefreshTimer->start();
+  SetMode(TDocEditMode::Full);
+}
+
+TFormDocEdit::~TFormDocEdit() {
+  if (FDocTree) {
+    std::erase(FDocTree->DocClients, &FClientDocViewer);
+    if (FDocTree->MessageSink() == FMessageSink.get()) FDocTree->SetMessageSink(nullptr);
+  }
+  // The view hooks into the viewer, which is a member: the content goes first.
+  delete FLayout.data();
+}
+
+// ---------------------------------------------------------------- actions and layout
+
+QAction *TFormDocEdit::MakeAction(const char *AName, const QString &ACaption, const QString &AHint,
+                                  const QKeySequence &AShortcut) {
+  auto *action = new QAction(ACaption, FLayout);
+  action->setObjectName(QLatin1String(AName));
+  action->setShortcut(AShortcut);
+  // Only while the designer has the focus, so that an embedding screen
+  // keeps its own keys.
+  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  action->setStatusTip(AHint);
+  action->setToolTip(AShortcut.isEmpty() ? AHint
+                                         : AHint + QStringLiteral(" (") +
+                                               AShortcut.toString(QKeySequence::NativeText) + u')');
+  FLayout->addAction(action);
+  return action;
+}
+
+void TFormDocEdit::CreateActions() {
+  auto hook = [this](QAction *AAction, auto AMember) {
+    QObject::connect(AAction, &QAction::triggered, FLayout, [this, AMember] { (this->*AMember)(); });
+  };
+  FActionNew = MakeAction("ActionNew", QStringLiteral("New"), QStringLiteral("Start new empty document..."),
+                          QKeySequence::New);
+  hook(FActionNew, &TFormDocEdit::NewDocument);
+  FActionOpen = MakeAction("ActionOpen", QStringLiteral("Open"), QStringLiteral("Open document..."),
+                           QKeySequence::Open);
+  hook(FActionOpen, &TFormDocEdit::OpenDocument);
+  FActionOpenRecent = MakeAction("ActionOpenRecent", QStringLiteral("Recent"),
+                                 QStringLiteral("Select document to open from recently list..."));
+  hook(FActionOpenRecent, &TFormDocEdit::OpenRecentDocument);
+  FActionSaveAs = MakeAction("ActionSaveAs", QStringLiteral("Save As"),
+                             QStringLiteral("Save document under a new filename..."), QKeySequence::SaveAs);
+  hook(FActionSaveAs, &TFormDocEdit::SaveDocumentAs);
+  FActionSave = MakeAction("ActionSave", QStringLiteral("Save"), QStringLiteral("Save document"), QKeySequence::Save);
+  hook(FActionSave, &TFormDocEdit::SaveDocument);
+  FActionProperties = MakeAction("ActionDocumentProperties", QStringLiteral("Page"),
+                                 QStringLiteral("Edit document properties"));
+  hook(FActionProperties, &TFormDocEdit::EditDocumentProperties);
+  FActionSaveImage =
+      MakeAction("ActionSaveImage", QStringLiteral("Save image"), QStringLiteral("Save image of document..."));
+  hook(FActionSaveImage, &TFormDocEdit::SaveImage);
+
+  FActionCut = MakeAction("ActionCut", QStringLiteral("Cut"), QStringLiteral("Cut selected layers to clipboard"),
+                          QKeySequence::Cut);
+  hook(FActionCut, &TFormDocEdit::Cut);
+  FActionCopy = MakeAction("ActionCopy", QStringLiteral("Copy"), QStringLiteral("Copy selected layers to clipboard"),
+                           QKeySequence::Copy);
+  hook(FActionCopy, &TFormDocEdit::Copy);
+  FActionPaste = MakeAction("ActionPaste", QStringLiteral("Paste"), QStringLiteral("Paste layers from clipboard"),
+                            QKeySequence::Paste);
+  hook(FActionPaste, &TFormDocEdit::Paste);
+  auto addKind = [this](QAction *AAction, TDocItemKind AKind) {
+    QObject::connect(AAction, &QAction::triggered, FLayout, [this, AKind] { InsertItem(AKind); });
+  };
+  FActionAddText = MakeAction("ActionAddText", QStringLiteral("Text"), QStringLiteral("Add a text rectangle"));
+  addKind(FActionAddText, TDocItemKind::Text);
+  FActionAddRectangle = MakeAction("ActionAddRectangle", QStringLiteral("Rectangle"), QStringLiteral("Add a rectangle"));
+  addKind(FActionAddRectangle, TDocItemKind::Rectangle);
+  FActionAddEllipse = MakeAction("ActionAddEllipse", QStringLiteral("Ellipse"), QStringLiteral("Add an ellipse"));
+  addKind(FActionAddEllipse, TDocItemKind::Ellipse);
+  FActionAddImage = MakeAction("ActionAddImage", QStringLiteral("Image"), QStringLiteral("Add an image"));
+  addKind(FActionAddImage, TDocItemKind::Image);
+  FActionAddCode = MakeAction("ActionAddCode", QStringLiteral("Barcode"), QStringLiteral("Add a barode or qr code"));
+  addKind(FActionAddCode, TDocItemKind::Code);
+  FActionDelete = MakeAction("ActionDelete", QStringLiteral("Delete"), QStringLiteral("Delete selected layer(s)"),
+                             QKeySequence::Delete);
+  hook(FActionDelete, &TFormDocEdit::DeleteSelected);
+
+  struct TAlignEntry {
+    const char *Name;
+    const char *Caption;
+    const char *Hint;
+    TEnumAlignMode Mode;
+  };
+  static constexpr TAlignEntry kAlign[] = {
+      {"ActionAlignLeft", "Left", "Align selected layers to left", TEnumAlignMode::Left},
+      {"ActionAlignHCenter", "Centre", "Align selected layers horizontal centered", TEnumAlignMode::HCenter},
+      {"ActionAlignRight", "Right", "Align selected layers to right", TEnumAlignMode::Right},
+      {"ActionAlignTop", "Top", "Align selected layers to top", TEnumAlignMode::Top},
+      {"ActionAlignVCenter", "Middle", "Align selected layers vertical centered", TEnumAlignMode::VCenter},
+      {"ActionAlignBottom", "Bottom", "Align selected layers to bottom", TEnumAlignMode::Bottom},
+  };
+  for (int i = 0; i < 6; ++i) {
+    const TAlignEntry &e = kAlign[i];
+    FActionAlign[i] = MakeAction(e.Name, QLatin1String(e.Caption), QLatin1String(e.Hint));
+    const TEnumAlignMode mode = e.Mode;
+    QObject::connect(FActionAlign[i], &QAction::triggered, FLayout, [this, mode] { Align(mode); });
+  }
+  FActionToFront = MakeAction("ActionToFront", QStringLiteral("To front"), QStringLiteral("Move selected layers to front"),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight));
+  hook(FActionToFront, &TFormDocEdit::ToFront);
+  FActionToBack = MakeAction("ActionToBack", QStringLiteral("To back"), QStringLiteral("Move selected layers to back"),
+                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft));
+  hook(FActionToBack, &TFormDocEdit::ToBack);
+  FActionSelectAll = MakeAction("ActionSelectAll", QStringLiteral("Select all"), QStringLiteral("Select all layers"),
+                                QKeySequence::SelectAll);
+  hook(FActionSelectAll, &TFormDocEdit::SelectAll);
+
+  FActionUndo = MakeAction("ActionUndo", QStringLiteral("Undo"), QStringLiteral("Undo last operation"),
+                           QKeySequence::Undo);
+  hook(FActionUndo, &TFormDocEdit::Undo);
+  FActionRedo = MakeAction("ActionRedo", QStringLiteral("Redo"), QStringLiteral("Redo last operation"),
+                           QKeySequence::Redo);
+  hook(FActionRedo, &TFormDocEdit::Redo);
+  FActionZoomFit = MakeAction("ActionZoomFit", QStringLiteral("Fit"), QStringLiteral("View complete document"),
+                              QKeySequence(Qt::CTRL | Qt::Key_0));
+  hook(FActionZoomFit, &TFormDocEdit::ZoomFit);
+  FActionZoomIn = MakeAction("ActionZoomIn", QStringLiteral("Zoom in"), QStringLiteral("Enlarge view"),
+                             QKeySequence::ZoomIn);
+  hook(FActionZoomIn, &TFormDocEdit::ZoomIn);
+  FActionZoomOut = MakeAction("ActionZoomOut", QStringLiteral("Zoom out"), QStringLiteral("Reduce view"),
+                              QKeySequence::ZoomOut);
+  hook(FActionZoomOut, &TFormDocEdit::ZoomOut);
+
+  auto toggle = [this](const char *AName, const QString &ACaption, const QString &AHint) {
+    QAction *a = MakeAction(AName, ACaption, AHint);
+    a->setCheckable(true);
+    return a;
+  };
+  FActionViewLayers = toggle("ActionViewLayers", QStringLiteral("Layers"), QStringLiteral("Show/hide layer list"));
+  QObject::connect(FActionViewLayers, &QAction::triggered, FLayout, [this] { SetShowLayers(!FShowLayers); });
+  FActionViewProperties =
+      toggle("ActionViewProperties", QStringLiteral("Properties"), QStringLiteral("Show/hide layer property editor"));
+  QObject::connect(FActionViewProperties, &QAction::triggered, FLayout,
+                   [this] { SetShowProperties(!FShowProperties); });
+  FActionViewPlaceholders =
+      toggle("ActionViewPlaceholders", QStringLiteral("Placeholders"), QStringLiteral("Show/hide placeholders"));
+  QObject::connect(FActionViewPlaceholders, &QAction::triggered, FLayout,
+                   [this] { SetReplacePlaceHolders(!ReplacePlaceHolders()); });
+  FActionViewGrid = toggle("ActionViewGrid", QStringLiteral("Grid"), QStringLiteral("Show/hide grid"));
+  QObject::connect(FActionViewGrid, &QAction::triggered, FLayout, [this] { SetShowPlotGrid(!ShowPlotGrid()); });
+  FActionPageBounds =
+      toggle("ActionPageBounds", QStringLiteral("Page bounds"), QStringLiteral("Limit moving layers to page bounds"));
+  QObject::connect(FActionPageBounds, &QAction::triggered, FLayout,
+                   [this](bool AChecked) { FDocViewer.Selection().ParentBounds = AChecked; });
+}
+
+QToolButton *TFormDocEdit::MakeButton(QWidget *AParent, QAction *AAction) {
+  auto *button = new QToolButton(AParent);
+  button->setDefaultAction(AAction);
+  button->setObjectName(QStringLiteral("Button") + AAction->objectName().mid(6));
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  button->setAccessibleName(AAction->statusTip());
+  button->setFocusPolicy(Qt::TabFocus);
+  return button;
+}
+
+QWidget *TFormDocEdit::MakeRow(QWidget *AParent, const QList<QAction *> &AActions, const char *AName) {
+  auto *row = new QWidget(AParent);
+  row->setObjectName(QLatin1String(AName));
+  auto *layout = new QHBoxLayout(row);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(2);
+  for (QAction *a : AActions) {
+    QToolButton *b = MakeButton(row, a);
+    if (a == FActionZoomIn || a == FActionZoomOut) b->setAutoRepeat(true);
+    if (a == FActionNew || a == FActionOpen || a == FActionSaveAs || a == FActionSave) FFileButtons.append(b);
+    // The recent-files list is reached through its action only.
+    if (a == FActionOpenRecent) b->setVisible(false);
+    layout->addWidget(b);
+  }
+  layout->addStretch(1);
+  return row;
+}
+
+void TFormDocEdit::BuildLayout() {
+  auto *outer = new QVBoxLayout(FLayout);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  FToolbar = new QWidget(FLayout);
+  FToolbar->setObjectName(QStringLiteral("Toolbar"));
+  auto *bar = new QHBoxLayout(FToolbar);
+  bar->setContentsMargins(0, 0, 0, 0);
+  bar->setSpacing(4);
+  FTabs = new QTabWidget(FToolbar);
+  FTabs->setObjectName(QStringLiteral("TabsToolbar"));
+  FTabs->setAccessibleName(QStringLiteral("Designer tools"));
+  FTabs->addTab(MakeRow(FTabs,
+                        {FActionNew, FActionOpen, FActionOpenRecent, FActionSaveAs, FActionSave, FActionProperties,
+                         FActionSaveImage},
+                        "RowDocument"),
+                QStringLiteral("Document"));
+  FTabs->addTab(MakeRow(FTabs,
+                        {FActionCut, FActionCopy, FActionPaste, FActionAddText, FActionAddRectangle, FActionAddEllipse,
+                         FActionAddImage, FActionAddCode, FActionDelete},
+                        "RowLayer"),
+                QStringLiteral("Layer"));
+  FTabs->addTab(MakeRow(FTabs,
+                        {FActionAlign[0], FActionAlign[1], FActionAlign[2], FActionAlign[3], FActionAlign[4],
+                         FActionAlign[5], FActionToFront, FActionToBack},
+                        "RowAlign"),
+                QStringLiteral("Align"));
+  bar->addWidget(FTabs, 3);
+  FViewRow = MakeRow(FToolbar,
+                     {FActionUndo, FActionRedo, FActionZoomFit, FActionZoomIn, FActionZoomOut, FActionViewLayers,
+                      FActionViewProperties, FActionViewPlaceholders, FActionViewGrid, FActionPageBounds},
+                     "RowView");
+  bar->addWidget(FViewRow, 2, Qt::AlignBottom);
+  FZoomRow = MakeRow(FToolbar, {FActionZoomFit, FActionZoomIn, FActionZoomOut, FActionViewPlaceholders}, "RowZoom");
+  bar->addWidget(FZoomRow, 1);
+  outer->addWidget(FToolbar);
+
+  auto *middle = new QHBoxLayout;
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(0);
+  // The item tree and the property panel fill these two areas.
+  FPanelLayers = new QWidget(FLayout);
+  FPanelLayers->setObjectName(QStringLiteral("PanelLayers"));
+  FPanelLayers->setAccessibleName(QStringLiteral("Layers"));
+  FPanelLayers->setFixedWidth(kPanelLayersWidth);
+  new QVBoxLayout(FPanelLayers);
+  FPanelProperties = new QWidget(FLayout);
+  FPanelProperties->setObjectName(QStringLiteral("PanelProperties"));
+  FPanelProperties->setAccessibleName(QStringLiteral("Properties"));
+  FPanelProperties->setFixedWidth(kPanelPropertiesWidth);
+  new QVBoxLayout(FPanelProperties);
+  middle->addWidget(FPanelLayers);
+  middle->addWidget(FView, 1);
+  middle->addWidget(FPanelProperties);
+  outer->addLayout(middle, 1);
+}
+
+// ---------------------------------------------------------------- mode and style
+
+bool TFormDocEdit::CanEdit() const {
+  switch (FMode) {
+  case TDocEditMode::Full:
+  case TDocEditMode::FullNoFileMenu:
+  case TDocEditMode::SimpleWithMoveAndResize:
+  case TDocEditMode::SimpleWithProperties: return true;
+  default: return false;
+  }
+}
+
+bool TFormDocEdit::HasFileCommands() const { return FMode == TDocEditMode::Full; }
+
+void TFormDocEdit::SetMode(TDocEditMode AMode) {
+  if (AMode == FMode) return;
+  FMode = AMode;
+  ApplyModeLayout();
+  FTabs->setCurrentIndex(0);
+  SetShowPlotGrid(false);
+  BestFit();
+}
+
+void TFormDocEdit::ApplyModeLayout() {
+  const bool full = FMode == TDocEditMode::Full || FMode == TDocEditMode::FullNoFileMenu;
+  const bool zoomRow = FMode == TDocEditMode::PreviewWithZoom || FMode == TDocEditMode::SimpleWithMoveAndResize ||
+                       FMode == TDocEditMode::SimpleWithProperties;
+  FToolbar->setVisible(full || zoomRow);
+  FToolbar->setFixedHeight(full ? kToolbarHeightFull : zoomRow ? kToolbarHeightZoom : 0);
+  FTabs->setVisible(full);
+  FViewRow->setVisible(full);
+  FZoomRow->setVisible(zoomRow);
+  for (QToolButton *b : FFileButtons) b->setVisible(HasFileCommands());
+  for (QAction *a : {FActionNew, FActionOpen, FActionOpenRecent, FActionSave, FActionSaveAs})
+    a->setVisible(HasFileCommands());
+  // Editing keys and buttons only where the page may be edited.
+  for (QAction *a : FLayout->actions()) {
+    const bool viewOnly = a == FActionZoomFit || a == FActionZoomIn || a == FActionZoomOut ||
+                          a == FActionViewPlaceholders || a == FActionSaveImage;
+    if (!viewOnly && a != FActionNew && a != FActionOpen && a != FActionOpenRecent && a != FActionSave &&
+        a != FActionSaveAs)
+      a->setVisible(full || (CanEdit() && a == FActionSelectAll));
+  }
+  FShowLayers = full;
+  FShowProperties = full || FMode == TDocEditMode::SimpleWithProperties;
+  FPanelLayers->setVisible(FShowLayers);
+  FPanelProperties->setVisible(FShowProperties);
+  FActionViewLayers->setChecked(FShowLayers);
+  FActionViewProperties->setChecked(FShowProperties);
+  FDocViewer.DisableMouseEvents = !CanEdit();
+  FView->MouseToControls = CanEdit();
+  RefreshEnabled();
+}
+
+void TFormDocEdit::Init(const TnDlg &AStyleDlg, bool AIsDarkMode) {
+  FDark = AIsDarkMode;
+  FDlg->AssignStyle(AStyleDlg);
+  FDlg->SetAnswerProvider(AStyleDlg.AnswerProvider());
+  FFileDialog.InitStyle(*FDlg);
+  FView->SetBackground(QColor::fromRgba(AIsDarkMode ? 0xFF404040u : 0xFF808080u));
+}
+
+void TFormDocEdit::BestFit() {
+  QTimer::singleShot(kFitDelayMs, FLayout, [this] { FView->BestFit(true); });
+}
+
+void TFormDocEdit::MakeScreenShot(QImage &ABitmap) { FDocViewer.MakeScreenShot(ABitmap); }
+
+void TFormDocEdit::SetShowLayers(bool AValue) {
+  FShowLayers = AValue;
+  FPanelLayers->setVisible(AValue);
+  FActionViewLayers->setChecked(AValue);
+}
+
+void TFormDocEdit::SetShowProperties(bool AValue) {
+  FShowProperties = AValue;
+  FPanelProperties->setVisible(AValue);
+  FActionViewProperties->setChecked(AValue);
+}
+
+bool TFormDocEdit::ShowPlotGrid() const { return const_cast<TDocViewer &>(FDocViewer).ShowPlotGrid(); }
+
+void TFormDocEdit::SetShowPlotGrid(bool AValue) {
+  FDocViewer.SetShowPlotGrid(AValue);
+  FActionViewGrid->setChecked(AValue);
+}
+
+bool TFormDocEdit::ReplacePlaceHolders() const { return FDocViewer.ReplacePlaceholders(); }
+
+void TFormDocEdit::SetReplacePlaceHolders(bool AValue) {
+  FDocViewer.SetReplacePlaceholders(AValue);
+  FActionViewPlaceholders->setChecked(AValue);
+}
+
+void TFormDocEdit::SetClipboard(TnClipboard *AClipboard) { FClipboard = AClipboard ? AClipboard : FOwnClipboard.get(); }
+
+// ---------------------------------------------------------------- document
+
+void TFormDocEdit::SetDocTree(TDocTree *ADocTree) {
+  if (FDocTree) {
+    std::erase(FDocTree->DocClients, &FClientDocViewer);
+    if (FDocTree->MessageSink() == FMessageSink.get()) FDocTree->SetMessageSink(nullptr);
+  }
+  FDocTree = ADocTree;
+  FDocViewer.DocTree = ADocTree;
+  FClientDocViewer.DocTree = ADocTree;
+  if (!ADocTree) return;
+  ADocTree->SetMessageSink(FMessageSink.get());
+  // The item tree panel and the property panel join as clients 0 and 2.
+  ADocTree->DocClients.clear();
+  ADocTree->DocClients.push_back(&FClientDocViewer);
+  ADocTree->ClearWithNewPage();
+  FFileDialog.ClearFilename();
+  RefreshEnabled();
+  BestFit();
+}
+
+void TFormDocEdit::RefreshEnabled() {
+  const bool doc = FDocTree != nullptr;
+  FFileDialog.SetIsModified(doc && FDocTree->CanUndo());
+  FFileDialog.UpdateGUI();
+  FActionSave->setEnabled(FFileDialog.IsModified() && !FFileDialog.SaveFilename().isEmpty());
+  FActionDelete->setEnabled(doc && FDocTree->SelectedCount() > 0);
+  FActionUndo->setEnabled(doc && FDocTree->CanUndo());
+  FActionRedo->setEnabled(doc && FDocTree->CanRedo());
+  UpdateViewText();
+}
+
+void TFormDocEdit::UpdateViewText() {
+  // Where the selection is, for those who cannot see the page.
+  QString text = QStringLiteral("Zoom %1 %").arg(qRound(FView->ControlScale() * 100));
+  if (FDocTree && FDocTree->SelectedCount() > 0) {
+    const TRectF r = FDocTree->CalcSelectionRect();
+    text += QStringLiteral("; %1 selected at %2, %3, size %4 x %5")
+                .arg(FDocTree->SelectedCount())
+                .arg(double(r.Left), 0, 'f', 0)
+                .arg(double(r.Top), 0, 'f', 0)
+                .arg(double(r.Width()), 0, 'f', 0)
+                .arg(double(r.Height()), 0, 'f', 0);
+  }
+  if (FView->accessibleDescription() != text) FView->setAccessibleDescription(text);
+}
+
+void TFormDocEdit::AfterEdit() {
+  if (!FDocTree) return;
+  FDocTree->AddUndoSnapshot();
+  RefreshEnabled();
+}
+
+void TFormDocEdit::ShowError(const QString &AText) { FDlg->MsgOK(QStringLiteral("Error|") + AText).Show(); }
+
+bool TFormDocEdit::LoadDocument(const QString &AFileName) {
+  if (!FDocTree) return false;
+  // A file that does not read leaves the document as it was.
+  TDocTree probe;
+  TSilentSink silent;
+  probe.SetMessageSink(&silent);
+  QString error;
+  try {
+    probe.LoadFromFile(AFileName);
+    error = probe.LoadError();
+    if (error.isEmpty() && !probe.Page()) error = QStringLiteral("The file holds no page.");
+  } catch (const std::exception &e) {
+    error = QString::fromUtf8(e.what());
+  }
+  if (!error.isEmpty()) {
+    // The name of a file that did not open must not become the target of Save.
+    FFileDialog.ClearFilename();
+    ShowError(QStringLiteral("Cannot open \"%1\": %2").arg(QFileInfo(AFileName).fileName(), error));
+    return false;
+  }
+  try {
+    FDocTree->LoadFromFile(AFileName);
+  } catch (const std::exception &e) {
+    ShowError(QString::fromUtf8(e.what()));
+    return false;
+  }
+  FDocTree->ResetUndo();
+  RefreshEnabled();
+  return true;
+}
+
+bool TFormDocEdit::WriteDocument(const QString &AFileName) {
+  try {
+    FDocTree->SaveToFile(AFileName);
+  } catch (const std::exception &e) {
+    ShowError(QString::fromUtf8(e.what()));
+    return false;
+  }
+  FDocTree->ResetUndo();
+  RefreshEnabled();
+  return true;
+}
+
+// ---------------------------------------------------------------- file commands
+
+void TFormDocEdit::NewDocument() {
+  if (!FDocTree || !HasFileCommands()) return;
+  FFileDialog.SetIsModified(FDocTree->CanUndo());
+  if (!FFileDialog.ConfirmDiscardChanges()) return;
+  RunPageDialog(true);
+}
+
+void TFormDocEdit::OpenDocument() {
+  if (!FDocTree || !HasFileCommands()) return;
+  FFileDialog.SetIsModified(FDocTree->CanUndo());
+  if (!FFileDialog.Open()) return;
+  LoadDocument(FFileDialog.OpenFilename());
+}
+
+void TFormDocEdit::OpenRecentDocument() {
+  if (!FDocTree || !HasFileCommands()) return;
+  FFileDialog.SetIsModified(FDocTree->CanUndo());
+  if (!FFileDialog.ConfirmDiscardChanges()) return;
+  const QString path = FFileDialog.ShowMruDialog();
+  if (!path.isEmpty()) LoadDocument(path);
+}
+
+void TFormDocEdit::SaveDocument() {
+  if (!FDocTree || !HasFileCommands() || FFileDialog.SaveFilename().isEmpty()) return;
+  WriteDocument(FFileDialog.SaveFilename());
+}
+
+void TFormDocEdit::SaveDocumentAs() {
+  if (!FDocTree || !HasFileCommands()) return;
+  if (!FFileDialog.SaveAs()) return;
+  WriteDocument(FFileDialog.SaveFilename());
+}
+
+void TFormDocEdit::SaveImage() {
+  if (!FDocTree) return;
+  if (!FDlg->FileSaveAs(QStringLiteral("Save Image"), FFileDialog.SaveFilename().isEmpty()
+                                                          ? FFileDialog.InitialDir()
+                                                          : QFileInfo(FFileDialog.SaveFilename()).path() + u'/',
+                        QStringLiteral("Jpeg Image (*.jpg)|*.JPG|Png Image (*.png)|*.PNG"), QStringLiteral(".jpg")))
+    return;
+  const QString path = FDlg->ResultStr;
+  const bool png = QFileInfo(path).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
+  QImage image;
+  MakeScreenShot(image);
+  if (!png) image = image.convertToFormat(QImage::Format_RGB32);
+  QImageWriter writer(path, png ? "png" : "jpg");
+  if (!png) writer.setQuality(95);
+  if (image.isNull() || !writer.write(image))
+    ShowError(QStringLiteral("Cannot write \"%1\": %2").arg(path, writer.errorString()));
+}
+
+// ---------------------------------------------------------------- page dialog
+
+bool TFormDocEdit::RunPageDialog(bool ANewDocument) {
+  PDocNode page = FDocTree->Page();
+  if (!page) return false;
+  TFormDocPage form;
+  form.Init(FDocTree, *FDlg, FDark);
+  form.DocItem().SetAsStr(page->Data()->AsStr());
+  if (!form.ShowDialog(true, TDocTree::DefaultPlaceHolderNames().join(u','))) return false;
+  if (ANewDocument) {
+    FDocTree->ClearWithNewPage();
+    page = FDocTree->Page();
+    page->Data()->SetAsStr(form.DocItem().AsStr());
+    FDocTree->ClientsUpdateItem(page, nullptr);
+    FFileDialog.ClearFilename();
+    FDocTree->ResetUndo();
+  } else {
+    const TRectF oldBounds = page->Data()->BoundsRect();
+    page->Data()->SetAsStr(form.DocItem().AsStr());
+    FDocTree->ClientsUpdateItem(page, nullptr);
+    if (form.RealignControls())
+      FDocTree->AdjustToNewBounds(oldBounds, page->Data()->BoundsRect(), {TEnumOption::SkipPage}, true);
+    FDocTree->AddUndoSnapshot();
+  }
+  RefreshEnabled();
+  return true;
+}
+
+void TFormDocEdit::EditDocumentProperties() {
+  if (FDocTree && CanEdit()) RunPageDialog(false);
+}
+
+// ---------------------------------------------------------------- layer commands
+
+void TFormDocEdit::InsertItem(TDocItemKind AKind) {
+  if (!FDocTree || !CanEdit() || !FDocTree->Page()) return;
+  FDocTree->DeSelectAll(true);
+  FDocTree->InsertItem(AKind, true);
+  AfterEdit();
+}
+
+void TFormDocEdit::DeleteSelected() {
+  if (!FDocTree || !CanEdit() || FDocTree->SelectedCount() == 0) return;
+  FDocTree->DeleteSelected();
+  FDocTree->AddUndoSnapshot();
+  FDocTree->SetFocusedItem(nullptr);
+  RefreshEnabled();
+}
+
+void TFormDocEdit::Cut() {
+  if (!FDocTree || !CanEdit()) return;
+  FDocTree->ClipboardCutSelected(*FClipboard);
+  AfterEdit();
+}
+
+void TFormDocEdit::Copy() {
+  if (FDocTree) FDocTree->ClipboardCopySelected(*FClipboard);
+}
+
+void TFormDocEdit::Paste() {
+  if (!FDocTree || !CanEdit()) return;
+  FDocTree->ClipboardPaste(*FClipboard);
+  AfterEdit();
+}
+
+void TFormDocEdit::Align(TEnumAlignMode AMode) {
+  if (!FDocTree || !CanEdit()) return;
+  FDocTree->AlignSelected(AMode);
+  AfterEdit();
+}
+
+void TFormDocEdit::ToFront() {
+  if (!FDocTree || !CanEdit()) return;
+  FDocTree->ModifyItems({TEnumOption::EnumForward, TEnumOption::SelectedOnly}, TModifyClientOperation::BringToFront);
+  AfterEdit();
+}
+
+void TFormDocEdit::ToBack() {
+  if (!FDocTree || !CanEdit()) return;
+  FDocTree->ModifyItems({TEnumOption::EnumReverse, TEnumOption::SelectedOnly}, TModifyClientOperation::SendToBack);
+  AfterEdit();
+}
+
+void TFormDocEdit::SelectAll() {
+  if (!FDocTree || !CanEdit()) return;
+  FDocTree->SelectAll(true);
+  FDocTree->ClientsUpdateItems(nullptr);
+  RefreshEnabled();
+}
+
+void TFormDocEdit::Nudge(float ADx, float ADy) {
+  if (!FDocTree || !CanEdit() || FDocTree->SelectedCount() == 0) return;
+  const TRectF r = FDocTree->CalcSelectionRect();
+  const TRectF moved{r.Left + ADx, r.Top + ADy, r.Right + ADx, r.Bottom + ADy};
+  FDocTree->AdjustToNewBounds(r, moved, {TEnumOption::SelectedOnly}, true);
+  FDocTree->ClientsUpdateSelection(nullptr);
+  AfterEdit();
+}
+
+bool TFormDocEdit::OnViewKey(QKeyEvent *AEvent) {
+  const float step = AEvent->modifiers().testFlag(Qt::ShiftModifier) ? 10 : 1;
+  switch (AEvent->key()) {
+  case Qt::Key_Left: Nudge(-step, 0); return true;
+  case Qt::Key_Right: Nudge(step, 0); return true;
+  case Qt::Key_Up: Nudge(0, -step); return true;
+  case Qt::Key_Down: Nudge(0, step); return true;
+  default: return false;
+  }
+}
+
+// ---------------------------------------------------------------- view commands
+
+void TFormDocEdit::Undo() {
+  if (!FDocTree) return;
+  FActionUndo->setEnabled(false);
+  FActionRedo->setEnabled(false);
+  FDocTree->Undo();
+  RefreshEnabled();
+}
+
+void TFormDocEdit::Redo() {
+  if (!FDocTree) return;
+  FActionUndo->setEnabled(false);
+  FActionRedo->setEnabled(false);
+  FDocTree->Redo();
+  RefreshEnabled();
+}
+
+void TFormDocEdit::ZoomFit() {
+  FView->BestFit(true);
+  UpdateViewText();
+}
+
+void TFormDocEdit::ZoomIn() {
+  FView->SetControlScale(FView->ControlScale() * 1.1f);
+  UpdateViewText();
+}
+
+void TFormDocEdit::ZoomOut() {
+  FView->SetControlScale(FView->ControlScale() / 1.1f);
+  UpdateViewText();
+}
+
+bool TFormDocEdit::ConfirmClose() {
+  FFileDialog.SetIsModified(FDocTree && FDocTree->CanUndo());
+  return FFileDialog.ConfirmDiscardChanges();
+}

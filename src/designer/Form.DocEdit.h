@@ -1,0 +1,189 @@
+#pragma once
+// The designer window: toolbar, the page view in the middle, the item tree
+// panel on the left and the property panel on the right. It is never a
+// window of its own: hosts embed Layout() into a dialog. One class serves
+// every host, each in a mode of its own.
+//
+// The host owns the document and frees it after this window.
+
+#include "Obj.DocClientDocViewer.h"
+#include "Obj.DocTree.h"
+#include "Obj.DocViewer.h"
+#include "ToolObj.nDlg.h"
+#include "ToolObj.nFileDialog.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QWidget;
+class TnClipboard;
+class TnControlViewerWidget;
+
+enum class TDocEditMode {
+  None,
+  Full,
+  FullNoFileMenu,
+  Preview,
+  PreviewWithZoom,
+  SimpleWithMoveAndResize,
+  SimpleWithProperties
+};
+
+class TFormDocEdit : public QObject {
+public:
+  // AParent: the parent of Layout() until a host embeds it.
+  explicit TFormDocEdit(QWidget *AParent = nullptr);
+  ~TFormDocEdit() override;
+
+  // The whole content, embedded by the host.
+  QWidget *Layout() const { return FLayout; }
+
+  TDocTree *DocTree() const { return FDocTree; }
+  // Attaches a document and starts it anew with a page.
+  void SetDocTree(TDocTree *ADocTree);
+
+  TDocEditMode Mode() const { return FMode; }
+  void SetMode(TDocEditMode AMode);
+
+  // Style: the dialog object whose settings (and answer provider) the
+  // window's own dialogs take, and whether the application is dark.
+  void Init(const TnDlg &AStyleDlg, bool AIsDarkMode);
+  bool IsDarkMode() const { return FDark; }
+
+  // Fits the page into the view once layout has settled (10 ms later).
+  void BestFit();
+  void MakeScreenShot(QImage &ABitmap);
+
+  bool ShowLayers() const { return FShowLayers; }
+  void SetShowLayers(bool AValue);
+  bool ShowProperties() const { return FShowProperties; }
+  void SetShowProperties(bool AValue);
+  bool ShowPlotGrid() const;
+  void SetShowPlotGrid(bool AValue);
+  bool ReplacePlaceHolders() const;
+  void SetReplacePlaceHolders(bool AValue);
+
+  TnFileDialog &FileDialog() { return FFileDialog; }
+  TDocViewer &DocViewer() { return FDocViewer; }
+  TnControlViewerWidget &View() { return *FView; }
+  TnDlg &Dlg() { return *FDlg; }
+  // The clipboard cut, copy and paste use; the system's by default.
+  void SetClipboard(TnClipboard *AClipboard);
+
+  // The close test of hosts without questions of their own: true when
+  // nothing is modified or the user agrees to discard the changes.
+  bool ConfirmClose();
+  // Enabled states of Save, Delete, Undo and Redo from the document.
+  void RefreshEnabled();
+
+  // The left and right areas the panels fill.
+  QWidget *PanelLayers() const { return FPanelLayers; }
+  QWidget *PanelProperties() const { return FPanelProperties; }
+
+  // --- the actions' operations, callable by hosts ---
+  void NewDocument();
+  void OpenDocument();
+  void OpenRecentDocument();
+  void SaveDocument();
+  void SaveDocumentAs();
+  void SaveImage();
+  void EditDocumentProperties();
+  void InsertItem(TDocItemKind AKind);
+  void DeleteSelected();
+  void Cut();
+  void Copy();
+  void Paste();
+  void Align(TEnumAlignMode AMode);
+  void ToFront();
+  void ToBack();
+  void SelectAll();
+  void Undo();
+  void Redo();
+  void ZoomFit();
+  void ZoomIn();
+  void ZoomOut();
+  // Moves the selected items by (ADx, ADy) page pixels; one undo step.
+  void Nudge(float ADx, float ADy);
+
+private:
+  void BuildLayout();
+  void CreateActions();
+  QAction *MakeAction(const char *AName, const QString &ACaption, const QString &AHint,
+                      const QKeySequence &AShortcut = {});
+  QToolButton *MakeButton(QWidget *AParent, QAction *AAction);
+  QWidget *MakeRow(QWidget *AParent, const QList<QAction *> &AActions, const char *AName);
+  void ApplyModeLayout();
+  void UpdateViewText();
+  bool CanEdit() const;
+  bool HasFileCommands() const;
+  // Loads a template file after checking that it reads; false (with the
+  // error shown) when it does not, the document unchanged.
+  bool LoadDocument(const QString &AFileName);
+  bool WriteDocument(const QString &AFileName);
+  void AfterEdit();
+  void ShowError(const QString &AText);
+  bool RunPageDialog(bool ANewDocument);
+  bool OnViewKey(QKeyEvent *AEvent);
+
+  TDocEditMode FMode = TDocEditMode::None;
+  TDocTree *FDocTree = nullptr;
+  TDocViewer FDocViewer;
+  TDocClientDocViewer FClientDocViewer;
+  TnFileDialog FFileDialog;
+  std::unique_ptr<TnDlg> FDlg;
+  std::unique_ptr<TnMessageSink> FMessageSink;
+  std::unique_ptr<TnClipboard> FOwnClipboard;
+  TnClipboard *FClipboard = nullptr;
+  bool FDark = true;
+  bool FShowLayers = true;
+  bool FShowProperties = true;
+
+  QPointer<QWidget> FLayout;
+  QWidget *FToolbar = nullptr;
+  QTabWidget *FTabs = nullptr;
+  QWidget *FViewRow = nullptr;
+  QWidget *FZoomRow = nullptr;
+  QWidget *FPanelLayers = nullptr;
+  QWidget *FPanelProperties = nullptr;
+  TnControlViewerWidget *FView = nullptr;
+  QTimer *FRefreshTimer = nullptr;
+  QList<QToolButton *> FFileButtons;
+
+  QAction *FActionNew = nullptr;
+  QAction *FActionOpen = nullptr;
+  QAction *FActionOpenRecent = nullptr;
+  QAction *FActionSave = nullptr;
+  QAction *FActionSaveAs = nullptr;
+  QAction *FActionSaveImage = nullptr;
+  QAction *FActionProperties = nullptr;
+  QAction *FActionCut = nullptr;
+  QAction *FActionCopy = nullptr;
+  QAction *FActionPaste = nullptr;
+  QAction *FActionAddText = nullptr;
+  QAction *FActionAddRectangle = nullptr;
+  QAction *FActionAddEllipse = nullptr;
+  QAction *FActionAddImage = nullptr;
+  QAction *FActionAddCode = nullptr;
+  QAction *FActionDelete = nullptr;
+  QAction *FActionAlign[6] = {};
+  QAction *FActionToFront = nullptr;
+  QAction *FActionToBack = nullptr;
+  QAction *FActionSelectAll = nullptr;
+  QAction *FActionUndo = nullptr;
+  QAction *FActionRedo = nullptr;
+  QAction *FActionZoomFit = nullptr;
+  QAction *FActionZoomIn = nullptr;
+  QAction *FActionZoomOut = nullptr;
+  QAction *FActionViewLayers = nullptr;
+  QAction *FActionViewProperties = nullptr;
+  QAction *FActionViewPlaceholders = nullptr;
+  QAction *FActionViewGrid = nullptr;
+  QAction *FActionPageBounds = nullptr;
+};

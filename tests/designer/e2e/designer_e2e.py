@@ -1,0 +1,148 @@
+#!/usr/bin/python3
+"""The desktop program end to end: opens the template designer from the main
+window, adds a rectangle, drags it with the real pointer, saves the template
+through the file dialog and checks the saved position.
+
+Controls are found through the accessibility bus by their names; the pointer
+and keyboard are real X events (xdotool). Usage: designer_e2e.py ZELBO OUTDIR
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+ZELBO, OUT = sys.argv[1], sys.argv[2]
+DEADLINE = time.monotonic() + 100
+
+
+def fail(msg):
+    print("FAIL:", msg, file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(what, probe, timeout=30):
+    end = min(time.monotonic() + timeout, DEADLINE)
+    while time.monotonic() < end:
+        try:
+            r = probe()
+        except Exception:  # the tree changes under us while windows open
+            r = None
+        if r:
+            return r
+        time.sleep(0.05)
+    fail("timed out waiting for " + what)
+
+
+def walk(acc, depth=0):
+    if acc is None or depth > 40:
+        return
+    yield acc
+    for i in range(acc.childCount):
+        try:
+            child = acc.getChildAtIndex(i)
+        except Exception:
+            continue
+        yield from walk(child, depth + 1)
+
+
+def app():
+    desk = pyatspi.Registry.getDesktop(0)
+    for i in range(desk.childCount):
+        a = desk.getChildAtIndex(i)
+        if a is not None and a.name == "Zelbo":
+            return a
+    return None
+
+
+def showing(acc):
+    return acc.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def find(name, role=None, root=None):
+    root = root or app()
+    for acc in walk(root):
+        if acc.name == name and (role is None or acc.getRoleName() == role) and showing(acc):
+            return acc
+    return None
+
+
+def centre(acc):
+    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x + e.width // 2, e.y + e.height // 2
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True)
+
+
+def click(acc):
+    x, y = centre(acc)
+    xdo("mousemove", "--sync", x, y)
+    xdo("click", 1)
+
+
+def selection(view):
+    """Selected items' rectangle in page pixels, from the view's description."""
+    m = re.search(r"selected at (-?\d+), (-?\d+), size (\d+) x (\d+)", view.description or "")
+    return tuple(int(v) for v in m.groups()) if m else None
+
+
+docs = os.path.join(OUT, "docs")
+os.makedirs(docs, exist_ok=True)
+env = dict(os.environ, ZELBO_DOCUMENTS=docs, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+proc = subprocess.Popen([ZELBO], env=env)
+try:
+    opener = wait_for("the designer entry", lambda: find("Template designer...", "push button"))
+    click(opener)
+    designer = wait_for("the designer", lambda: find("Template designer"))
+    view = wait_for("the page view", lambda: find("Page view", root=designer))
+    click(wait_for("the Layer tab", lambda: find("Layer", "page tab", designer)))
+    click(wait_for("the rectangle button", lambda: find("Add a rectangle", "push button", designer)))
+    before = wait_for("a selected rectangle", lambda: selection(view))
+
+    # Page pixels on screen: the page is fitted into the view and centred.
+    ext = view.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    page_w, page_h = 2400, 3000
+    scale = min(ext.width / page_w, ext.height / page_h)
+    left = ext.x + round((ext.width - page_w * scale) / 2)
+    top = ext.y + round((ext.height - page_h * scale) / 2)
+    x0 = left + (before[0] + before[2] / 2) * scale
+    y0 = top + (before[1] + before[3] / 2) * scale
+    dx, dy = 90, 60
+    xdo("mousemove", "--sync", round(x0), round(y0))
+    xdo("mousedown", 1)
+    for step in range(1, 11):
+        xdo("mousemove", "--sync", round(x0 + dx * step / 10), round(y0 + dy * step / 10))
+    xdo("mouseup", 1)
+    after = wait_for("the moved rectangle", lambda: (s := selection(view)) and s[:2] != before[:2] and s)
+    want_x, want_y = before[0] + dx / scale, before[1] + dy / scale
+    if abs(after[0] - want_x) > 2 / scale or abs(after[1] - want_y) > 2 / scale:
+        fail(f"moved to {after[:2]}, expected about ({want_x:.0f}, {want_y:.0f})")
+    if after[2:] != before[2:]:
+        fail(f"size changed from {before[2:]} to {after[2:]}")
+
+    click(wait_for("the Document tab", lambda: find("Document", "page tab", designer)))
+    click(wait_for("the Save As button", lambda: find("Save document under a new filename...", "push button", designer)))
+    target = os.path.join(OUT, "moved.ZLayout")
+    # The file dialog opens with its name field focused.
+    wait_for("the file dialog", lambda: find("Save layout"))
+    time.sleep(0.3)
+    xdo("key", "--clearmodifiers", "ctrl+a")
+    xdo("type", "--delay", "5", target)
+    xdo("key", "Return")
+    wait_for("the saved template", lambda: os.path.exists(target) and os.path.getsize(target) > 0)
+
+    with open(target, encoding="utf-8-sig", errors="replace") as f:
+        rect = [line for line in f if ",Kind=Rectangle," in line]
+    if len(rect) != 1:
+        fail(f"expected one rectangle in the saved template, found {len(rect)}")
+    pos = tuple(float(re.search(k + r"=(-?[\d.]+)", rect[0]).group(1)) for k in ("PosX", "PosY"))
+    if abs(pos[0] - after[0]) > 1 or abs(pos[1] - after[1]) > 1:
+        fail(f"saved position {pos} differs from the shown {after[:2]}")
+    print(f"moved from {before[:2]} to {after[:2]}, saved at {pos}")
+finally:
+    proc.kill()
+    proc.wait()
