@@ -91,8 +91,13 @@ void TSelectionEx::MouseMove(Qt::MouseButtons AHeld, Qt::KeyboardModifiers AShif
       if (OnTrack) OnTrack(this);
       return;
     }
+    // The pointer's place on the resized frame, where it is on the dragged
+    // handle unless MinSize held the edge back.
+    const QPointF inParent = LocalTransform().map(p);
     Resize(AX, AY);
     if (OnTrack) OnTrack(this);
+    SetCursorFor(HandleAt(LocalTransform().inverted().map(inParent)));
+    return;
   }
   SetCursorFor(HandleAt(p));
 }

@@ -81,10 +81,14 @@ void TnSelection::Paint(QPainter &APainter, float AOpacity) {
   if (ShowHandles()) {
     // Half a unit in, so the circles sit on the middle of a one-unit outline.
     const QRectF h = r.adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPointF points[8] = {{h.left(), h.center().y()},  {h.center().x(), h.top()},
-                               {h.right(), h.center().y()}, {h.center().x(), h.bottom()},
-                               h.topLeft(),                 h.topRight(),
-                               h.bottomLeft(),              h.bottomRight()};
+    const QPointF points[8] = {{h.left(), h.center().y()},
+                               {h.center().x(), h.top()},
+                               {h.right(), h.center().y()},
+                               {h.center().x(), h.bottom()},
+                               h.topLeft(),
+                               h.topRight(),
+                               h.bottomLeft(),
+                               h.bottomRight()};
     APainter.setBrush(FillOf(FHandleFill));
     APainter.setPen(PenOf(FHandleStroke));
     for (const QPointF &p : points) APainter.drawEllipse(p, GripSize(), GripSize());
