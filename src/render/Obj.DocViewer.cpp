@@ -17,12 +17,16 @@ TDocViewer::TDocViewer()
   constexpr TAlphaColor kFrameColor = 0xFF6495EDu;
   TnSelection &s = *FSelection;
   s.SetVisible(false);
-  s.Fill.Color = kFrameColor;
-  s.Stroke.Color = kFrameColor;
-  s.HandleStroke.Color = kFrameColor;
-  s.HandleFill.Color = 0xFFFFFFFFu;
-  s.ButtonStroke.Color = kFrameColor;
-  s.ButtonFill.Color = 0xFFFFFFFFu;
+  auto Coloured = [](auto ABrush, TAlphaColor AColor) {
+    ABrush.Color = AColor;
+    return ABrush;
+  };
+  s.SetFill(Coloured(s.Fill(), kFrameColor));
+  s.SetStroke(Coloured(s.Stroke(), kFrameColor));
+  s.SetHandleStroke(Coloured(s.HandleStroke(), kFrameColor));
+  s.SetHandleFill(Coloured(s.HandleFill(), 0xFFFFFFFFu));
+  s.SetButtonStroke(Coloured(s.ButtonStroke(), kFrameColor));
+  s.SetButtonFill(Coloured(s.ButtonFill(), 0xFFFFFFFFu));
   SizeFrameForScale(1);
   s.OnSelectionMouseDown = [this](TnControl *ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift,
                                   float AX, float AY) { SelectionMouseDown(ASender, AButton, AShift, AX, AY); };
@@ -244,7 +248,11 @@ void TDocViewer::SizeFrameForScale(float z) {
   TnSelection &s = *FSelection;
   s.SetGripSize(7 / z);
   s.SetButtonSize(20 / z);
-  s.Stroke.Thickness = 2 / z;
-  s.HandleStroke.Thickness = 3 / z;
-  s.ButtonStroke.Thickness = 3 / z;
+  auto Thick = [](TDocStrokeBrush AStroke, float AThickness) {
+    AStroke.Thickness = AThickness;
+    return AStroke;
+  };
+  s.SetStroke(Thick(s.Stroke(), 2 / z));
+  s.SetHandleStroke(Thick(s.HandleStroke(), 3 / z));
+  s.SetButtonStroke(Thick(s.ButtonStroke(), 3 / z));
 }

@@ -5,6 +5,8 @@
 // mouse events on controls into selection changes and takes page snapshots.
 // It needs no window: a view attaches to it, and snapshots paint headless.
 
+#include "Fmx.nPlotGrid.h"
+#include "Fmx.nSelection.h"
 #include "Obj.DocTree.h"
 #include "Obj.nControl.h"
 #include "ToolObj.nTextFiller.h"

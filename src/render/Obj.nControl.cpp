@@ -1,5 +1,5 @@
 // The control tree: ownership, stacking, geometry, hit-testing and painting
-// with opacity and effects; the shapes; the view pieces.
+// with opacity and effects; the shapes; the zoom host.
 
 #include "Obj.nControl.h"
 
@@ -155,17 +155,45 @@ void TnControl::MoveChild(TnObject *AChild, bool AToFront) {
 
 // ---------------------------------------------------------------- TnControl: geometry
 
-void TnControl::SetBoundsRect(const TRectF &ARect) {
-  FPosX = ARect.Left;
-  FPosY = ARect.Top;
-  FWidth = ARect.Width();
-  FHeight = ARect.Height();
+void TnControl::SetBoundsRect(const TRectF &ARect) { SetBounds(ARect.Left, ARect.Top, ARect.Width(), ARect.Height()); }
+
+void TnControl::SetBounds(float AX, float AY, float AWidth, float AHeight) {
+  if (AX == FPosX && AY == FPosY && AWidth == FWidth && AHeight == FHeight) return;
+  const QRectF before = RepaintRect();
+  FPosX = AX;
+  FPosY = AY;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  RequestRepaint(before | RepaintRect());
 }
 
 void TnControl::SetSize(float AWidth, float AHeight) {
+  if (AWidth == FWidth && AHeight == FHeight) return;
+  const QRectF before = RepaintRect();
   FWidth = AWidth;
   FHeight = AHeight;
+  RequestRepaint(before | RepaintRect());
 }
+
+void TnControl::SetRotationAngle(float AValue) {
+  if (AValue == FRotationAngle) return;
+  const QRectF before = RepaintRect();
+  FRotationAngle = AValue;
+  RequestRepaint(before | RepaintRect());
+}
+
+void TnControl::SetVisible(bool AValue) {
+  if (AValue == FVisible) return;
+  FVisible = AValue;
+  Repaint();
+}
+
+QRectF TnControl::RepaintRect() const {
+  const qreal m = RepaintMargin();
+  return LocalTransform().mapRect(LocalRect().adjusted(-m, -m, m, m));
+}
+
+void TnControl::Repaint() { RequestRepaint(RepaintRect()); }
 
 QTransform TnControl::LocalTransform() const {
   QTransform t;
@@ -207,6 +235,11 @@ void TnControl::MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift,
 void TnControl::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX, float AY) {
   if (OnMouseUp) OnMouseUp(this, AButton, AShift, AX, AY);
 }
+
+void TnControl::MouseMove(Qt::MouseButtons /*AHeld*/, Qt::KeyboardModifiers /*AShift*/, float /*AX*/,
+                          float /*AY*/) {}
+
+void TnControl::MouseLeave() {}
 
 void TnControl::Click() {
   if (OnClick) OnClick(this);
@@ -530,80 +563,4 @@ void TnControlViewer::PaintTo(QPainter &APainter) const {
   APainter.scale(FControlScale, FControlScale);
   FControl->PaintTo(APainter, 1);
   APainter.restore();
-}
-
-// ---------------------------------------------------------------- TnSelection
-
-TnSelection::TnSelection() {
-  Stroke.Dash = TDocStrokeDash::Dash;
-  Stroke.Thickness = 2;
-}
-
-void TnSelection::Paint(QPainter &APainter, float AOpacity) {
-  if (HideSelection) return;
-  APainter.setOpacity(AOpacity);
-  const QRectF r = LocalRect();
-  APainter.setBrush(Qt::NoBrush);
-  APainter.setPen(TnBrushTools::MakePen(Stroke));
-  APainter.drawRect(r);
-  if (TnBrushTools::Paints(Fill)) APainter.fillRect(r, TnBrushTools::MakeBrush(Fill));
-
-  const QColor grey = QColor::fromRgba(0xFF808080u);
-  auto FillOf = [&](const TDocBrush &B) { return Enabled ? TnBrushTools::MakeBrush(B) : QBrush(grey); };
-  auto PenOf = [&](const TDocStrokeBrush &S) {
-    QPen p = TnBrushTools::MakePen(S);
-    if (!Enabled && p.style() != Qt::NoPen) p.setBrush(grey);
-    return p;
-  };
-  if (ShowHandles) {
-    const QRectF h = r.adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPointF points[8] = {{h.left(), h.center().y()},  {h.center().x(), h.top()},
-                               {h.right(), h.center().y()}, {h.center().x(), h.bottom()},
-                               h.topLeft(),                 h.topRight(),
-                               h.bottomLeft(),              h.bottomRight()};
-    APainter.setBrush(FillOf(HandleFill));
-    APainter.setPen(PenOf(HandleStroke));
-    for (const QPointF &p : points) APainter.drawEllipse(p, FGripSize, FGripSize);
-  }
-  if (ShowButton) {
-    const QRectF b(FGripSize, FGripSize, FButtonSize, FButtonSize);
-    const qreal radius = std::min(b.width(), b.height()) / 4;
-    APainter.setBrush(FillOf(ButtonFill));
-    APainter.setPen(PenOf(ButtonStroke));
-    APainter.drawRoundedRect(b, radius, radius);
-    const qreal d = FButtonSize / 4;
-    for (int k = -1; k <= 1; ++k) APainter.drawEllipse(b.center() + QPointF(k * d, 0), d / 2, d / 2);
-  }
-}
-
-// ---------------------------------------------------------------- TnPlotGrid
-
-TnPlotGrid::TnPlotGrid() {
-  AlignToParent = true;
-  SetHitTest(false);
-}
-
-void TnPlotGrid::Paint(QPainter &APainter, float AOpacity) {
-  QPen pen = TnBrushTools::MakePen(LineFill);
-  if (pen.style() == Qt::NoPen) return;
-  pen.setWidthF(1);
-  const QColor full = QColor::fromRgba(LineFill.Color);
-  QColor faint = full;
-  faint.setAlpha(int(full.alpha() * 0.4));
-  APainter.setOpacity(AOpacity);
-  const float f = FFrequency;
-  auto ColorFor = [&](float v) {
-    const float q = v / f / FMarks;
-    return v == std::trunc(v) && q == std::trunc(q) ? full : faint;
-  };
-  for (float v = 0; v < Width(); v += f) {
-    pen.setColor(ColorFor(v));
-    APainter.setPen(pen);
-    APainter.drawLine(QPointF(v + 0.5, 0), QPointF(v + 0.5, Height()));
-  }
-  for (float v = 0; v < Height(); v += f) {
-    pen.setColor(ColorFor(v));
-    APainter.setPen(pen);
-    APainter.drawLine(QPointF(0, v + 0.5), QPointF(Width(), v + 0.5));
-  }
 }

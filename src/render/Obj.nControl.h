@@ -107,6 +107,8 @@ public:
   // --- geometry, relative to the parent ---
   TRectF BoundsRect() const { return {FPosX, FPosY, FPosX + FWidth, FPosY + FHeight}; }
   void SetBoundsRect(const TRectF &ARect);
+  // The same by position and size, so a move keeps the size to the bit.
+  void SetBounds(float AX, float AY, float AWidth, float AHeight);
   float PosX() const { return FPosX; }
   float PosY() const { return FPosY; }
   float Width() const { return FWidth; }
@@ -115,7 +117,7 @@ public:
   QRectF LocalRect() const { return QRectF(0, 0, FWidth, FHeight); }
   // Degrees about the centre of the bounds; positive turns clockwise (y down).
   float RotationAngle() const { return FRotationAngle; }
-  void SetRotationAngle(float AValue) { FRotationAngle = AValue; }
+  void SetRotationAngle(float AValue);
   // Maps local coordinates into the parent's.
   QTransform LocalTransform() const;
   // Maps local coordinates into the top-level control's.
@@ -123,7 +125,7 @@ public:
 
   // --- appearance ---
   bool Visible() const { return FVisible; }
-  void SetVisible(bool AValue) { FVisible = AValue; }
+  void SetVisible(bool AValue);
   bool HitTest() const { return FHitTest; }
   void SetHitTest(bool AValue) { FHitTest = AValue; }
   float Opacity() const { return FOpacity; }
@@ -139,14 +141,34 @@ public:
   TnControl *ControlAt(const QPointF &APoint);
   virtual bool PointInObject(const QPointF &ALocalPoint) const;
 
-  // --- mouse hooks; a view calls them, the document viewer assigns them ---
+  // --- mouse ---
+  // A view routes the pointer to the control under it (or to the one that
+  // captures the mouse) in that control's local coordinates. The base
+  // control only raises the hooks the document viewer assigns.
   using TMouseHook = std::function<void(TnControl *, Qt::MouseButton, Qt::KeyboardModifiers, float, float)>;
   TMouseHook OnMouseDown;
   TMouseHook OnMouseUp;
   std::function<void(TnControl *)> OnClick;
-  void MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX, float AY);
-  void MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX, float AY);
+  virtual void MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX, float AY);
+  virtual void MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX, float AY);
+  virtual void MouseMove(Qt::MouseButtons AHeld, Qt::KeyboardModifiers AShift, float AX, float AY);
+  virtual void MouseLeave();
   void Click();
+  // True while a button pressed on this control is held: the view keeps
+  // sending it the pointer wherever the pointer goes.
+  virtual bool CapturesMouse() const { return false; }
+  // The pointer shape the view shows over (or while captured by) this control.
+  Qt::CursorShape Cursor() const { return FCursor; }
+  void SetCursor(Qt::CursorShape AValue) { FCursor = AValue; }
+
+  // --- repainting ---
+  // Asked for the region, in the parent's coordinates, that has to be
+  // painted again: after a change of bounds (old and new region together),
+  // of visibility, or of anything the control paints.
+  std::function<void(const QRectF &AParentRect)> OnRepaint;
+  // The bounds in the parent's coordinates grown by RepaintMargin.
+  QRectF RepaintRect() const;
+  void Repaint();
 
   // --- painting ---
   // Paints this control and its subtree. The painter is in the parent's
@@ -156,6 +178,12 @@ public:
 protected:
   // Paints the control itself in local coordinates (0, 0, Width, Height).
   virtual void Paint(QPainter &APainter, float AOpacity);
+  // How far the control paints beyond its bounds, in local units.
+  virtual float RepaintMargin() const { return 0; }
+  // Calls OnRepaint with ARect unless nothing listens.
+  void RequestRepaint(const QRectF &ARect) {
+    if (OnRepaint) OnRepaint(ARect);
+  }
   // Called before anything paints, with the device pixels per local unit.
   virtual void PrepareForPaint(float /*AAbsoluteScale*/) {}
   // The opacity the control appears with, before the parent's.
@@ -180,6 +208,7 @@ private:
   float FOpacity = 1;
   bool FVisible = true;
   bool FHitTest = true;
+  Qt::CursorShape FCursor = Qt::ArrowCursor;
 };
 
 // ---------------------------------------------------------------- brushes
@@ -253,10 +282,10 @@ protected:
   void Paint(QPainter &APainter, float AOpacity) override;
 };
 
-// ---------------------------------------------------------------- view pieces
-// What the document viewer holds for the designer's page view. They paint and
-// keep their settings here; the interactive parts (scrolling, dragging and
-// resizing the frame) belong to the view that feeds them mouse events.
+// ---------------------------------------------------------------- zoom host
+// What the document viewer holds for the designer's page view; scrolling and
+// fitting into a visible area belong to the widget that shows it. The frame
+// and the grid are controls of their own (Fmx.nSelection, Fmx.nPlotGrid).
 
 // Zoom host of one control (the page).
 class TnControlViewer {
@@ -293,63 +322,4 @@ private:
   float FControlScale = 1;
   int FUpdateCount = 0;
   bool FInvalid = false;
-};
-
-// The selection frame over the selected items.
-class TnSelection : public TnControl {
-public:
-  TnSelection();
-
-  TDocBrush Fill{TDocBrushKind::None, 0x301072C5u};
-  TDocStrokeBrush Stroke{TDocBrushKind::Solid, 0xFF1072C5u};
-  TDocBrush HandleFill{TDocBrushKind::Solid, 0xFFFFFFFFu};
-  TDocStrokeBrush HandleStroke{TDocBrushKind::Solid, 0xFF1072C5u};
-  TDocBrush ButtonFill{TDocBrushKind::Solid, 0xFFFFFFFFu};
-  TDocStrokeBrush ButtonStroke{TDocBrushKind::Solid, 0xFF1072C5u};
-  bool ParentBounds = false;
-  bool HideSelection = false;
-  bool Proportional = false;
-  bool ShowHandles = true;
-  bool ShowButton = false;
-  bool Enabled = true;
-
-  int MinSize() const { return FMinSize; }
-  void SetMinSize(int AValue) { FMinSize = AValue <= 0 ? 1 : AValue; }
-  float GripSize() const { return FGripSize; }
-  void SetGripSize(float AValue) { FGripSize = AValue < 1 ? 1 : AValue; }
-  float ButtonSize() const { return FButtonSize; }
-  void SetButtonSize(float AValue) { FButtonSize = AValue < 5 ? 5 : AValue; }
-
-  // Raised by the view that drives the frame.
-  TMouseHook OnSelectionMouseDown;
-  TMouseHook OnSelectionMouseUp;
-  std::function<void(TnControl *)> OnTrack;
-  std::function<void(TnControl *)> OnChange;
-
-protected:
-  void Paint(QPainter &APainter, float AOpacity) override;
-
-private:
-  int FMinSize = 15;
-  float FGripSize = 3;
-  float FButtonSize = 20;
-};
-
-// Thin lines over the page, every Marks-th one in full colour.
-class TnPlotGrid : public TnControl {
-public:
-  TnPlotGrid();
-
-  TDocStrokeBrush LineFill{TDocBrushKind::Solid, 0xFF606060u};
-  float Frequency() const { return FFrequency; }
-  void SetFrequency(float AValue) { FFrequency = AValue < 0.05f ? 0.05f : AValue; }
-  float Marks() const { return FMarks; }
-  void SetMarks(float AValue) { FMarks = AValue < 0.05f ? 0.05f : AValue; }
-
-protected:
-  void Paint(QPainter &APainter, float AOpacity) override;
-
-private:
-  float FFrequency = 5;
-  float FMarks = 25;
 };
