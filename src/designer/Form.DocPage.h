@@ -1,0 +1,90 @@
+#pragma once
+// The page dialog: units, resolution, size, orientation, background colour
+// and output format of a document's page, its notes and its placeholder list,
+// shown embedded in a dialog object of its own.
+//
+// It edits a private copy of the page item. The caller copies the page's item
+// text into DocItem() before ShowDialog and, when it returns true, reads it
+// back into the page; the placeholder list is written into the document
+// directly on confirmation.
+
+#include "Obj.DocItem.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+class TDocTree;
+class TnDlg;
+
+class TFormDocPage {
+public:
+  TFormDocPage();
+  ~TFormDocPage();
+  TFormDocPage(const TFormDocPage &) = delete;
+  TFormDocPage &operator=(const TFormDocPage &) = delete;
+
+  // ADocTree is not owned. The dialog object is made from AStyleDlg and so
+  // takes its settings and answer provider.
+  void Init(TDocTree *ADocTree, const TnDlg &AStyleDlg, bool AIsDarkMode);
+
+  // Runs the dialog on DocItem(); true when confirmed. The rescale check box
+  // and the placeholder buttons show only when asked for.
+  bool ShowDialog(bool AShowCheckBoxRealignControls, const QString &ADefaultPlaceholdersCommaText);
+
+  TDocItem &DocItem() { return FDocItem; }
+  const TDocItem &DocItem() const { return FDocItem; }
+  // The "Rescale layers ..." check box; ticked when the dialog is made.
+  bool RealignControls() const;
+  void SetRealignControls(bool AValue);
+
+  QWidget *LayoutForm() const { return FLayoutForm.get(); }
+
+  // The lines a placeholder memo holds after appending every name of ANames
+  // that none of ALines carries, alone or before its first "=" (case ignored,
+  // as placeholders are matched).
+  static QStringList AddMissingPlaceholders(const QStringList &ALines, const QStringList &ANames);
+
+private:
+  void BuildForm();
+  void FillControls();
+  void WriteBack();
+  void SetSizeDecimals(TnUnits AUnits);
+  void UnitsChanged();
+  void SizeChanged();
+  void OrientationChanged();
+  void ShowOrientationOfSize();
+  void ChooseBackgroundColor();
+  void ShowBackgroundColor();
+  void AddDefaultPlaceholders();
+
+  TDocItem FDocItem;
+  TDocTree *FDocTree = nullptr;
+  QString FDefaultPlaceholders; // comma text
+  TnUnits FLastUnits = TnUnits::Pixel;
+  bool FUpdating = false; // keeps size and orientation changes from echoing
+  TAlphaColor FBackgroundColor = 0xFFFFFFFFu;
+
+  std::unique_ptr<QWidget> FLayoutForm;
+  QComboBox *FComboUnits = nullptr;
+  QDoubleSpinBox *FSpinDpi = nullptr;
+  QComboBox *FComboOrientation = nullptr;
+  QDoubleSpinBox *FSpinWidth = nullptr;
+  QDoubleSpinBox *FSpinHeight = nullptr;
+  QPushButton *FButtonBackgroundColor = nullptr;
+  QCheckBox *FCheckRealign = nullptr;
+  QComboBox *FComboFileExt = nullptr;
+  QPlainTextEdit *FMemoNotes = nullptr;
+  QPlainTextEdit *FMemoPlaceholders = nullptr;
+  QPushButton *FButtonClearPlaceholders = nullptr;
+  QPushButton *FButtonAddDefaultPlaceholders = nullptr;
+  // Last, so it lets go of the embedded form before the form goes.
+  std::unique_ptr<TnDlg> FDlg;
+};
