@@ -129,8 +129,9 @@ void TnControlViewerWidget::Realign() {
   const QRectF r = LayoutParentRect();
   const QSize visible = viewport()->size();
   // Content bounds run from the origin to the page's far edges.
-  const int contentW = int(std::ceil(r.right()));
-  const int contentH = int(std::ceil(r.bottom()));
+  // A fitted side may exceed the view by a rounding error, not a pixel.
+  const int contentW = int(std::ceil(r.right() - 1e-3));
+  const int contentH = int(std::ceil(r.bottom() - 1e-3));
   horizontalScrollBar()->setPageStep(visible.width());
   verticalScrollBar()->setPageStep(visible.height());
   horizontalScrollBar()->setSingleStep(20);

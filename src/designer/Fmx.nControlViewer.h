@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class TnControl;
 class TnControlViewer;
 

@@ -47,6 +47,11 @@ TFormDocEdit::TFormDocEdit(QWidget *AParent)
   FView = new TnControlViewerWidget(FDocViewer.ControlViewer(), FLayout);
   FView->OnKey = [this](QKeyEvent *AEvent) { return OnViewKey(AEvent); };
   FClientDocViewer.SetDocViewer(&FDocViewer);
+  // Hovering a handle repaints only around the frame.
+  FDocViewer.Selection().OnRepaint = [this](const QRectF &ARect) {
+    const QRectF r(FView->ControlToViewport(ARect.topLeft()), FView->ControlToViewport(ARect.bottomRight()));
+    FView->viewport()->update(r.toAlignedRect().adjusted(-2, -2, 2, 2));
+  };
   CreateActions();
   BuildLayout();
   FFileDialog.InitFileDialogs(QStringLiteral("Open layout"), QStringLiteral("Save layout"), QStringLiteral("ZLayout"),
@@ -65,6 +70,7 @@ TFormDocEdit::~TFormDocEdit() {
     if (FDocTree->MessageSink() == FMessageSink.get()) FDocTree->SetMessageSink(nullptr);
   }
   // The view hooks into the viewer, which is a member: the content goes first.
+  FDocViewer.Selection().OnRepaint = nullptr;
   delete FLayout.data();
 }
 
@@ -445,13 +451,15 @@ void TFormDocEdit::ShowError(const QString &AText) { FDlg->MsgOK(QStringLiteral(
 
 bool TFormDocEdit::LoadDocument(const QString &AFileName) {
   if (!FDocTree) return false;
+  // A copy: the name may be the file dialog's own, which is cleared below.
+  const QString path = AFileName;
   // A file that does not read leaves the document as it was.
   TDocTree probe;
   TSilentSink silent;
   probe.SetMessageSink(&silent);
   QString error;
   try {
-    probe.LoadFromFile(AFileName);
+    probe.LoadFromFile(path);
     error = probe.LoadError();
     if (error.isEmpty() && !probe.Page()) error = QStringLiteral("The file holds no page.");
   } catch (const std::exception &e) {
@@ -460,11 +468,11 @@ bool TFormDocEdit::LoadDocument(const QString &AFileName) {
   if (!error.isEmpty()) {
     // The name of a file that did not open must not become the target of Save.
     FFileDialog.ClearFilename();
-    ShowError(QStringLiteral("Cannot open \"%1\": %2").arg(QFileInfo(AFileName).fileName(), error));
+    ShowError(QStringLiteral("Cannot open \"%1\": %2").arg(QFileInfo(path).fileName(), error));
     return false;
   }
   try {
-    FDocTree->LoadFromFile(AFileName);
+    FDocTree->LoadFromFile(path);
   } catch (const std::exception &e) {
     ShowError(QString::fromUtf8(e.what()));
     return false;

@@ -13,12 +13,14 @@
 #include "ToolObj.nFileDialog.h"
 
 #include <QImage>
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QTabWidget;
 class QTimer;
 class QToolButton;

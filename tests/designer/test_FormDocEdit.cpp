@@ -101,7 +101,9 @@ TEST(FormDocEdit, UndoReturnsToTheNewPageAndSaveWaitsForAFileAndAChange) {
   EXPECT_FALSE(save->isEnabled());
   TDocTree reread;
   reread.LoadFromFile(path);
-  ASSERT_EQ(reread.DITree().Count(), 2u);
+  int count = 0;
+  for (PDocNode n = reread.DITree().First(); n; n = n->Next()) ++count;
+  EXPECT_EQ(count, 2);
 
   // Back to the empty page of the start.
   TEditFixture g;
@@ -162,6 +164,8 @@ TEST(FormDocEdit, ArrowKeysNudgeAndShortcutsReachTheActions) {
   a = f.Items()[0];
   EXPECT_FLOAT_EQ(a->PosY, 100);
   EXPECT_FLOAT_EQ(a->PosX, 101);
+  QTest::keyClick(&f.View(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_TRUE(f.Items()[0]->IsSelected());
   QTest::keyClick(&f.View(), Qt::Key_Delete);
   EXPECT_TRUE(f.Items().empty());
 
@@ -212,12 +216,10 @@ TEST(FormDocEdit, AFileThatDoesNotReadLeavesTheDocumentAsItWas) {
   EXPECT_TRUE(f.Edit.FileDialog().SaveFilename().isEmpty());
 }
 
-TEST(FormDocEdit, MainWindowEntryOpensTheDesignerAndAsksBeforeDroppingChanges) {
-  struct TMainFixture : shelltest::TShellTest {
-    void TestBody() override {}
-  } m;
-  m.SetUp();
-  TFormMain &form = m.MakeForm();
+class DesignerEntry : public shelltest::TShellTest {};
+
+TEST_F(DesignerEntry, OpensTheDesignerAndAsksBeforeDroppingChanges) {
+  TFormMain &form = MakeForm();
   TnDesigner::Register(form);
   QAction *entry = form.findChild<QAction *>(QStringLiteral("ActionDesigner"));
   ASSERT_NE(entry, nullptr);
@@ -225,7 +227,7 @@ TEST(FormDocEdit, MainWindowEntryOpensTheDesignerAndAsksBeforeDroppingChanges) {
 
   int pages = -1;
   // Inside the designer: add a rectangle, then try to close.
-  m.Answers.Push([&](TnDlgPrompt &APrompt) {
+  Answers.Push([&](TnDlgPrompt &APrompt) {
     auto *add = APrompt.Window->findChild<QAction *>(QStringLiteral("ActionAddRectangle"));
     ASSERT_NE(add, nullptr);
     add->trigger();
@@ -233,28 +235,27 @@ TEST(FormDocEdit, MainWindowEntryOpensTheDesignerAndAsksBeforeDroppingChanges) {
     if (QAbstractButton *close = APrompt.Dlg->Button(TnModalResult::Close)) close->click();
     if (QAbstractButton *close = APrompt.Dlg->Button(TnModalResult::Close)) close->click();
   });
-  m.Answers.PushResult(TnModalResult::Yes); // "Don't close"
-  m.Answers.PushResult(TnModalResult::No);  // "Discard changes"
+  Answers.PushResult(TnModalResult::Yes); // "Don't close"
+  Answers.PushResult(TnModalResult::No);  // "Discard changes"
   entry->trigger();
   EXPECT_EQ(pages, 0);
-  const QStringList asked = m.Answers.Asked();
+  const QStringList asked = Answers.Asked();
   ASSERT_EQ(asked.size(), 3);
   EXPECT_EQ(asked[0], QStringLiteral("ZDesigner|"));
   EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Confirmation|Changes are not saved.")));
   EXPECT_EQ(asked[1], asked[2]);
 
   // The designer and its document stay as they were left.
-  m.Answers.Push([&](TnDlgPrompt &APrompt) {
+  Answers.Push([&](TnDlgPrompt &APrompt) {
     auto *edit = APrompt.Window->findChild<QWidget *>(QStringLiteral("LayoutDocEdit"));
     ASSERT_NE(edit, nullptr);
     pages = 1;
     APrompt.Dlg->Button(TnModalResult::Close)->click(); // asks again: still changed
   });
-  m.Answers.PushResult(TnModalResult::No);
+  Answers.PushResult(TnModalResult::No);
   entry->trigger();
   EXPECT_EQ(pages, 1);
-  EXPECT_EQ(m.Answers.Asked().size(), 5);
-  m.TearDown();
+  EXPECT_EQ(Answers.Asked().size(), 5);
 }
 
 namespace {

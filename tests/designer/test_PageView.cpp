@@ -124,8 +124,8 @@ TEST(PageView, DraggingTheFrameMovesTheSelectedItemsWithOneUndoStep) {
   // The frame follows the items.
   EXPECT_EQ(f.Edit.DocViewer().Selection().BoundsRect(), f.Doc.CalcSelectionRect());
   f.Edit.Undo();
-  a = f.Items()[0];
-  EXPECT_FLOAT_EQ(a->PosX, 400);
+  for (TDocItem *item : f.Items())
+    if (item->Kind == TDocItemKind::Rectangle) EXPECT_FLOAT_EQ(item->PosX, 400);
 }
 
 TEST(PageView, PressOnAnUnselectedItemSelectsItAndDragsIt) {
@@ -159,7 +159,7 @@ TEST(PageView, HandlesResizeTheSelection) {
       {"right", {800, 500}, {40, 0}, Qt::NoModifier},
       {"bottom", {600, 600}, {0, -20}, Qt::NoModifier},
       {"left", {400, 500}, {30, 0}, Qt::NoModifier},
-      {"right-bottom with Alt", {800, 600}, {60, 0}, Qt::AltModifier},
+      {"right-bottom with Alt", {800, 600}, {60, 60}, Qt::AltModifier},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -178,7 +178,7 @@ TEST(PageView, HandlesResizeTheSelection) {
     } else if (QLatin1String(c.Name) == QLatin1String("left")) {
       EXPECT_TRUE(Near(r.Right, 800, 0.01) && Near(r.Left, 400 + dx, tol)) << r.Left;
     } else {
-      // Proportional: the width grows and the height follows at 2 : 1.
+      // Proportional: the side that grew less rules, the other follows at 2 : 1.
       EXPECT_TRUE(Near(r.Width(), 400 + dx, tol)) << r.Width();
       EXPECT_NEAR(r.Width() / r.Height(), 2.0, 0.01);
       EXPECT_TRUE(Near(r.Left, 400, 0.01) && Near(r.Top, 400, 0.01));
