@@ -81,6 +81,15 @@ int main(int argc, char *argv[]) {
     doc.SaveToFile(layout);
   }
   const qint64 rssBefore = ProcStatusKb("VmRSS:");
+  double parseMs = 0;
+  {
+    // The file alone, without controls or pictures.
+    TDocTree plain;
+    QElapsedTimer p;
+    p.start();
+    plain.LoadFromFile(layout);
+    parseMs = double(p.nsecsElapsed()) / 1e6;
+  }
 
   TDocTree doc;
   TnClipboard clipboard;
@@ -93,10 +102,13 @@ int main(int argc, char *argv[]) {
   TnControlViewerWidget &view = edit.View();
   std::printf("view %d x %d\n", view.viewport()->width(), view.viewport()->height());
 
+  // The designer is open with its new page fitted, as a user finds it.
+  view.BestFit(true);
   QElapsedTimer t;
   t.start();
   doc.LoadFromFile(layout);
   doc.ResetUndo();
+  const double loadMs = double(t.nsecsElapsed()) / 1e6;
   view.BestFit(true);
   view.viewport()->repaint();
   const double openMs = double(t.nsecsElapsed()) / 1e6;
@@ -132,7 +144,8 @@ int main(int argc, char *argv[]) {
   vp->repaint();
   const qint64 rss = ProcStatusKb("VmRSS:");
 
-  std::printf("open_ms %.1f\n", openMs);
+  std::printf("open_ms %.1f (file %.1f, controls and pictures %.1f, first paint %.1f)\n", openMs, parseMs,
+              loadMs - parseMs, openMs - loadMs);
   std::printf("drag_median_ms %.2f drag_p95_ms %.2f (%d steps)\n", Percentile(drag, 0.5), Percentile(drag, 0.95),
               steps);
   std::printf("zoom_median_ms %.2f zoom_max_ms %.2f\n", Percentile(zoom, 0.5), Percentile(zoom, 1));

@@ -63,7 +63,8 @@ float TnControlViewerWidget::ControlScale() const { return FHost.ControlScale();
 void TnControlViewerWidget::SetControlScale(float AValue) {
   const float before = FHost.ControlScale();
   FHost.SetControlScale(AValue);
-  if (FHost.ControlScale() == before) return;
+  FLastScale = FHost.ControlScale();
+  if (FLastScale == before) return;
   Realign();
   CenterViewport();
   viewport()->update();
@@ -103,6 +104,9 @@ void TnControlViewerWidget::ControlChanged() {
   const bool sameSize = FHost.Control() && size == FLastControlSize;
   FLastControlSize = size;
   if (sameSize) {
+    // The host starts every control at scale 1; the items that follow the
+    // page are made at the scale restored here (pictures decode for it).
+    FHost.SetControlScale(FLastScale);
     Realign();
     viewport()->update();
     return;

@@ -82,6 +82,7 @@ private:
   TnControlViewer &FHost;
   QColor FBackground{0xFF404040u};
   QSizeF FLastControlSize;
+  float FLastScale = 1;
   // The control that took the press and gets every move until the release.
   TnControl *FCaptured = nullptr;
   TnControl *FHovered = nullptr;

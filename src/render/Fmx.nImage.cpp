@@ -47,7 +47,7 @@ bool TnCustomImage::LoadFromFile(const QString &AFileName) {
   FSourceFile = AFileName;
   QImageReader reader(AFileName);
   FFullSize = reader.size();
-  if (Decode(NeededFactor(1))) return true;
+  if (Decode(NeededFactor(WithHeadroom(DecodeScale > 0 ? DecodeScale : 1)))) return true;
   ClearBitmap();
   return false;
 }
@@ -59,7 +59,7 @@ bool TnCustomImage::LoadFromBytes(const QByteArray &ABytes) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   FFullSize = reader.size();
-  if (Decode(NeededFactor(1))) return true;
+  if (Decode(NeededFactor(WithHeadroom(DecodeScale > 0 ? DecodeScale : 1)))) return true;
   ClearBitmap();
   return false;
 }
@@ -146,7 +146,14 @@ void TnCustomImage::PrepareForPaint(float AAbsoluteScale) {
   // cropping switched on): decode again from the kept source.
   if (FBitmap.isNull() || FDecodeFactor >= 1) return;
   const double need = NeededFactor(AAbsoluteScale);
-  if (need > FDecodeFactor) Decode(need);
+  if (need > FDecodeFactor) Decode(NeededFactor(WithHeadroom(AAbsoluteScale)));
+}
+
+float TnCustomImage::WithHeadroom(float AScale) {
+  // A view shown smaller than the page decodes for twice its zoom, so that
+  // the next zoom steps paint without decoding again; output (scale 1 and
+  // above) decodes for exactly what it shows.
+  return AScale < 1 ? std::min(1.0f, 2 * AScale) : AScale;
 }
 
 TRectF TnCustomImage::ContentRect(const QImage &AImage, int AAngle) {

@@ -38,6 +38,10 @@ public:
   bool HighSpeed = false;
   // Decode large pictures only as finely as the frame shows them.
   bool AllowReducedDecode = true;
+  // Device pixels per local unit the first decode serves: 1 for output, the
+  // zoom of a view that shows the picture smaller. Painting at a larger
+  // scale decodes again.
+  float DecodeScale = 1;
   // Shown by the missing-picture placeholder.
   QString LabelText;
 
@@ -77,6 +81,7 @@ private:
   // The decode factor that shows the picture at AScale device pixels per
   // local unit without enlarging the decoded pixels.
   double NeededFactor(double AScale) const;
+  static float WithHeadroom(float AScale);
   bool Decode(double AFactor);
   void DrawPicture(QPainter &APainter, float AOpacity);
   void DrawPlaceholder(QPainter &APainter);

@@ -142,6 +142,7 @@ void TDocImage::UpdateFileName(TDocViewer &AViewer, TDocItem &AItem) {
   // A fixed picture kept inside the document needs no file.
   if (fixed && resolved == AItem.ImageStreamFilename) {
     if (!HasBitmap() || FileName != resolved) {
+      DecodeScale = AViewer.ControlViewer().ControlScale();
       FileName = resolved;
       FUndecodable = false;
       if (!LoadFromBytes(AItem.ImageStream) && !AItem.ImageStream.isEmpty()) ++AViewer.MissingImageCount;
@@ -157,6 +158,8 @@ void TDocImage::UpdateFileName(TDocViewer &AViewer, TDocItem &AItem) {
 
   FileName = resolved;
   FUndecodable = false;
+  // The designer shows a page fitted, often at a third of its pixels.
+  DecodeScale = AViewer.ControlViewer().ControlScale();
   AItem.ImageStream.clear();
   AItem.ImageStreamFilename.clear();
   ClearBitmap();

@@ -206,3 +206,20 @@ TEST(PageView, PreviewModesDoNotEditThePage) {
   EXPECT_FALSE(a->IsSelected());
   EXPECT_FLOAT_EQ(a->PosX, 400);
 }
+
+TEST(PageView, UndoKeepsTheZoomAndAPageOfAnotherSizeIsFitted) {
+  TEditFixture f;
+  TnControlViewerWidget &v = f.View();
+  v.SetControlScale(0.7f);
+  f.Trigger("ActionAddRectangle");
+  f.Trigger("ActionUndo"); // the page control is made anew
+  EXPECT_FLOAT_EQ(v.ControlScale(), 0.7f);
+  EXPECT_FLOAT_EQ(f.Edit.DocViewer().ControlViewer().ControlScale(), 0.7f);
+
+  PDocNode page = f.Doc.Page();
+  page->Data()->SizeX = 1200;
+  page->Data()->SizeY = 1800;
+  f.Doc.ClientsUpdateItem(page, nullptr);
+  const QSize vp = v.viewport()->size();
+  EXPECT_NEAR(v.ControlScale(), std::min(vp.width() / 1200.0, vp.height() / 1800.0), 1e-4);
+}
