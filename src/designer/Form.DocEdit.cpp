@@ -5,6 +5,7 @@
 #include "Form.DocPage.h"
 #include "Fmx.nControlViewer.h"
 #include "Obj.nErrors.h"
+#include "ToolClass.nFMXTools.h"
 #include "ToolObj.nSystemClipboard.h"
 
 #include <QAction>
@@ -78,18 +79,7 @@ TFormDocEdit::~TFormDocEdit() {
 
 QAction *TFormDocEdit::MakeAction(const char *AName, const QString &ACaption, const QString &AHint,
                                   const QKeySequence &AShortcut) {
-  auto *action = new QAction(ACaption, FLayout);
-  action->setObjectName(QLatin1String(AName));
-  action->setShortcut(AShortcut);
-  // Only while the designer has the focus, so that an embedding screen
-  // keeps its own keys.
-  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  action->setStatusTip(AHint);
-  action->setToolTip(AShortcut.isEmpty() ? AHint
-                                         : AHint + QStringLiteral(" (") +
-                                               AShortcut.toString(QKeySequence::NativeText) + u')');
-  FLayout->addAction(action);
-  return action;
+  return TnFMXTools::MakeAction(FLayout, AName, ACaption, AHint, AShortcut);
 }
 
 void TFormDocEdit::CreateActions() {
@@ -212,31 +202,15 @@ void TFormDocEdit::CreateActions() {
                    [this](bool AChecked) { FDocViewer.Selection().ParentBounds = AChecked; });
 }
 
-QToolButton *TFormDocEdit::MakeButton(QWidget *AParent, QAction *AAction) {
-  auto *button = new QToolButton(AParent);
-  button->setDefaultAction(AAction);
-  button->setObjectName(QStringLiteral("Button") + AAction->objectName().mid(6));
-  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  button->setAccessibleName(AAction->statusTip());
-  button->setFocusPolicy(Qt::TabFocus);
-  return button;
-}
-
 QWidget *TFormDocEdit::MakeRow(QWidget *AParent, const QList<QAction *> &AActions, const char *AName) {
-  auto *row = new QWidget(AParent);
-  row->setObjectName(QLatin1String(AName));
-  auto *layout = new QHBoxLayout(row);
-  layout->setContentsMargins(2, 2, 2, 2);
-  layout->setSpacing(2);
+  QWidget *row = TnFMXTools::MakeToolRow(AParent, AActions, AName);
   for (QAction *a : AActions) {
-    QToolButton *b = MakeButton(row, a);
+    QToolButton *b = TnFMXTools::ButtonOf(row, a);
     if (a == FActionZoomIn || a == FActionZoomOut) b->setAutoRepeat(true);
     if (a == FActionNew || a == FActionOpen || a == FActionSaveAs || a == FActionSave) FFileButtons.append(b);
     // The recent-files list is reached through its action only.
     if (a == FActionOpenRecent) b->setVisible(false);
-    layout->addWidget(b);
   }
-  layout->addStretch(1);
   return row;
 }
 

@@ -119,7 +119,6 @@ private:
   void CreateActions();
   QAction *MakeAction(const char *AName, const QString &ACaption, const QString &AHint,
                       const QKeySequence &AShortcut = {});
-  QToolButton *MakeButton(QWidget *AParent, QAction *AAction);
   QWidget *MakeRow(QWidget *AParent, const QList<QAction *> &AActions, const char *AName);
   void ApplyModeLayout();
   void UpdateViewText();

@@ -3,12 +3,16 @@
 #include "Obj.DocItem.h"
 #include "ToolObj.HtmlBase.h"
 
+#include <QAction>
 #include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QToolButton>
 #include <QVariant>
 
 #include <cmath>
@@ -140,4 +144,46 @@ void TnHtmlLabel::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::TextAntialiasing);
   Layout(&painter, float(width()));
+}
+
+// ---------------------------------------------------------------- tool rows
+
+QAction *TnFMXTools::MakeAction(QWidget *AOwner, const char *AName, const QString &ACaption, const QString &AHint,
+                                const QKeySequence &AShortcut) {
+  auto *action = new QAction(ACaption, AOwner);
+  action->setObjectName(QLatin1String(AName));
+  action->setShortcut(AShortcut);
+  // Only while the focus is inside the owner, so that a host keeps its keys.
+  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  action->setStatusTip(AHint);
+  action->setToolTip(AShortcut.isEmpty()
+                         ? AHint
+                         : AHint + QStringLiteral(" (") + AShortcut.toString(QKeySequence::NativeText) + u')');
+  AOwner->addAction(action);
+  return action;
+}
+
+QWidget *TnFMXTools::MakeToolRow(QWidget *AParent, const QList<QAction *> &AActions, const char *AName) {
+  auto *row = new QWidget(AParent);
+  row->setObjectName(QLatin1String(AName));
+  auto *layout = new QHBoxLayout(row);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(2);
+  for (QAction *a : AActions) {
+    auto *button = new QToolButton(row);
+    button->setDefaultAction(a);
+    button->setObjectName(QStringLiteral("Button") + a->objectName().mid(6));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAccessibleName(a->statusTip());
+    button->setFocusPolicy(Qt::TabFocus);
+    layout->addWidget(button);
+  }
+  layout->addStretch(1);
+  return row;
+}
+
+QToolButton *TnFMXTools::ButtonOf(QWidget *ARow, const QAction *AAction) {
+  for (QToolButton *b : ARow->findChildren<QToolButton *>())
+    if (b->defaultAction() == AAction) return b;
+  return nullptr;
 }

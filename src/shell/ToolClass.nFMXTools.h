@@ -8,7 +8,10 @@
 #include <QWidget>
 
 struct TDocGradient;
+class QAction;
+class QKeySequence;
 class QLineEdit;
+class QToolButton;
 class QMenu;
 class QPlainTextEdit;
 
@@ -35,6 +38,16 @@ public:
   static void ChangeHeight(QWidget *AControl, bool AVisible);
   // Opens the menu at the control's bottom-left corner.
   static void ShowPopupMenu(QWidget *AControl, QMenu *APopupMenu);
+
+  // An action of a tool bar on AOwner: the hint as status tip and, with the
+  // shortcut, as tool tip; the shortcut works while the focus is in AOwner.
+  static QAction *MakeAction(QWidget *AOwner, const char *AName, const QString &ACaption, const QString &AHint,
+                             const QKeySequence &AShortcut);
+  // A row of text buttons for the actions, named "Button" + the action's
+  // name without "Action", each with the action's hint as accessible name.
+  static QWidget *MakeToolRow(QWidget *AParent, const QList<QAction *> &AActions, const char *AName);
+  // The row's button of AAction, or none.
+  static QToolButton *ButtonOf(QWidget *ARow, const QAction *AAction);
 };
 
 // Shows a text in the system's mark-up (FONT, B, SUB, BR, ...) laid out by

@@ -1,0 +1,322 @@
+// The CSV editor's table.
+
+#include "Obj.CsvGridModel.h"
+
+#include "ToolClass.nStr.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr QChar kLineBreakMark(11);
+constexpr int kNewColumns = 8;
+constexpr int kNewRows = 2;
+
+} // namespace
+
+TCsvGridModel::TCsvGridModel(QObject *AParent) : QAbstractTableModel(AParent) { Clear(); }
+
+// ---------------------------------------------------------------- lines
+
+QChar TCsvGridModel::DetectDelimiter(const QStringList &ALines) {
+  static const QChar kCandidates[] = {u',', u';', u'\t', u'|'};
+  QChar best = u',';
+  qsizetype bestCount = 0;
+  for (const QChar c : kCandidates) {
+    // Delimiters inside quoted fields do not count.
+    auto count = [c](const QString &ALine) {
+      qsizetype n = 0;
+      bool quoted = false;
+      for (const QChar ch : ALine) {
+        if (ch == u'"')
+          quoted = !quoted;
+        else if (ch == c && !quoted)
+          ++n;
+      }
+      return n;
+    };
+    const qsizetype first = ALines.isEmpty() ? 0 : count(ALines[0]);
+    if (first == 0) continue;
+    if (ALines.size() > 1 && !ALines[1].isEmpty() && count(ALines[1]) == 0) continue;
+    if (first > bestCount) {
+      best = c;
+      bestCount = first;
+    }
+  }
+  return best;
+}
+
+QStringList TCsvGridModel::SplitLine(const QString &ALine, QChar ADelimiter) {
+  QStringList cells;
+  QString cell;
+  qsizetype i = 0;
+  const qsizetype n = ALine.size();
+  // A cell starts only where text remains, so a trailing delimiter adds none.
+  while (i < n) {
+    cell.clear();
+    if (ALine[i] == u'"') {
+      ++i;
+      while (i < n) {
+        if (ALine[i] == u'"') {
+          if (i + 1 < n && ALine[i + 1] == u'"') {
+            cell += u'"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        cell += ALine[i++];
+      }
+      // Anything after the closing quote up to the delimiter belongs to the cell.
+      while (i < n && ALine[i] != ADelimiter) cell += ALine[i++];
+    } else {
+      while (i < n && ALine[i] != ADelimiter) cell += ALine[i++];
+    }
+    if (i < n) ++i; // the delimiter
+    cell.replace(kLineBreakMark, u'\n');
+    cells.append(cell);
+  }
+  return cells;
+}
+
+QString TCsvGridModel::JoinCells(const QStringList &ACells) {
+  QStringList out;
+  out.reserve(ACells.size());
+  for (QString cell : ACells) {
+    cell.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').replace(u'\n', kLineBreakMark);
+    if (cell.contains(u'"') || cell.contains(u',') || cell.contains(kLineBreakMark))
+      cell = u'"' + cell.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+    out.append(cell);
+  }
+  return out.join(u',');
+}
+
+void TCsvGridModel::LoadLines(const QStringList &ALines) {
+  beginResetModel();
+  const QChar delimiter = DetectDelimiter(ALines);
+  FHeader = ALines.isEmpty() ? QStringList() : SplitLine(ALines[0], delimiter);
+  FRows.clear();
+  for (qsizetype i = 1; i < ALines.size(); ++i) FRows.append(SplitLine(ALines[i], delimiter));
+  int columns = int(FHeader.size());
+  for (const QStringList &r : FRows) columns = std::max(columns, int(r.size()));
+  EnsureColumns(columns);
+  endResetModel();
+}
+
+QStringList TCsvGridModel::SaveLines() const {
+  QStringList lines;
+  lines.reserve(FRows.size() + 1);
+  lines.append(JoinCells(FHeader));
+  for (const QStringList &r : FRows) lines.append(JoinCells(r));
+  return lines;
+}
+
+void TCsvGridModel::EnsureColumns(int ACount) {
+  while (FHeader.size() < ACount) FHeader.append(QString());
+  for (QStringList &r : FRows)
+    while (r.size() < FHeader.size()) r.append(QString());
+}
+
+void TCsvGridModel::Clear() {
+  beginResetModel();
+  FHeader = QStringList(kNewColumns, QString());
+  FRows = QList<QStringList>(kNewRows, QStringList(kNewColumns, QString()));
+  endResetModel();
+}
+
+// ---------------------------------------------------------------- table
+
+int TCsvGridModel::rowCount(const QModelIndex &AParent) const { return AParent.isValid() ? 0 : int(FRows.size()); }
+
+int TCsvGridModel::columnCount(const QModelIndex &AParent) const {
+  return AParent.isValid() ? 0 : int(FHeader.size());
+}
+
+QVariant TCsvGridModel::data(const QModelIndex &AIndex, int ARole) const {
+  if (!AIndex.isValid() || (ARole != Qt::DisplayRole && ARole != Qt::EditRole && ARole != Qt::AccessibleTextRole))
+    return {};
+  return Cell(AIndex.row(), AIndex.column());
+}
+
+bool TCsvGridModel::setData(const QModelIndex &AIndex, const QVariant &AValue, int ARole) {
+  if (!AIndex.isValid() || ARole != Qt::EditRole) return false;
+  SetCell(AIndex.row(), AIndex.column(), AValue.toString());
+  return true;
+}
+
+Qt::ItemFlags TCsvGridModel::flags(const QModelIndex &AIndex) const {
+  return AIndex.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
+}
+
+QVariant TCsvGridModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const {
+  if (ARole != Qt::DisplayRole && ARole != Qt::AccessibleTextRole) return {};
+  if (AOrientation == Qt::Vertical) return ASection + 1;
+  return FHeader.value(ASection);
+}
+
+QString TCsvGridModel::Cell(int ARow, int AColumn) const {
+  if (ARow < 0 || ARow >= FRows.size()) return {};
+  return FRows[ARow].value(AColumn);
+}
+
+void TCsvGridModel::SetCell(int ARow, int AColumn, const QString &AValue) {
+  if (ARow < 0 || ARow >= FRows.size() || AColumn < 0 || AColumn >= FHeader.size()) return;
+  if (FRows[ARow][AColumn] == AValue) return;
+  FRows[ARow][AColumn] = AValue;
+  const QModelIndex i = index(ARow, AColumn);
+  Q_EMIT dataChanged(i, i);
+}
+
+void TCsvGridModel::RenameColumn(int AColumn, const QString &AName) {
+  if (AColumn < 0 || AColumn >= FHeader.size()) return;
+  FHeader[AColumn] = AName;
+  Q_EMIT headerDataChanged(Qt::Horizontal, AColumn, AColumn);
+}
+
+// ---------------------------------------------------------------- rows and columns
+
+bool TCsvGridModel::InsertRow(int ARow) {
+  ARow = std::clamp(ARow, 0, int(FRows.size()));
+  beginInsertRows({}, ARow, ARow);
+  FRows.insert(ARow, QStringList(FHeader.size(), QString()));
+  endInsertRows();
+  return true;
+}
+
+bool TCsvGridModel::DeleteRow(int ARow) {
+  if (ARow < 0 || ARow >= FRows.size()) return false;
+  beginRemoveRows({}, ARow, ARow);
+  FRows.removeAt(ARow);
+  endRemoveRows();
+  return true;
+}
+
+bool TCsvGridModel::MoveRow(int ARow, int ADelta) {
+  const int to = ARow + ADelta;
+  if (ARow < 0 || ARow >= FRows.size() || to < 0 || to >= FRows.size() || ADelta == 0) return false;
+  // Qt's move takes the row before which the moved row lands.
+  beginMoveRows({}, ARow, ARow, {}, ADelta > 0 ? to + 1 : to);
+  FRows.move(ARow, to);
+  endMoveRows();
+  return true;
+}
+
+bool TCsvGridModel::InsertColumn(int AColumn) {
+  AColumn = std::clamp(AColumn, 0, int(FHeader.size()));
+  beginInsertColumns({}, AColumn, AColumn);
+  FHeader.insert(AColumn, QString());
+  for (QStringList &r : FRows) r.insert(AColumn, QString());
+  endInsertColumns();
+  return true;
+}
+
+bool TCsvGridModel::DeleteColumn(int AColumn) {
+  if (AColumn < 0 || AColumn >= FHeader.size()) return false;
+  beginRemoveColumns({}, AColumn, AColumn);
+  FHeader.removeAt(AColumn);
+  for (QStringList &r : FRows) r.removeAt(AColumn);
+  endRemoveColumns();
+  return true;
+}
+
+bool TCsvGridModel::MoveColumn(int AColumn, int ADelta) {
+  const int to = AColumn + ADelta;
+  if (AColumn < 0 || AColumn >= FHeader.size() || to < 0 || to >= FHeader.size() || ADelta == 0) return false;
+  beginMoveColumns({}, AColumn, AColumn, {}, ADelta > 0 ? to + 1 : to);
+  FHeader.move(AColumn, to);
+  for (QStringList &r : FRows) r.move(AColumn, to);
+  endMoveColumns();
+  return true;
+}
+
+void TCsvGridModel::SortByColumn(int AColumn) {
+  if (AColumn < 0 || AColumn >= FHeader.size()) return;
+  Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  // Keys folded once: numbers compare by value, letters without case.
+  std::vector<std::pair<QString, QStringList>> keyed;
+  keyed.reserve(size_t(FRows.size()));
+  for (QStringList &r : FRows) keyed.emplace_back(r[AColumn].toCaseFolded(), std::move(r));
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto &A, const auto &B) { return TnStr::NaturalCompareStr(A.first, B.first) < 0; });
+  for (qsizetype i = 0; i < FRows.size(); ++i) FRows[i] = std::move(keyed[size_t(i)].second);
+  Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// ---------------------------------------------------------------- clipboard
+
+QString TCsvGridModel::CopyText(int ATop, int ALeft, int ABottom, int ARight) const {
+  QStringList lines;
+  for (int r = ATop; r <= ABottom; ++r) {
+    QStringList cells;
+    for (int c = ALeft; c <= ARight; ++c) {
+      QString cell = Cell(r, c);
+      // Spreadsheets quote a cell that holds a tab, a line break or a quote.
+      if (cell.contains(u'\t') || cell.contains(u'\n') || cell.contains(u'"'))
+        cell = u'"' + cell.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+      cells.append(cell);
+    }
+    lines.append(cells.join(u'\t'));
+  }
+  return lines.join(u'\n');
+}
+
+void TCsvGridModel::PasteText(int ARow, int AColumn, const QString &AText) {
+  if (ARow < 0 || AColumn < 0) return;
+  QString text = AText;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (text.endsWith(u'\n')) text.chop(1);
+  // Tab-separated rows; quoted cells may hold tabs and line breaks.
+  QList<QStringList> rows{QStringList()};
+  QString cell;
+  bool quoted = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar ch = text[i];
+    if (quoted) {
+      if (ch == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+        cell += u'"';
+        ++i;
+      } else if (ch == u'"') {
+        quoted = false;
+      } else {
+        cell += ch;
+      }
+    } else if (ch == u'"' && cell.isEmpty()) {
+      quoted = true;
+    } else if (ch == u'\t') {
+      rows.last().append(cell);
+      cell.clear();
+    } else if (ch == u'\n') {
+      rows.last().append(cell);
+      cell.clear();
+      rows.append(QStringList());
+    } else {
+      cell += ch;
+    }
+  }
+  rows.last().append(cell);
+
+  int widest = 0;
+  for (const QStringList &r : rows) widest = std::max(widest, int(r.size()));
+  if (AColumn + widest > FHeader.size()) {
+    const int from = int(FHeader.size());
+    beginInsertColumns({}, from, AColumn + widest - 1);
+    EnsureColumns(AColumn + widest);
+    endInsertColumns();
+  }
+  if (ARow + rows.size() > FRows.size()) {
+    const int from = int(FRows.size());
+    beginInsertRows({}, from, ARow + int(rows.size()) - 1);
+    while (FRows.size() < ARow + rows.size()) FRows.append(QStringList(FHeader.size(), QString()));
+    endInsertRows();
+  }
+  for (int r = 0; r < rows.size(); ++r)
+    for (int c = 0; c < rows[r].size(); ++c) FRows[ARow + r][AColumn + c] = rows[r][c];
+  Q_EMIT dataChanged(index(ARow, AColumn), index(ARow + int(rows.size()) - 1, AColumn + widest - 1));
+}
+
+void TCsvGridModel::ClearCells(int ATop, int ALeft, int ABottom, int ARight) {
+  for (int r = ATop; r <= ABottom; ++r)
+    for (int c = ALeft; c <= ARight; ++c) SetCell(r, c, QString());
+}

@@ -1,0 +1,240 @@
+// The CSV editor: lines in and out, the edit commands, the clipboard as
+// tab-separated text, the row search, modes and file commands.
+
+#include "Form.CsvEdit.h"
+#include "Obj.CsvList.h"
+#include "Obj.nStringList.h"
+#include "TestSupport.h"
+#include "ToolObj.nClipboard.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TnStringList Lines(const QStringList &ALines) {
+  TnStringList sl;
+  sl.AddStrings(ALines);
+  return sl;
+}
+
+QStringList Out(const TFormCsvEdit &AForm) {
+  TnStringList sl;
+  AForm.SaveCSVToStringList(sl);
+  return sl.Lines();
+}
+
+struct TCsvFixture {
+  TCsvFixture() {
+    Dlg.SetAnswerProvider(Answers.Provider());
+    Form.Init(Dlg);
+    Form.SetClipboard(&Clipboard);
+    Form.Layout()->resize(800, 600);
+    Form.Layout()->show();
+  }
+  QAction *Action(const char *AName) {
+    auto *a = Form.Layout()->findChild<QAction *>(QLatin1String(AName));
+    EXPECT_NE(a, nullptr) << AName;
+    return a;
+  }
+  void Trigger(const char *AName) {
+    if (QAction *a = Action(AName)) a->trigger();
+  }
+  // Puts the focus on a cell of the model.
+  void FocusCell(int ARow, int AColumn) {
+    QTableView &g = Form.Grid();
+    const QModelIndex i = g.model()->index(ARow, AColumn);
+    g.selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+  }
+
+  TnDlgAnswers Answers;
+  TnDlg Dlg;
+  TnClipboard Clipboard;
+  TFormCsvEdit Form;
+};
+
+} // namespace
+
+TEST(FormCsvEdit, LinesComeBackInTheirCommaForm) {
+  const QChar vt(11);
+  struct TCase {
+    const char *Name;
+    QStringList In;
+    QStringList Out;
+  };
+  const TCase cases[] = {
+      {"trailing delimiters dropped", {"Name,Code,", "Ann,A1,", "Bob,B2,"}, {"Name,Code", "Ann,A1", "Bob,B2"}},
+      {"quotes and doubled quotes", {"A,B", R"("x,y","say ""hi""")"}, {"A,B", R"("x,y","say ""hi""")"}},
+      {"line break mark inside a field",
+       {"A,B", QStringLiteral("\"l1%1l2,z\",q").arg(vt)},
+       {"A,B", QStringLiteral("\"l1%1l2,z\",q").arg(vt)}},
+      {"semicolons detected", {"A;B;C", "1;2;3"}, {"A,B,C", "1,2,3"}},
+      {"tabs detected", {"A\tB", "x,y\t2"}, {"A,B", "\"x,y\",2"}},
+      {"short rows filled", {"A,B,C", "1"}, {"A,B,C", "1,,"}},
+      {"commas inside quotes do not decide", {R"("a,b";c)", "1;2"}, {R"("a,b",c)", "1,2"}},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TCsvFixture f;
+    f.Form.LoadCSVFromStringList(Lines(c.In));
+    EXPECT_EQ(Out(f.Form), c.Out);
+    EXPECT_FALSE(f.Form.IsModified());
+  }
+  // A line break typed into a cell without a delimiter stays on its line too.
+  TCsvFixture f;
+  f.Form.LoadCSVFromStringList(Lines({"A,B", "1,2"}));
+  f.Form.Model().SetCell(0, 1, QStringLiteral("two\nlines"));
+  EXPECT_EQ(Out(f.Form), (QStringList{"A,B", QStringLiteral("1,\"two%1lines\"").arg(vt)}));
+  EXPECT_TRUE(f.Form.IsModified());
+}
+
+TEST(FormCsvEdit, EditedTableGoesBackIntoTheJobsTable) {
+  TCsvList csv;
+  csv.LoadFromString(QStringLiteral("Firstname,Lastname,Access Code\r\nAnn,Lee,A1\r\nBob,Kim,B2\r\n"));
+  TnStringList sl;
+  csv.SaveToStringList(sl);
+  TCsvFixture f;
+  f.Form.LoadCSVFromStringList(sl);
+
+  f.FocusCell(1, 2);
+  f.Answers.PushInput(QStringLiteral("Code"));
+  f.Trigger("ActionRenameColumn");
+  EXPECT_EQ(f.Answers.Asked().last(), QStringLiteral("Change field name|Edit field name"));
+  f.Trigger("ActionInsertRow"); // an empty row before Bob
+
+  TnStringList back;
+  f.Form.SaveCSVToStringList(back);
+  csv.LoadFromStringList(back);
+  EXPECT_EQ(csv.IndexOfField(QStringLiteral("Code")), 2);
+  EXPECT_EQ(csv.IndexOfField(QStringLiteral("Access Code")), -1);
+  ASSERT_EQ(csv.Count(), 3);
+  EXPECT_EQ(csv.Lines(1), QStringLiteral(",,"));
+  EXPECT_EQ(csv.GetValueStr(1, QStringLiteral("Firstname")), QString());
+  EXPECT_EQ(csv.GetValueStr(2, QStringLiteral("Code")), QStringLiteral("B2"));
+}
+
+TEST(FormCsvEdit, RowAndColumnCommandsKeepTheFocusInTheData) {
+  TCsvFixture f;
+  f.Form.LoadCSVFromStringList(Lines({"A,B,C", "1,2,3", "4,5,6", "7,8,9"}));
+  f.FocusCell(0, 0);
+  f.Trigger("ActionRowUp"); // never into the header
+  EXPECT_EQ(Out(f.Form)[1], QStringLiteral("1,2,3"));
+  f.Trigger("ActionRowDown");
+  EXPECT_EQ(Out(f.Form), (QStringList{"A,B,C", "4,5,6", "1,2,3", "7,8,9"}));
+  EXPECT_EQ(f.Form.Grid().currentIndex().row(), 1); // the focus moved with the row
+
+  f.FocusCell(0, 2);
+  f.Trigger("ActionColumnRight"); // past the last column: nothing
+  f.Trigger("ActionColumnLeft");
+  EXPECT_EQ(Out(f.Form)[0], QStringLiteral("A,C,B"));
+  EXPECT_EQ(f.Form.Grid().currentIndex().column(), 1);
+
+  f.Trigger("ActionInsertColumn");
+  EXPECT_EQ(Out(f.Form)[0], QStringLiteral("A,,C,B"));
+  f.Trigger("ActionDeleteColumn");
+  f.Trigger("ActionDeleteColumn");
+  EXPECT_EQ(Out(f.Form), (QStringList{"A,B", "4,5", "1,2", "7,8"}));
+
+  f.FocusCell(2, 0);
+  f.Trigger("ActionDeleteRow");
+  EXPECT_EQ(Out(f.Form).size(), 3);
+  EXPECT_EQ(f.Form.Grid().currentIndex().row(), 1); // still on a data row
+}
+
+TEST(FormCsvEdit, SortIsNaturalAndStable) {
+  TCsvFixture f;
+  f.Form.LoadCSVFromStringList(
+      Lines({"Name,N", "item10,a", "Item9,b", "item9,c", "apple,d", "Item1,e"}));
+  f.FocusCell(0, 0);
+  f.Trigger("ActionSort");
+  EXPECT_EQ(Out(f.Form), (QStringList{"Name,N", "apple,d", "Item1,e", "Item9,b", "item9,c", "item10,a"}));
+}
+
+TEST(FormCsvEdit, ClipboardSpeaksTabSeparatedText) {
+  TCsvFixture f;
+  f.Form.LoadCSVFromStringList(Lines({"A,B,C", "1,2,3", "4,\"x\ty\",6"}));
+  QTableView &g = f.Form.Grid();
+  g.selectionModel()->select(QItemSelection(g.model()->index(0, 0), g.model()->index(1, 1)),
+                             QItemSelectionModel::ClearAndSelect);
+  f.Trigger("ActionCopy");
+  EXPECT_EQ(f.Clipboard.AsString(), QStringLiteral("1\t2\n4\t\"x\ty\""));
+
+  // From a spreadsheet: two rows of three, a quoted cell with a tab, pasted
+  // at the last row's second cell; the table grows to hold them.
+  f.Clipboard.SetAsString(QStringLiteral("p\t\"q\tr\"\ts\r\nt\tu\tv\r\n"));
+  f.FocusCell(1, 1);
+  f.Trigger("ActionPaste");
+  EXPECT_EQ(Out(f.Form), (QStringList{"A,B,C,", "1,2,3,", "4,p,q\tr,s", ",t,u,v"}));
+
+  f.FocusCell(0, 2);
+  f.Trigger("ActionCut");
+  EXPECT_EQ(f.Clipboard.AsString(), QStringLiteral("3"));
+  EXPECT_EQ(f.Form.Model().Cell(0, 2), QString());
+}
+
+TEST(FormCsvEdit, SearchFiltersRowsAndCommandsHitTheRowShown) {
+  TCsvFixture f;
+  f.Form.LoadCSVFromStringList(Lines({"Name,Code", "Ann,A1", "Bob,B2", "Cleo,C3", "Bea,B4"}));
+  auto *search = f.Form.Layout()->findChild<QLineEdit *>(QStringLiteral("EditSearch"));
+  ASSERT_NE(search, nullptr);
+  QTest::keyClick(&f.Form.Grid(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(search->hasFocus() || !f.Form.Layout()->isActiveWindow());
+  search->setText(QStringLiteral("b"));
+  EXPECT_EQ(f.Form.Grid().model()->rowCount(), 2); // Bob, Bea
+  f.FocusCell(1, 0); // Bea, the fourth row of the table
+  f.Trigger("ActionDeleteRow");
+  EXPECT_EQ(Out(f.Form), (QStringList{"Name,Code", "Ann,A1", "Bob,B2", "Cleo,C3"}));
+
+  // Selecting a row hidden by the search shows it again.
+  f.Form.SelectRow(0);
+  EXPECT_TRUE(search->text().isEmpty());
+  EXPECT_EQ(f.Form.Grid().currentIndex().row(), 0);
+  EXPECT_EQ(f.Form.Grid().currentIndex().column(), 0);
+  f.Form.SelectRow(99); // outside: nothing
+  EXPECT_EQ(f.Form.Grid().currentIndex().row(), 0);
+}
+
+TEST(FormCsvEdit, ModesAndFileCommands) {
+  QTemporaryDir dir;
+  TCsvFixture f;
+  auto *tabs = f.Form.Layout()->findChild<QTabWidget *>(QStringLiteral("TabsCommands"));
+  auto *save = f.Form.Layout()->findChild<QToolButton *>(QStringLiteral("ButtonSave"));
+  ASSERT_TRUE(tabs && save);
+  EXPECT_EQ(tabs->tabText(0), QStringLiteral("File and Clipboard"));
+  f.Form.SetMode(TCsvEditMode::NoFileMenu);
+  EXPECT_EQ(tabs->tabText(0), QStringLiteral("Clipboard"));
+  EXPECT_FALSE(save->isVisibleTo(f.Form.Layout()));
+  f.Form.SetMode(TCsvEditMode::NoMenu);
+  EXPECT_FALSE(f.Form.Layout()->findChild<QWidget *>(QStringLiteral("CommandBar"))->isVisibleTo(f.Form.Layout()));
+  f.Form.SetMode(TCsvEditMode::Full);
+  EXPECT_TRUE(save->isVisibleTo(f.Form.Layout()));
+
+  // Save waits for a file; Save As writes one; Open reads it back.
+  EXPECT_FALSE(f.Action("ActionSave")->isEnabled());
+  f.Form.LoadCSVFromStringList(Lines({"A,B", "1,2"}));
+  const QString path = dir.filePath(QStringLiteral("t.csv"));
+  f.Answers.PushPath(path);
+  f.Trigger("ActionSaveAs");
+  EXPECT_EQ(testsupport::ReadFileBytes(path), QByteArray("A,B\r\n1,2\r\n"));
+  EXPECT_TRUE(f.Action("ActionSave")->isEnabled());
+  f.Form.Model().SetCell(0, 0, QStringLiteral("9"));
+  EXPECT_TRUE(f.Form.IsModified());
+  f.Trigger("ActionSave");
+  EXPECT_FALSE(f.Form.IsModified());
+  f.Trigger("ActionNew");
+  EXPECT_EQ(f.Form.Model().rowCount(), 2);
+  EXPECT_EQ(f.Form.Model().columnCount(), 8);
+  f.Answers.PushPath(path);
+  f.Trigger("ActionOpen");
+  EXPECT_EQ(Out(f.Form), (QStringList{"A,B", "9,2"}));
+
+  for (const QToolButton *b : f.Form.Layout()->findChildren<QToolButton *>())
+    if (b->defaultAction()) EXPECT_EQ(b->accessibleName(), b->defaultAction()->statusTip());
+}
