@@ -2,6 +2,7 @@
 
 #include "Form.Job.h"
 #include "Form.Main.h"
+#include "Form.Template.h"
 #include "ToolObj.nDesigner.h"
 
 void TnScreens::RegisterAll(TFormMain &AFormMain) {
@@ -9,5 +10,9 @@ void TnScreens::RegisterAll(TFormMain &AFormMain) {
                                               return std::make_unique<TFormJob>(AMain, AParent);
                                             },
                                             true});
+  AFormMain.RegisterScreen(TNextForm::Template, {[](TFormMain &AMain, QWidget *AParent) {
+                                                   return std::make_unique<TFormTemplate>(AMain, AParent);
+                                                 },
+                                                 false});
   TnDesigner::Register(AFormMain);
 }

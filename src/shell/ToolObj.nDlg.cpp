@@ -661,6 +661,7 @@ TnModalResult TnDlg::EscapeResult() const {
 
 bool TnDlg::TryClose(TnModalResult AResult) {
   if (!FWindow) return false;
+  FClosingResult = AResult;
   if (FOnAllowClose && !FOnAllowClose(*this)) return false;
   FModalResult = AResult;
   FWindow->Finish(AResult);

@@ -239,6 +239,8 @@ public:
   const QString &Caption() const { return FCaption; }
   const QString &Text() const { return FText; }
   TnModalResult ModalResult() const { return FModalResult; }
+  // While the close test runs: the result the dialog would close with.
+  TnModalResult ClosingResult() const { return FClosingResult; }
   int ResultItemIndex() const { return FResultItemIndex; }
   QStringList ButtonTexts() const;
   QAbstractButton *Button(TnModalResult AResult) const;
@@ -271,6 +273,7 @@ private:
   QString FCaption;
   QString FText;
   TnModalResult FModalResult = TnModalResult::None;
+  TnModalResult FClosingResult = TnModalResult::None;
   int FResultItemIndex = -1;
   int FContentW = kContentWidth;
   int FContentH = kContentHeight;
