@@ -2,6 +2,7 @@
 
 #include "Form.Job.h"
 #include "Form.Main.h"
+#include "Form.Preview.h"
 #include "Form.Template.h"
 #include "ToolObj.nDesigner.h"
 
@@ -14,5 +15,9 @@ void TnScreens::RegisterAll(TFormMain &AFormMain) {
                                                    return std::make_unique<TFormTemplate>(AMain, AParent);
                                                  },
                                                  false});
+  AFormMain.RegisterScreen(TNextForm::Preview, {[](TFormMain &AMain, QWidget *AParent) {
+                                                  return std::make_unique<TFormPreview>(AMain, AParent);
+                                                },
+                                                false});
   TnDesigner::Register(AFormMain);
 }

@@ -1,0 +1,472 @@
+// The preview screen.
+
+#include "Form.Preview.h"
+
+#include "Form.CsvEdit.h"
+#include "Obj.DocRenderer.h"
+#include "Obj.MatJob.h"
+#include "Obj.nErrors.h"
+#include "ToolClass.nStr.h"
+#include "ToolObj.nApi.h"
+
+#include <QAbstractListModel>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+// One column of values over a filtered list; rows are made on demand.
+class TFilteredListModel final : public QAbstractListModel {
+public:
+  TFilteredListModel(std::function<int()> ACount, std::function<QString(int)> AValue, QObject *AParent)
+      : QAbstractListModel(AParent), FCount(std::move(ACount)), FValue(std::move(AValue)) {}
+  int rowCount(const QModelIndex &AParent = QModelIndex()) const override {
+    return AParent.isValid() ? 0 : FRows;
+  }
+  QVariant data(const QModelIndex &AIndex, int ARole) const override {
+    if (!AIndex.isValid() || (ARole != Qt::DisplayRole && ARole != Qt::AccessibleTextRole)) return {};
+    return FValue(AIndex.row());
+  }
+  // Follows the list's item count; a changed count redraws everything.
+  void Sync() {
+    const int n = FCount();
+    if (n == FRows) {
+      if (n > 0) Q_EMIT dataChanged(index(0), index(n - 1));
+      return;
+    }
+    beginResetModel();
+    FRows = n;
+    endResetModel();
+  }
+
+private:
+  std::function<int()> FCount;
+  std::function<QString(int)> FValue;
+  int FRows = 0;
+};
+
+namespace {
+
+constexpr const char *kAutoBackup = "_autobackup";
+
+QString CombinationKey(const TFilteredLists &ALists) {
+  return QStringLiteral("%1/%2/%3/%4/%5")
+      .arg(ALists.TmpList.ItemIndex())
+      .arg(ALists.GroupList.ItemIndex())
+      .arg(ALists.IndivList.ItemIndex())
+      .arg(ALists.GroupPhotoList.ItemIndex())
+      .arg(ALists.IndivPhotoList.ItemIndex());
+}
+
+QPushButton *MakeButton(QWidget *AParent, const char *AName, const QString &ACaption) {
+  auto *b = new QPushButton(ACaption, AParent);
+  b->setObjectName(QLatin1String(AName));
+  b->setAccessibleName(ACaption);
+  return b;
+}
+
+} // namespace
+
+TFormPreview::TFormPreview(TFormMain &AFormMain, QWidget *AParent)
+    : FFormMain(AFormMain), FLayoutForm(new QWidget(AParent)) {
+  QWidget *form = FLayoutForm;
+  form->setObjectName(QStringLiteral("FormPreview"));
+  auto *columns = new QHBoxLayout(form);
+  columns->setContentsMargins(0, 0, 0, 0);
+
+  auto *lists = new QVBoxLayout();
+  columns->addLayout(lists, 1);
+  static const char *const kNames[GridCount] = {"GridTmp", "GridGroup", "GridIndiv", "GridGroupPhoto",
+                                                "GridIndivPhoto"};
+  static const char *const kLabels[GridCount] = {"Templates", "Albums", "Individuals", "Group photos",
+                                                 "Individual photos"};
+  for (int g = 0; g < GridCount; ++g) {
+    auto *row = new QHBoxLayout();
+    auto *label = new QLabel(QLatin1String(kLabels[g]), form);
+    row->addWidget(label, 1);
+    if (g == GridGroupPhoto || g == GridIndivPhoto) {
+      auto *more = new QToolButton(form);
+      more->setText(QStringLiteral("..."));
+      more->setObjectName(g == GridGroupPhoto ? QStringLiteral("ButtonGroupPhotoMenu")
+                                              : QStringLiteral("ButtonIndivPhotoMenu"));
+      more->setAccessibleName(QLatin1String(kLabels[g]) + QStringLiteral(" menu"));
+      more->setPopupMode(QToolButton::InstantPopup);
+      auto *menu = new QMenu(more);
+      const bool group = g == GridGroupPhoto;
+      menu->addAction(QStringLiteral("Edit selected with external editor..."), form,
+                      [this, group] { EditPhoto(group); });
+      more->setMenu(menu);
+      row->addWidget(more);
+    }
+    lists->addLayout(row);
+    auto *view = new QListView(form);
+    view->setObjectName(QLatin1String(kNames[g]));
+    view->setAccessibleName(QLatin1String(kLabels[g]));
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    label->setBuddy(view);
+    auto *model = new TFilteredListModel([this, g] { return FMatJob ? ListOf(g).Count() : 0; },
+                                         [this, g](int ARow) { return ValueOf(g, ARow); }, view);
+    view->setModel(model);
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, form,
+                     [this, g](const QModelIndex &ACurrent) { GridSelected(g, ACurrent.row()); });
+    FGrids[size_t(g)] = view;
+    FModels[size_t(g)] = model;
+    lists->addWidget(view, g == GridIndiv ? 3 : 1);
+  }
+
+  auto *right = new QVBoxLayout();
+  columns->addLayout(right, 3);
+  auto *buttons = new QHBoxLayout();
+  right->addLayout(buttons);
+  FButtonNext = MakeButton(form, "ButtonNext", QStringLiteral("Preview next"));
+  FButtonNext->setAutoRepeat(true);
+  FButtonNext->setShortcut(QKeySequence(Qt::Key_PageDown));
+  QPushButton *csv = MakeButton(form, "ButtonCsvEdit", QStringLiteral("Edit csv data..."));
+  FButtonEdit = MakeButton(form, "ButtonEditTemplate", QStringLiteral("Enable editing"));
+  FButtonEdit->setCheckable(true);
+  FButtonEditOK = MakeButton(form, "ButtonEditOK", QStringLiteral("Save changes"));
+  FButtonEditReset = MakeButton(form, "ButtonEditReset", QStringLiteral("Reset changes"));
+  FButtonEditClearAll = MakeButton(form, "ButtonEditClearAll", QStringLiteral("Clear all changes..."));
+  QPushButton *save = MakeButton(form, "ButtonSaveImage", QStringLiteral("Save Image"));
+  for (QPushButton *b : {FButtonNext, csv, FButtonEdit, FButtonEditOK, FButtonEditReset, save}) buttons->addWidget(b);
+  buttons->addStretch(1);
+  buttons->addWidget(FButtonEditClearAll);
+  QObject::connect(FButtonNext, &QPushButton::clicked, form, [this] { PreviewNext(); });
+  QObject::connect(csv, &QPushButton::clicked, form, [this] { EditCsv(); });
+  QObject::connect(FButtonEdit, &QPushButton::toggled, form, [this](bool AOn) { SetEditing(AOn); });
+  QObject::connect(FButtonEditOK, &QPushButton::clicked, form, [this] { SaveChanges(); });
+  QObject::connect(FButtonEditReset, &QPushButton::clicked, form, [this] { ResetChanges(); });
+  QObject::connect(FButtonEditClearAll, &QPushButton::clicked, form, [this] { ClearAllChanges(); });
+  QObject::connect(save, &QPushButton::clicked, form, [this] { SaveImage(); });
+  for (QPushButton *b : {FButtonEditOK, FButtonEditReset, FButtonEditClearAll}) b->hide();
+
+  auto *status = new QHBoxLayout();
+  right->addLayout(status);
+  status->addWidget(new QLabel(QStringLiteral("Preview"), form));
+  FLabelPosition = new QLabel(form);
+  FLabelPosition->setObjectName(QStringLiteral("LabelPosition"));
+  status->addWidget(FLabelPosition);
+  FLabelMissing = new QLabel(form);
+  FLabelMissing->setObjectName(QStringLiteral("LabelMissing"));
+  FLabelMissing->setStyleSheet(QStringLiteral("color: #CB525D"));
+  status->addWidget(FLabelMissing, 1);
+
+  FPreview = std::make_unique<TFormDocEdit>(form);
+  FPreview->Init(FFormMain.Dlg(), true);
+  FPreview->SetMode(TDocEditMode::PreviewWithZoom);
+  FPreview->SetDocTree(&FDoc);
+  FPreview->Layout()->setAccessibleName(QStringLiteral("Preview"));
+  right->addWidget(FPreview->Layout(), 1);
+}
+
+TFormPreview::~TFormPreview() {
+  if (FMatJob) UnPrepare();
+}
+
+// ---------------------------------------------------------------- lists
+
+TFilteredList &TFormPreview::ListOf(int AGrid) const {
+  TFilteredLists &l = FMatJob->Lists;
+  switch (AGrid) {
+  case GridTmp: return l.TmpList;
+  case GridGroup: return l.GroupList;
+  case GridIndiv: return l.IndivList;
+  case GridGroupPhoto: return l.GroupPhotoList;
+  default: return l.IndivPhotoList;
+  }
+}
+
+QString TFormPreview::ValueOf(int AGrid, int ARow) const {
+  if (!FMatJob || ARow < 0 || ARow >= ListOf(AGrid).Count()) return {};
+  const TnStringList &v = ListOf(AGrid)[ARow].NameValues;
+  switch (AGrid) {
+  case GridTmp: return QFileInfo(v.GetValue(QStringLiteral("Filename"))).completeBaseName();
+  case GridGroup: return v.GetValue(QStringLiteral("album"));
+  case GridIndiv: {
+    const QString name =
+        TnStr::Concat(v.GetValue(QStringLiteral("Lastname")), v.GetValue(QStringLiteral("Firstname")),
+                      QStringLiteral(", "));
+    return name.isEmpty() ? v.GetValue(QStringLiteral("Access Code")) : name;
+  }
+  default: return v.GetValue(QStringLiteral("Photo"));
+  }
+}
+
+void TFormPreview::Prepare(TMatJob &AMatJob) {
+  FMatJob = &AMatJob;
+  FTemplateName.clear();
+  FPlaceholders.clear();
+  FLayers.clear();
+  CountCombinations();
+  AMatJob.Lists.OnItemIndexChange = [this](TFilteredList &AList) { ListChanged(AList); };
+  AMatJob.Lists.OnAfterFill = [this](TFilteredList &) { UpdateGUI(); };
+  AMatJob.Lists.Init();
+  UpdateGUI();
+  for (int g = 0; g < GridCount; ++g) SelectGridRow(g, ListOf(g).ItemIndex());
+  Refresh();
+}
+
+void TFormPreview::UnPrepare() {
+  if (!FMatJob) return;
+  FMatJob->Lists.OnItemIndexChange = nullptr;
+  FMatJob->Lists.OnAfterFill = nullptr;
+  FMatJob->Lists.TmpList.SetItemIndex(-1);
+  FMatJob = nullptr;
+}
+
+void TFormPreview::UpdateGUI() {
+  if (FMatJob)
+    for (TFilteredListModel *m : FModels) m->Sync();
+  FFormMain.UpdateGUI(kCaption);
+}
+
+void TFormPreview::CountCombinations() {
+  // A walk of its own, so the screen's lists stay where they are.
+  FPositions.clear();
+  FTotal = 0;
+  TFilteredLists walk;
+  walk.MatJob = FMatJob;
+  walk.CsvList = &FMatJob->CsvList;
+  walk.Init();
+  if (!walk.First()) return;
+  do {
+    FPositions.insert(CombinationKey(walk), FTotal++);
+  } while (walk.Next());
+}
+
+QString TFormPreview::PositionText() const {
+  if (!FMatJob || FTotal == 0) return QStringLiteral("No images");
+  const auto it = FPositions.constFind(CombinationKey(FMatJob->Lists));
+  if (it == FPositions.cend()) return QStringLiteral("of %1").arg(FTotal);
+  return QStringLiteral("%1 of %2").arg(*it + 1).arg(FTotal);
+}
+
+QStringList TFormPreview::MissingPhotos() const {
+  QStringList missing;
+  if (!FMatJob) return missing;
+  const TFilteredLists &l = FMatJob->Lists;
+  auto check = [&](const TFilteredList &AList, bool ALoop) {
+    if (!ALoop) return;
+    const TFilteredItem *item = AList.CurrentItem();
+    if (!item) return;
+    const QString path = l.MakePhotoFilename(*item);
+    if (!QFileInfo::exists(path)) missing << QFileInfo(path).fileName();
+  };
+  try {
+    check(l.GroupPhotoList, l.LoopGroupPhoto());
+    check(l.IndivPhotoList, l.LoopIndivPhoto());
+  } catch (const std::exception &) {
+    // A loop flag that is no boolean: the template screen shows it.
+  }
+  return missing;
+}
+
+void TFormPreview::UpdateStatus() {
+  FLabelPosition->setText(PositionText());
+  const QStringList missing = MissingPhotos();
+  FLabelMissing->setText(missing.isEmpty() ? QString() : QStringLiteral("Missing photo: ") + missing.join(u", "));
+  FLabelPosition->setAccessibleName(FLabelPosition->text());
+  FLabelMissing->setAccessibleName(FLabelMissing->text());
+}
+
+void TFormPreview::ListChanged(TFilteredList &AList) {
+  for (int g = 0; g < GridCount; ++g)
+    if (&ListOf(g) == &AList) {
+      const int index = AList.ItemIndex();
+      QListView *view = FGrids[size_t(g)];
+      if (view->currentIndex().row() != index && index < FModels[size_t(g)]->rowCount()) SelectGridRow(g, index);
+    }
+  Refresh();
+}
+
+void TFormPreview::SelectGridRow(int AGrid, int ARow) {
+  // Selection made here is not the user's: the grid must not write back.
+  const QScopedValueRollback selecting(FSelecting, true);
+  QListView *view = FGrids[size_t(AGrid)];
+  if (ARow < 0)
+    view->selectionModel()->clear();
+  else
+    view->selectionModel()->setCurrentIndex(view->model()->index(ARow, 0), QItemSelectionModel::ClearAndSelect);
+}
+
+void TFormPreview::GridSelected(int AGrid, int ARow) {
+  if (FSelecting || !FMatJob || ARow < 0) return;
+  TFilteredList &list = ListOf(AGrid);
+  if (list.ItemIndex() != ARow) list.SetItemIndex(ARow);
+}
+
+// ---------------------------------------------------------------- showing
+
+void TFormPreview::Refresh() {
+  if (!FMatJob) return;
+  const TFilteredItem *tmp = FMatJob->Lists.TmpList.CurrentItem();
+  if (!tmp) {
+    FDoc.ClearWithNewPage();
+    FTemplateName.clear();
+    FPlaceholders.clear();
+    FLayers.clear();
+    UpdateStatus();
+    return;
+  }
+  const QString tf = tmp->NameValues.GetValue(QStringLiteral("Filename"));
+  if (tf != FTemplateName) {
+    try {
+      FDoc.LoadFromFile(tf);
+    } catch (const std::exception &e) {
+      FDoc.ClearWithNewPage();
+      ShowError(QString::fromUtf8(e.what()));
+    }
+    FTemplateName = tf;
+    FPlaceholders.clear();
+    FLayers = FDoc.SaveDocItemsToCommaText();
+    try {
+      FGrids[GridGroupPhoto]->setEnabled(FMatJob->Lists.LoopGroupPhoto());
+      FGrids[GridIndivPhoto]->setEnabled(FMatJob->Lists.LoopIndivPhoto());
+    } catch (const std::exception &) {
+      FGrids[GridGroupPhoto]->setEnabled(true);
+      FGrids[GridIndivPhoto]->setEnabled(true);
+    }
+  }
+  if (FMatJob->IndexOfEditedDoc(tf) >= 0)
+    FMatJob->LoadEditedDoc(FDoc, tf);
+  else if (!FLayers.isEmpty())
+    FDoc.UpdateDocItemsFromCommaText(FLayers);
+  const QString placeholders = FMatJob->Lists.PlaceholderList.CommaText();
+  if (placeholders != FPlaceholders) {
+    FPlaceholders = placeholders;
+    FPreview->SetReplacePlaceHolders(true);
+    FDoc.PlaceHolderList.Assign(FMatJob->Lists.PlaceholderList.Lines());
+    FDoc.ClientsUpdateItems(nullptr);
+    FPreview->BestFit();
+  }
+  FDoc.DeSelectAll(true);
+  UpdateStatus();
+}
+
+void TFormPreview::PreviewNext() {
+  if (FMatJob) FMatJob->Lists.Next(); // at the last combination: nothing
+}
+
+void TFormPreview::ShowError(const QString &AText) { FFormMain.Dlg().MsgOK(QStringLiteral("Error|") + AText).Show(); }
+
+// ---------------------------------------------------------------- output
+
+void TFormPreview::SaveImage() {
+  if (!FMatJob) return;
+  const TFilteredItem *tmp = FMatJob->Lists.TmpList.CurrentItem();
+  if (!tmp) return;
+  const QString tf = tmp->NameValues.GetValue(QStringLiteral("Filename"));
+  // What is shown, edits included, painted by a renderer of its own.
+  TDocRenderer renderer;
+  renderer.Doc().LoadFromString(FDoc.SaveToString(tf, false, false), tf, false, false, true, false);
+  const TFilteredItem *indiv = FMatJob->Lists.IndivList.CurrentItem();
+  bool made = false;
+  try {
+    made = FMatJob->SaveDocImage(renderer, tf, tmp->NameValues.GetValue(QStringLiteral("OutputImageType")),
+                                 TnStr::StrToBoolDef(tmp->NameValues.GetValue(QStringLiteral("OutputIsComposite")),
+                                                     true),
+                                 FFormMain.Opt().ExportJpgQuality(),
+                                 indiv ? indiv->NameValues.GetValue(QStringLiteral("Barcode")) : QString(), true,
+                                 false, nullptr);
+  } catch (const std::exception &e) {
+    ShowError(QString::fromUtf8(e.what()));
+    return;
+  }
+  if (made) FMatJob->Lists.Next();
+}
+
+// ---------------------------------------------------------------- editing
+
+void TFormPreview::SetEditing(bool AOn) {
+  FButtonEdit->setEnabled(false);
+  FEditing = AOn;
+  FButtonEdit->setText(AOn ? QStringLiteral("Disable editing") : QStringLiteral("Enable editing"));
+  FButtonEdit->setAccessibleName(FButtonEdit->text());
+  if (FButtonEdit->isChecked() != AOn) {
+    const QSignalBlocker block(FButtonEdit);
+    FButtonEdit->setChecked(AOn);
+  }
+  FPreview->SetMode(AOn ? (FFormMain.IsTarnwick() ? TDocEditMode::Full : TDocEditMode::SimpleWithProperties)
+                        : TDocEditMode::PreviewWithZoom);
+  for (QPushButton *b : {FButtonEditOK, FButtonEditReset, FButtonEditClearAll}) b->setVisible(AOn);
+  FDoc.DeSelectAll(true);
+  FButtonEdit->setEnabled(true);
+}
+
+void TFormPreview::SaveChanges() {
+  if (!FMatJob || !FMatJob->Lists.TmpList.CurrentItem()) return;
+  FMatJob->SaveEditedDoc(FDoc, FTemplateName);
+  if (!FLayers.isEmpty()) FDoc.UpdateDocItemsFromCommaText(FLayers);
+  Refresh();
+}
+
+void TFormPreview::ResetChanges() {
+  if (!FMatJob || !FMatJob->Lists.TmpList.CurrentItem()) return;
+  FMatJob->RemoveEditedDoc(FTemplateName);
+  if (!FLayers.isEmpty()) FDoc.UpdateDocItemsFromCommaText(FLayers);
+  Refresh();
+}
+
+void TFormPreview::ClearAllChanges() {
+  if (!FMatJob) return;
+  if (!FFormMain.Dlg()
+           .MsgNoYes(QStringLiteral("Confirmation|Do you really clear all changes made to all images in this job?"))
+           .Show())
+    return;
+  FMatJob->Edits.Clear();
+  if (!FLayers.isEmpty()) FDoc.UpdateDocItemsFromCommaText(FLayers);
+  Refresh();
+}
+
+void TFormPreview::EditPhoto(bool AGroupPhoto) {
+  if (!FMatJob) return;
+  const TFilteredList &list = AGroupPhoto ? FMatJob->Lists.GroupPhotoList : FMatJob->Lists.IndivPhotoList;
+  const TFilteredItem *item = list.CurrentItem();
+  if (!item) return;
+  const QString path = FMatJob->Lists.MakePhotoFilename(*item);
+  if (!TnApi::ShellExec(FFormMain.Opt().PhotoEditor(), path, QLatin1String(kAutoBackup)))
+    ShowError(QStringLiteral("Cannot open \"%1\" with the photo editor \"%2\". Choose the photo editor in the "
+                             "application settings.")
+                  .arg(QFileInfo(path).fileName(), FFormMain.Opt().PhotoEditor()));
+}
+
+void TFormPreview::EditCsv() {
+  if (!FMatJob) return;
+  TFormCsvEdit editor(FLayoutForm);
+  editor.Init(FFormMain.Dlg());
+  editor.SetMode(TCsvEditMode::NoFileMenu);
+  TnStringList lines;
+  FMatJob->CsvList.SaveToStringList(lines);
+  editor.LoadCSVFromStringList(lines);
+  if (const TFilteredItem *indiv = FMatJob->Lists.IndivList.CurrentItem()) editor.SelectRow(indiv->CsvIndex);
+  const std::unique_ptr<TnDlg> dlg = TnDlg::CreateDlg(FFormMain.Dlg());
+  if (!dlg->Msg(QStringLiteral("Edit csv data|This feature is only for advanced users. Please be VERY careful on "
+                               "changing csv data, false entries could result in an unusable job."))
+           .ButtonOK(QStringLiteral("Save changes and close"), 180)
+           .ButtonCancel(QStringLiteral("Discard changes and close"), 180)
+           .Embed(editor.Layout(), 1, 1, 1, 1)
+           .SizeToMainForm(100)
+           .AllowResize()
+           .Show())
+    return;
+  TnStringList edited;
+  editor.SaveCSVToStringList(edited);
+  FMatJob->CsvList.LoadFromStringList(edited);
+  try {
+    FMatJob->SaveCsvFile();
+  } catch (const std::exception &e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
+  TMatJob &job = *FMatJob;
+  Prepare(job);
+}

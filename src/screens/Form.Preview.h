@@ -1,0 +1,87 @@
+#pragma once
+// The preview screen: steps through the job's output combinations, shows
+// each composite as it will be made, keeps per-image edits of the template,
+// saves single images, opens photos in the external editor and edits the
+// job's CSV table.
+
+#include "Form.DocEdit.h"
+#include "Form.Main.h"
+#include "Obj.FilteredLists.h"
+
+#include <QHash>
+
+#include <array>
+#include <memory>
+
+class QLabel;
+class QListView;
+class QPushButton;
+class TFilteredListModel;
+
+class TFormPreview final : public TnScreen {
+public:
+  static inline const QString kCaption = QStringLiteral("Preview output images");
+
+  TFormPreview(TFormMain &AFormMain, QWidget *AParent);
+  ~TFormPreview() override;
+
+  QWidget *LayoutForm() override { return FLayoutForm; }
+  void Prepare(TMatJob &AMatJob) override;
+  void UnPrepare() override;
+  void UpdateGUI() override;
+
+  // Shows the current combination: template, edits, placeholders.
+  void Refresh();
+  void PreviewNext();
+  void SaveImage();
+  void SetEditing(bool AOn);
+  bool Editing() const { return FEditing; }
+  void SaveChanges();
+  void ResetChanges();
+  void ClearAllChanges();
+  void EditCsv();
+  // Opens the selected group (or individual) photo in the photo editor.
+  void EditPhoto(bool AGroupPhoto);
+
+  // "12 of 340": the combination shown and how many there are.
+  QString PositionText() const;
+  // The photos of the combination the template needs but the job lacks.
+  QStringList MissingPhotos() const;
+
+  TFormDocEdit &Preview() { return *FPreview; }
+  TDocTree &Doc() { return FDoc; }
+
+private:
+  enum TGrid { GridTmp, GridGroup, GridIndiv, GridGroupPhoto, GridIndivPhoto, GridCount };
+  TFilteredList &ListOf(int AGrid) const;
+  QString ValueOf(int AGrid, int ARow) const;
+  void ListChanged(TFilteredList &AList);
+  void GridSelected(int AGrid, int ARow);
+  void SelectGridRow(int AGrid, int ARow);
+  void CountCombinations();
+  void UpdateStatus();
+  void ShowError(const QString &AText);
+
+  TFormMain &FFormMain;
+  TMatJob *FMatJob = nullptr;
+  QWidget *FLayoutForm = nullptr; // owned by the main window
+  TDocTree FDoc;
+  std::unique_ptr<TFormDocEdit> FPreview; // freed before FDoc
+  std::array<QListView *, GridCount> FGrids{};
+  std::array<TFilteredListModel *, GridCount> FModels{};
+  QPushButton *FButtonNext = nullptr;
+  QPushButton *FButtonEdit = nullptr;
+  QPushButton *FButtonEditOK = nullptr;
+  QPushButton *FButtonEditReset = nullptr;
+  QPushButton *FButtonEditClearAll = nullptr;
+  QLabel *FLabelPosition = nullptr;
+  QLabel *FLabelMissing = nullptr;
+  QString FTemplateName;
+  QString FPlaceholders;
+  QString FLayers;
+  // The position of every combination, from one walk per job state.
+  QHash<QString, int> FPositions;
+  int FTotal = 0;
+  bool FEditing = false;
+  bool FSelecting = false;
+};

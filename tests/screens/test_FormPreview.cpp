@@ -1,0 +1,166 @@
+// The preview screen on the demo job: the grids follow the lists both ways,
+// the position and missing photos are shown, per-image edits are kept for
+// their combination only, images are saved, and the CSV editor feeds back.
+
+#include "Form.Preview.h"
+#include "Obj.DemoJob.h"
+#include "ShellTestSupport.h"
+#include "ToolObj.nScreens.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using shelltest::Control;
+using shelltest::TShellTest;
+
+namespace {
+
+class FormPreview : public TShellTest {
+protected:
+  TFormPreview &Open() {
+    TDemoJob::TOptions options;
+    options.Albums = 2;
+    options.PeoplePerAlbum = 3;
+    options.PhotosPerPerson = 1;
+    options.IdCardTemplate = false;
+    JobFolder = TDemoJob::Create(WorkDir(), options);
+    TFormMain &form = MakeForm();
+    TnScreens::RegisterAll(form);
+    form.LoadJob(TDemoJob::kFolderName);
+    form.NextForm(TNextForm::Preview);
+    return static_cast<TFormPreview &>(*form.Screen(TNextForm::Preview));
+  }
+  QListView *Grid(TFormPreview &AScreen, const char *AName) { return Control<QListView>(AScreen.LayoutForm(), AName); }
+  TDocItem *FirstOfKind(TDocTree &ADoc, TDocItemKind AKind) {
+    for (PDocNode n = ADoc.DITree().First(); n; n = n->Next())
+      if (n->Data()->Kind == AKind) return n->Data();
+    return nullptr;
+  }
+  QString JobFolder;
+};
+
+} // namespace
+
+TEST_F(FormPreview, GridsFollowTheListsAndTheUsersChoice) {
+  TFormPreview &screen = Open();
+  TFilteredLists &lists = Form->MatJob().Lists;
+  EXPECT_EQ(Grid(screen, "GridTmp")->model()->rowCount(), 1);
+  EXPECT_EQ(Grid(screen, "GridGroup")->model()->rowCount(), 2);
+  EXPECT_EQ(Grid(screen, "GridIndiv")->model()->rowCount(), 3);
+  EXPECT_EQ(Grid(screen, "GridGroup")->currentIndex().row(), 0);
+  auto *position = Control<QLabel>(screen.LayoutForm(), "LabelPosition");
+  EXPECT_TRUE(position->text().startsWith(QStringLiteral("1 of "))) << position->text().toStdString();
+  // The composite shows the first individual's name.
+  const QString first = lists.IndivList[0].NameValues.GetValue(QStringLiteral("Firstname"));
+  EXPECT_TRUE(screen.Doc().PlaceHolderList.Lines().join(u'\n').contains(QStringLiteral("Firstname=") + first));
+
+  // The user picks the second album: individuals are refilled, the first chosen.
+  QListView *groups = Grid(screen, "GridGroup");
+  groups->setCurrentIndex(groups->model()->index(1, 0));
+  EXPECT_EQ(lists.GroupList.ItemIndex(), 1);
+  EXPECT_EQ(lists.IndivList.ItemIndex(), 0);
+  EXPECT_EQ(Grid(screen, "GridIndiv")->currentIndex().row(), 0);
+  EXPECT_EQ(Grid(screen, "GridIndiv")->model()->index(0, 0).data().toString(),
+            lists.IndivList[0].NameValues.GetValue(QStringLiteral("Lastname")) + QStringLiteral(", ") +
+                lists.IndivList[0].NameValues.GetValue(QStringLiteral("Firstname")));
+
+  // Walking on moves the grids; at the end "Preview next" does nothing.
+  QPushButton *next = Control<QPushButton>(screen.LayoutForm(), "ButtonNext");
+  for (int i = 0; i < 50; ++i) next->click();
+  const QString last = position->text();
+  const QStringList parts = last.split(QStringLiteral(" of "));
+  ASSERT_EQ(parts.size(), 2);
+  EXPECT_EQ(parts[0], parts[1]);
+  EXPECT_EQ(Grid(screen, "GridIndiv")->currentIndex().row(), lists.IndivList.ItemIndex());
+}
+
+TEST_F(FormPreview, EditsAreKeptForTheirCombinationOnly) {
+  TFormPreview &screen = Open();
+  TMatJob &job = Form->MatJob();
+  QPushButton *edit = Control<QPushButton>(screen.LayoutForm(), "ButtonEditTemplate");
+  edit->click();
+  EXPECT_EQ(screen.Preview().Mode(), TDocEditMode::SimpleWithProperties);
+  EXPECT_EQ(edit->text(), QStringLiteral("Disable editing"));
+  EXPECT_TRUE(Control<QPushButton>(screen.LayoutForm(), "ButtonEditOK")->isVisibleTo(screen.LayoutForm()));
+
+  TDocItem *text = FirstOfKind(screen.Doc(), TDocItemKind::Text);
+  ASSERT_NE(text, nullptr);
+  const float originalX = text->PosX;
+  text->PosX = originalX + 100;
+  Control<QPushButton>(screen.LayoutForm(), "ButtonEditOK")->click();
+  EXPECT_EQ(job.Edits.Count(), 1);
+  EXPECT_FLOAT_EQ(FirstOfKind(screen.Doc(), TDocItemKind::Text)->PosX, originalX + 100);
+
+  screen.PreviewNext();
+  EXPECT_FLOAT_EQ(FirstOfKind(screen.Doc(), TDocItemKind::Text)->PosX, originalX); // another image
+  QListView *indiv = Grid(screen, "GridIndiv");
+  indiv->setCurrentIndex(indiv->model()->index(0, 0));
+  EXPECT_FLOAT_EQ(FirstOfKind(screen.Doc(), TDocItemKind::Text)->PosX, originalX + 100); // back: edited
+
+  Control<QPushButton>(screen.LayoutForm(), "ButtonEditReset")->click();
+  EXPECT_EQ(job.Edits.Count(), 0);
+  EXPECT_FLOAT_EQ(FirstOfKind(screen.Doc(), TDocItemKind::Text)->PosX, originalX);
+  edit->click();
+  EXPECT_EQ(screen.Preview().Mode(), TDocEditMode::PreviewWithZoom);
+  EXPECT_FALSE(Control<QPushButton>(screen.LayoutForm(), "ButtonEditOK")->isVisibleTo(screen.LayoutForm()));
+}
+
+TEST_F(FormPreview, SaveImageWritesAndAdvancesAndMissingPhotosAreNamed) {
+  TFormPreview &screen = Open();
+  TMatJob &job = Form->MatJob();
+  const QString target = job.MakeExportFilename(job.Lists.TmpList.CurrentItem()->NameValues.GetValue(
+      QStringLiteral("Filename")));
+  const int before = job.Lists.IndivList.ItemIndex() + job.Lists.GroupList.ItemIndex() * 100;
+  Control<QPushButton>(screen.LayoutForm(), "ButtonSaveImage")->click();
+  EXPECT_TRUE(QFileInfo(target).size() > 0) << target.toStdString();
+  EXPECT_NE(job.Lists.IndivList.ItemIndex() + job.Lists.GroupList.ItemIndex() * 100, before);
+
+  // A photo of the next combination goes missing: the screen names it.
+  const TFilteredItem *photo = job.Lists.IndivPhotoList.CurrentItem();
+  ASSERT_NE(photo, nullptr);
+  const QString path = job.Lists.MakePhotoFilename(*photo);
+  ASSERT_TRUE(QFile::remove(path));
+  screen.Refresh();
+  EXPECT_EQ(Control<QLabel>(screen.LayoutForm(), "LabelMissing")->text(),
+            QStringLiteral("Missing photo: ") + QFileInfo(path).fileName());
+}
+
+TEST_F(FormPreview, CsvEditorChangesGoIntoTheJob) {
+  TFormPreview &screen = Open();
+  TMatJob &job = Form->MatJob();
+  QListView *indiv = Grid(screen, "GridIndiv");
+  indiv->setCurrentIndex(indiv->model()->index(1, 0));
+  const int csvRow = job.Lists.IndivList.CurrentItem()->CsvIndex;
+  const int column = job.CsvList.IndexOfField(QStringLiteral("Firstname"));
+  int selected = -1;
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    auto *grid = APrompt.Window->findChild<QTableView *>(QStringLiteral("Grid"));
+    ASSERT_NE(grid, nullptr);
+    selected = grid->currentIndex().row();
+    grid->model()->setData(grid->model()->index(csvRow, column), QStringLiteral("Zoe"));
+    APrompt.Dlg->Button(TnModalResult::OK)->click();
+  });
+  Control<QPushButton>(screen.LayoutForm(), "ButtonCsvEdit")->click();
+  EXPECT_EQ(selected, csvRow);
+  EXPECT_TRUE(Answers.Asked().last().startsWith(QStringLiteral("Edit csv data|This feature is only for advanced")));
+  EXPECT_EQ(job.CsvList.GetValueStr(csvRow, QStringLiteral("Firstname")), QStringLiteral("Zoe"));
+  TCsvList reread;
+  reread.LoadFromFile(job.FilenameCsv());
+  EXPECT_EQ(reread.GetValueStr(csvRow, QStringLiteral("Firstname")), QStringLiteral("Zoe"));
+
+  // Cancel changes nothing.
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    auto *grid = APrompt.Window->findChild<QTableView *>(QStringLiteral("Grid"));
+    grid->model()->setData(grid->model()->index(csvRow, column), QStringLiteral("Nope"));
+    APrompt.Dlg->Button(TnModalResult::Cancel)->click();
+  });
+  Control<QPushButton>(screen.LayoutForm(), "ButtonCsvEdit")->click();
+  EXPECT_EQ(job.CsvList.GetValueStr(csvRow, QStringLiteral("Firstname")), QStringLiteral("Zoe"));
+}
