@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
@@ -26,6 +27,22 @@ namespace {
 constexpr int kRowHeight = 24;
 constexpr int kColumnWidth = 80;
 constexpr int kNumberColumnWidth = 48;
+
+// Enter edits the focused cell, as in spreadsheet programs.
+class TCsvGridView final : public QTableView {
+public:
+  using QTableView::QTableView;
+
+protected:
+  void keyPressEvent(QKeyEvent *AEvent) override {
+    if ((AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) && state() != EditingState &&
+        currentIndex().isValid()) {
+      edit(currentIndex());
+      return;
+    }
+    QTableView::keyPressEvent(AEvent);
+  }
+};
 
 } // namespace
 
@@ -140,7 +157,7 @@ void TFormCsvEdit::BuildLayout() {
   QObject::connect(FSearch, &QLineEdit::textChanged, FLayout,
                    [this](const QString &AText) { FFilter->setFilterFixedString(AText); });
 
-  FGrid = new QTableView(FLayout);
+  FGrid = new TCsvGridView(FLayout);
   FGrid->setObjectName(QStringLiteral("Grid"));
   FGrid->setAccessibleName(QStringLiteral("CSV table"));
   FGrid->setModel(FFilter);
@@ -149,7 +166,7 @@ void TFormCsvEdit::BuildLayout() {
   FGrid->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
   FGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   FGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
-  // Enter and F2 edit a cell, as in spreadsheet programs.
+  // Typing, F2 and (above) Enter edit a cell.
   FGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed);
   outer->addWidget(FGrid, 1);

@@ -199,6 +199,14 @@ TEST(FormCsvEdit, SearchFiltersRowsAndCommandsHitTheRowShown) {
   EXPECT_EQ(f.Form.Grid().currentIndex().column(), 0);
   f.Form.SelectRow(99); // outside: nothing
   EXPECT_EQ(f.Form.Grid().currentIndex().row(), 0);
+
+  // Arrows move through the grid, Enter edits the cell.
+  QTest::keyClick(&f.Form.Grid(), Qt::Key_Down);
+  EXPECT_EQ(f.Form.Grid().currentIndex().row(), 1);
+  QTest::keyClick(&f.Form.Grid(), Qt::Key_Return);
+  auto *editor = f.Form.Grid().viewport()->findChild<QLineEdit *>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), QStringLiteral("Bob"));
 }
 
 TEST(FormCsvEdit, ModesAndFileCommands) {
