@@ -55,6 +55,10 @@ TFormDocEdit::TFormDocEdit(QWidget *AParent)
   };
   CreateActions();
   BuildLayout();
+  FFormTreeView = std::make_unique<TFormDocTreeView>(FPanelLayers);
+  FPanelLayers->layout()->addWidget(FFormTreeView->LayoutForm());
+  FClientTreeView.SetSkipRoot(true);
+  FClientTreeView.SetTreeView(FFormTreeView->TreeViewDoc());
   FFileDialog.InitFileDialogs(QStringLiteral("Open layout"), QStringLiteral("Save layout"), QStringLiteral("ZLayout"),
                               QStringLiteral("Layout file"), QStringLiteral(".ZLayout"));
   FFileDialog.InitStyle(*FDlg);
@@ -67,6 +71,7 @@ TFormDocEdit::TFormDocEdit(QWidget *AParent)
 
 TFormDocEdit::~TFormDocEdit() {
   if (FDocTree) {
+    std::erase(FDocTree->DocClients, &FClientTreeView);
     std::erase(FDocTree->DocClients, &FClientDocViewer);
     if (FDocTree->MessageSink() == FMessageSink.get()) FDocTree->SetMessageSink(nullptr);
   }
@@ -331,6 +336,7 @@ void TFormDocEdit::Init(const TnDlg &AStyleDlg, bool AIsDarkMode) {
   FDlg->AssignStyle(AStyleDlg);
   FDlg->SetAnswerProvider(AStyleDlg.AnswerProvider());
   FFileDialog.InitStyle(*FDlg);
+  FFormTreeView->Init(AIsDarkMode);
   FView->SetBackground(QColor::fromRgba(AIsDarkMode ? 0xFF404040u : 0xFF808080u));
 }
 
@@ -372,16 +378,20 @@ void TFormDocEdit::SetClipboard(TnClipboard *AClipboard) { FClipboard = AClipboa
 
 void TFormDocEdit::SetDocTree(TDocTree *ADocTree) {
   if (FDocTree) {
+    std::erase(FDocTree->DocClients, &FClientTreeView);
     std::erase(FDocTree->DocClients, &FClientDocViewer);
     if (FDocTree->MessageSink() == FMessageSink.get()) FDocTree->SetMessageSink(nullptr);
   }
   FDocTree = ADocTree;
   FDocViewer.DocTree = ADocTree;
   FClientDocViewer.DocTree = ADocTree;
+  FClientTreeView.DocTree = ADocTree;
+  FFormTreeView->DocTree = ADocTree;
   if (!ADocTree) return;
   ADocTree->SetMessageSink(FMessageSink.get());
   // The item tree panel and the property panel join as clients 0 and 2.
   ADocTree->DocClients.clear();
+  ADocTree->DocClients.push_back(&FClientTreeView);
   ADocTree->DocClients.push_back(&FClientDocViewer);
   ADocTree->ClearWithNewPage();
   FFileDialog.ClearFilename();

@@ -6,7 +6,9 @@
 //
 // The host owns the document and frees it after this window.
 
+#include "Form.DocTreeView.h"
 #include "Obj.DocClientDocViewer.h"
+#include "Obj.DocClientFNCTreeView.h"
 #include "Obj.DocTree.h"
 #include "Obj.DocViewer.h"
 #include "ToolObj.nDlg.h"
@@ -136,11 +138,13 @@ private:
   TDocEditMode FMode = TDocEditMode::None;
   TDocTree *FDocTree = nullptr;
   TDocViewer FDocViewer;
+  TDocClientFncTreeView FClientTreeView;
   TDocClientDocViewer FClientDocViewer;
   TnFileDialog FFileDialog;
   std::unique_ptr<TnDlg> FDlg;
   std::unique_ptr<TnMessageSink> FMessageSink;
   std::unique_ptr<TnClipboard> FOwnClipboard;
+  std::unique_ptr<TFormDocTreeView> FFormTreeView;
   TnClipboard *FClipboard = nullptr;
   bool FDark = true;
   bool FShowLayers = true;

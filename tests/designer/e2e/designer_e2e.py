@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The desktop program end to end: opens the template designer from the main
-window, adds a rectangle, drags it with the real pointer, saves the template
-through the file dialog and checks the saved position.
+window, adds a rectangle, drags it with the real pointer, adds an ellipse,
+selects the rectangle again by clicking its row in the layer list, saves the
+template through the file dialog and checks the saved position.
 
 Controls are found through the accessibility bus by their names; the pointer
 and keyboard are real X events (xdotool). Usage: designer_e2e.py ZELBO OUTDIR
@@ -123,6 +124,14 @@ try:
         fail(f"moved to {after[:2]}, expected about ({want_x:.0f}, {want_y:.0f})")
     if after[2:] != before[2:]:
         fail(f"size changed from {before[2:]} to {after[2:]}")
+
+    # The new ellipse takes the selection; the rectangle's row in the layer
+    # list gives it back.
+    click(wait_for("the ellipse button", lambda: find("Add an ellipse", "push button", designer)))
+    wait_for("the selected ellipse", lambda: (s := selection(view)) and s != after and s)
+    layers = wait_for("the layer list", lambda: find("Layer list", root=designer))
+    click(wait_for("the rectangle's row", lambda: find("Rectangle_1", root=layers)))
+    wait_for("the rectangle selected from its row", lambda: selection(view) == after)
 
     click(wait_for("the Document tab", lambda: find("Document", "page tab", designer)))
     click(wait_for("the Save As button", lambda: find("Save document under a new filename...", "push button", designer)))
