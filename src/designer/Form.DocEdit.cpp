@@ -53,7 +53,10 @@ TFormDocEdit::TFormDocEdit(QWidget *AParent)
     FView->viewport()->update(r.toAlignedRect().adjusted(-2, -2, 2, 2));
   };
   CreateActions();
+  FFormDocProp = std::make_unique<TFormDocProp>();
   BuildLayout();
+  FPanelProperties->layout()->addWidget(FFormDocProp->Layout());
+  FClientProp.SetFormDocProp(FFormDocProp.get());
   FFileDialog.InitFileDialogs(QStringLiteral("Open layout"), QStringLiteral("Save layout"), QStringLiteral("ZLayout"),
                               QStringLiteral("Layout file"), QStringLiteral(".ZLayout"));
   FFileDialog.InitStyle(*FDlg);
@@ -67,6 +70,7 @@ TFormDocEdit::TFormDocEdit(QWidget *AParent)
 TFormDocEdit::~TFormDocEdit() {
   if (FDocTree) {
     std::erase(FDocTree->DocClients, &FClientDocViewer);
+    std::erase(FDocTree->DocClients, &FClientProp);
     if (FDocTree->MessageSink() == FMessageSink.get()) FDocTree->SetMessageSink(nullptr);
   }
   // The view hooks into the viewer, which is a member: the content goes first.
@@ -345,6 +349,7 @@ void TFormDocEdit::ApplyModeLayout() {
   FShowProperties = full || FMode == TDocEditMode::SimpleWithProperties;
   FPanelLayers->setVisible(FShowLayers);
   FPanelProperties->setVisible(FShowProperties);
+  FFormDocProp->SetShowImageFileBrowse(FMode != TDocEditMode::SimpleWithProperties);
   FActionViewLayers->setChecked(FShowLayers);
   FActionViewProperties->setChecked(FShowProperties);
   FDocViewer.DisableMouseEvents = !CanEdit();
@@ -357,6 +362,7 @@ void TFormDocEdit::Init(const TnDlg &AStyleDlg, bool AIsDarkMode) {
   FDlg->AssignStyle(AStyleDlg);
   FDlg->SetAnswerProvider(AStyleDlg.AnswerProvider());
   FFileDialog.InitStyle(*FDlg);
+  FFormDocProp->Init(*FDlg, AIsDarkMode);
   FView->SetBackground(QColor::fromRgba(AIsDarkMode ? 0xFF404040u : 0xFF808080u));
 }
 
@@ -399,16 +405,20 @@ void TFormDocEdit::SetClipboard(TnClipboard *AClipboard) { FClipboard = AClipboa
 void TFormDocEdit::SetDocTree(TDocTree *ADocTree) {
   if (FDocTree) {
     std::erase(FDocTree->DocClients, &FClientDocViewer);
+    std::erase(FDocTree->DocClients, &FClientProp);
     if (FDocTree->MessageSink() == FMessageSink.get()) FDocTree->SetMessageSink(nullptr);
   }
   FDocTree = ADocTree;
   FDocViewer.DocTree = ADocTree;
   FClientDocViewer.DocTree = ADocTree;
+  FClientProp.DocTree = ADocTree;
+  FClientProp.SetFormDocProp(FFormDocProp.get());
   if (!ADocTree) return;
   ADocTree->SetMessageSink(FMessageSink.get());
   // The item tree panel and the property panel join as clients 0 and 2.
   ADocTree->DocClients.clear();
   ADocTree->DocClients.push_back(&FClientDocViewer);
+  ADocTree->DocClients.push_back(&FClientProp);
   ADocTree->ClearWithNewPage();
   FFileDialog.ClearFilename();
   RefreshEnabled();

@@ -6,7 +6,9 @@
 //
 // The host owns the document and frees it after this window.
 
+#include "Form.DocProp.h"
 #include "Obj.DocClientDocViewer.h"
+#include "Obj.DocClientProp.h"
 #include "Obj.DocTree.h"
 #include "Obj.DocViewer.h"
 #include "ToolObj.nDlg.h"
@@ -76,6 +78,7 @@ public:
   TDocViewer &DocViewer() { return FDocViewer; }
   TnControlViewerWidget &View() { return *FView; }
   TnDlg &Dlg() { return *FDlg; }
+  TFormDocProp &FormDocProp() { return *FFormDocProp; }
   // The clipboard cut, copy and paste use; the system's by default.
   void SetClipboard(TnClipboard *AClipboard);
 
@@ -188,4 +191,8 @@ private:
   QAction *FActionViewPlaceholders = nullptr;
   QAction *FActionViewGrid = nullptr;
   QAction *FActionPageBounds = nullptr;
+
+  // The property panel; its widget belongs to PanelProperties().
+  std::unique_ptr<TFormDocProp> FFormDocProp;
+  TDocClientProp FClientProp;
 };
