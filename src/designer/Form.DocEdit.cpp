@@ -54,11 +54,14 @@ TFormDocEdit::TFormDocEdit(QWidget *AParent)
     FView->viewport()->update(r.toAlignedRect().adjusted(-2, -2, 2, 2));
   };
   CreateActions();
+  FFormDocProp = std::make_unique<TFormDocProp>();
   BuildLayout();
   FFormTreeView = std::make_unique<TFormDocTreeView>(FPanelLayers);
   FPanelLayers->layout()->addWidget(FFormTreeView->LayoutForm());
   FClientTreeView.SetSkipRoot(true);
   FClientTreeView.SetTreeView(FFormTreeView->TreeViewDoc());
+  FPanelProperties->layout()->addWidget(FFormDocProp->Layout());
+  FClientProp.SetFormDocProp(FFormDocProp.get());
   FFileDialog.InitFileDialogs(QStringLiteral("Open layout"), QStringLiteral("Save layout"), QStringLiteral("ZLayout"),
                               QStringLiteral("Layout file"), QStringLiteral(".ZLayout"));
   FFileDialog.InitStyle(*FDlg);
@@ -73,6 +76,7 @@ TFormDocEdit::~TFormDocEdit() {
   if (FDocTree) {
     std::erase(FDocTree->DocClients, &FClientTreeView);
     std::erase(FDocTree->DocClients, &FClientDocViewer);
+    std::erase(FDocTree->DocClients, &FClientProp);
     if (FDocTree->MessageSink() == FMessageSink.get()) FDocTree->SetMessageSink(nullptr);
   }
   // The view hooks into the viewer, which is a member: the content goes first.
@@ -324,6 +328,7 @@ void TFormDocEdit::ApplyModeLayout() {
   FShowProperties = full || FMode == TDocEditMode::SimpleWithProperties;
   FPanelLayers->setVisible(FShowLayers);
   FPanelProperties->setVisible(FShowProperties);
+  FFormDocProp->SetShowImageFileBrowse(FMode != TDocEditMode::SimpleWithProperties);
   FActionViewLayers->setChecked(FShowLayers);
   FActionViewProperties->setChecked(FShowProperties);
   FDocViewer.DisableMouseEvents = !CanEdit();
@@ -337,6 +342,7 @@ void TFormDocEdit::Init(const TnDlg &AStyleDlg, bool AIsDarkMode) {
   FDlg->SetAnswerProvider(AStyleDlg.AnswerProvider());
   FFileDialog.InitStyle(*FDlg);
   FFormTreeView->Init(AIsDarkMode);
+  FFormDocProp->Init(*FDlg, AIsDarkMode);
   FView->SetBackground(QColor::fromRgba(AIsDarkMode ? 0xFF404040u : 0xFF808080u));
 }
 
@@ -380,6 +386,7 @@ void TFormDocEdit::SetDocTree(TDocTree *ADocTree) {
   if (FDocTree) {
     std::erase(FDocTree->DocClients, &FClientTreeView);
     std::erase(FDocTree->DocClients, &FClientDocViewer);
+    std::erase(FDocTree->DocClients, &FClientProp);
     if (FDocTree->MessageSink() == FMessageSink.get()) FDocTree->SetMessageSink(nullptr);
   }
   FDocTree = ADocTree;
@@ -387,12 +394,15 @@ void TFormDocEdit::SetDocTree(TDocTree *ADocTree) {
   FClientDocViewer.DocTree = ADocTree;
   FClientTreeView.DocTree = ADocTree;
   FFormTreeView->DocTree = ADocTree;
+  FClientProp.DocTree = ADocTree;
+  FClientProp.SetFormDocProp(FFormDocProp.get());
   if (!ADocTree) return;
   ADocTree->SetMessageSink(FMessageSink.get());
-  // The item tree panel and the property panel join as clients 0 and 2.
+  // The order every host relies on: item tree, viewer, property panel.
   ADocTree->DocClients.clear();
   ADocTree->DocClients.push_back(&FClientTreeView);
   ADocTree->DocClients.push_back(&FClientDocViewer);
+  ADocTree->DocClients.push_back(&FClientProp);
   ADocTree->ClearWithNewPage();
   FFileDialog.ClearFilename();
   RefreshEnabled();

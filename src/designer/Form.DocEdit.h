@@ -6,9 +6,11 @@
 //
 // The host owns the document and frees it after this window.
 
+#include "Form.DocProp.h"
 #include "Form.DocTreeView.h"
 #include "Obj.DocClientDocViewer.h"
 #include "Obj.DocClientFNCTreeView.h"
+#include "Obj.DocClientProp.h"
 #include "Obj.DocTree.h"
 #include "Obj.DocViewer.h"
 #include "ToolObj.nDlg.h"
@@ -78,6 +80,7 @@ public:
   TDocViewer &DocViewer() { return FDocViewer; }
   TnControlViewerWidget &View() { return *FView; }
   TnDlg &Dlg() { return *FDlg; }
+  TFormDocProp &FormDocProp() { return *FFormDocProp; }
   // The clipboard cut, copy and paste use; the system's by default.
   void SetClipboard(TnClipboard *AClipboard);
 
@@ -191,4 +194,8 @@ private:
   QAction *FActionViewPlaceholders = nullptr;
   QAction *FActionViewGrid = nullptr;
   QAction *FActionPageBounds = nullptr;
+
+  // The property panel; its widget belongs to PanelProperties().
+  std::unique_ptr<TFormDocProp> FFormDocProp;
+  TDocClientProp FClientProp;
 };
