@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The desktop program end to end: opens the template designer from the main
 window, adds a rectangle, drags it with the real pointer, adds an ellipse,
-selects the rectangle again by clicking its row in the layer list, saves the
-template through the file dialog and checks the saved position.
+selects the rectangle again by clicking its row in the layer list, types its X
+into the property panel, saves the template through the file dialog and checks
+the saved position.
 
 Controls are found through the accessibility bus by their names; the pointer
 and keyboard are real X events (xdotool). Usage: designer_e2e.py ZELBO OUTDIR
@@ -133,6 +134,16 @@ try:
     click(wait_for("the rectangle's row", lambda: find("Rectangle_1", root=layers)))
     wait_for("the rectangle selected from its row", lambda: selection(view) == after)
 
+    # X in the property panel, typed in the page's unit (inches at 300 DPI).
+    panel = wait_for("the property panel", lambda: find("Properties", root=designer))
+    click(wait_for("the X field", lambda: find("X", "spin button", panel)))
+    xdo("key", "--clearmodifiers", "ctrl+a")
+    xdo("type", "--delay", "20", "1.5")
+    xdo("key", "Tab")
+    typed = wait_for("the rectangle at X 450", lambda: (s := selection(view)) and s[0] == 450 and s)
+    if typed[1:] != after[1:]:
+        fail(f"typing X changed more than X: {after} became {typed}")
+
     click(wait_for("the Document tab", lambda: find("Document", "page tab", designer)))
     click(wait_for("the Save As button", lambda: find("Save document under a new filename...", "push button", designer)))
     target = os.path.join(OUT, "moved.ZLayout")
@@ -149,9 +160,9 @@ try:
     if len(rect) != 1:
         fail(f"expected one rectangle in the saved template, found {len(rect)}")
     pos = tuple(float(re.search(k + r"=(-?[\d.]+)", rect[0]).group(1)) for k in ("PosX", "PosY"))
-    if abs(pos[0] - after[0]) > 1 or abs(pos[1] - after[1]) > 1:
-        fail(f"saved position {pos} differs from the shown {after[:2]}")
-    print(f"moved from {before[:2]} to {after[:2]}, saved at {pos}")
+    if abs(pos[0] - typed[0]) > 1 or abs(pos[1] - typed[1]) > 1:
+        fail(f"saved position {pos} differs from the shown {typed[:2]}")
+    print(f"dragged from {before[:2]} to {after[:2]}, X typed: {typed[:2]}, saved at {pos}")
 finally:
     proc.kill()
     proc.wait()
