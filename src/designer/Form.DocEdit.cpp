@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 constexpr int kToolbarHeightFull = 80;
@@ -92,123 +94,91 @@ QAction *TFormDocEdit::MakeAction(const char *AName, const QString &ACaption, co
 }
 
 void TFormDocEdit::CreateActions() {
-  auto hook = [this](QAction *AAction, auto AMember) {
-    QObject::connect(AAction, &QAction::triggered, FLayout, [this, AMember] { (this->*AMember)(); });
-  };
-  FActionNew = MakeAction("ActionNew", QStringLiteral("New"), QStringLiteral("Start new empty document..."),
-                          QKeySequence::New);
-  hook(FActionNew, &TFormDocEdit::NewDocument);
-  FActionOpen = MakeAction("ActionOpen", QStringLiteral("Open"), QStringLiteral("Open document..."),
-                           QKeySequence::Open);
-  hook(FActionOpen, &TFormDocEdit::OpenDocument);
-  FActionOpenRecent = MakeAction("ActionOpenRecent", QStringLiteral("Recent"),
-                                 QStringLiteral("Select document to open from recently list..."));
-  hook(FActionOpenRecent, &TFormDocEdit::OpenRecentDocument);
-  FActionSaveAs = MakeAction("ActionSaveAs", QStringLiteral("Save As"),
-                             QStringLiteral("Save document under a new filename..."), QKeySequence::SaveAs);
-  hook(FActionSaveAs, &TFormDocEdit::SaveDocumentAs);
-  FActionSave = MakeAction("ActionSave", QStringLiteral("Save"), QStringLiteral("Save document"), QKeySequence::Save);
-  hook(FActionSave, &TFormDocEdit::SaveDocument);
-  FActionProperties = MakeAction("ActionDocumentProperties", QStringLiteral("Page"),
-                                 QStringLiteral("Edit document properties"));
-  hook(FActionProperties, &TFormDocEdit::EditDocumentProperties);
-  FActionSaveImage =
-      MakeAction("ActionSaveImage", QStringLiteral("Save image"), QStringLiteral("Save image of document..."));
-  hook(FActionSaveImage, &TFormDocEdit::SaveImage);
-
-  FActionCut = MakeAction("ActionCut", QStringLiteral("Cut"), QStringLiteral("Cut selected layers to clipboard"),
-                          QKeySequence::Cut);
-  hook(FActionCut, &TFormDocEdit::Cut);
-  FActionCopy = MakeAction("ActionCopy", QStringLiteral("Copy"), QStringLiteral("Copy selected layers to clipboard"),
-                           QKeySequence::Copy);
-  hook(FActionCopy, &TFormDocEdit::Copy);
-  FActionPaste = MakeAction("ActionPaste", QStringLiteral("Paste"), QStringLiteral("Paste layers from clipboard"),
-                            QKeySequence::Paste);
-  hook(FActionPaste, &TFormDocEdit::Paste);
-  auto addKind = [this](QAction *AAction, TDocItemKind AKind) {
-    QObject::connect(AAction, &QAction::triggered, FLayout, [this, AKind] { InsertItem(AKind); });
-  };
-  FActionAddText = MakeAction("ActionAddText", QStringLiteral("Text"), QStringLiteral("Add a text rectangle"));
-  addKind(FActionAddText, TDocItemKind::Text);
-  FActionAddRectangle = MakeAction("ActionAddRectangle", QStringLiteral("Rectangle"), QStringLiteral("Add a rectangle"));
-  addKind(FActionAddRectangle, TDocItemKind::Rectangle);
-  FActionAddEllipse = MakeAction("ActionAddEllipse", QStringLiteral("Ellipse"), QStringLiteral("Add an ellipse"));
-  addKind(FActionAddEllipse, TDocItemKind::Ellipse);
-  FActionAddImage = MakeAction("ActionAddImage", QStringLiteral("Image"), QStringLiteral("Add an image"));
-  addKind(FActionAddImage, TDocItemKind::Image);
-  FActionAddCode = MakeAction("ActionAddCode", QStringLiteral("Barcode"), QStringLiteral("Add a barode or qr code"));
-  addKind(FActionAddCode, TDocItemKind::Code);
-  FActionDelete = MakeAction("ActionDelete", QStringLiteral("Delete"), QStringLiteral("Delete selected layer(s)"),
-                             QKeySequence::Delete);
-  hook(FActionDelete, &TFormDocEdit::DeleteSelected);
-
-  struct TAlignEntry {
+  using K = QKeySequence;
+  struct TEntry {
+    QAction *TFormDocEdit::*Field;
     const char *Name;
     const char *Caption;
     const char *Hint;
-    TEnumAlignMode Mode;
+    QKeySequence Shortcut;
+    std::function<void(TFormDocEdit &)> Run;
+    bool Checkable = false;
   };
-  static constexpr TAlignEntry kAlign[] = {
-      {"ActionAlignLeft", "Left", "Align selected layers to left", TEnumAlignMode::Left},
-      {"ActionAlignHCenter", "Centre", "Align selected layers horizontal centered", TEnumAlignMode::HCenter},
-      {"ActionAlignRight", "Right", "Align selected layers to right", TEnumAlignMode::Right},
-      {"ActionAlignTop", "Top", "Align selected layers to top", TEnumAlignMode::Top},
-      {"ActionAlignVCenter", "Middle", "Align selected layers vertical centered", TEnumAlignMode::VCenter},
-      {"ActionAlignBottom", "Bottom", "Align selected layers to bottom", TEnumAlignMode::Bottom},
+  auto add = [](TDocItemKind AKind) { return [AKind](TFormDocEdit &F) { F.InsertItem(AKind); }; };
+  auto align = [](TEnumAlignMode AMode) { return [AMode](TFormDocEdit &F) { F.Align(AMode); }; };
+  const TEntry entries[] = {
+      // Document
+      {&TFormDocEdit::FActionNew, "ActionNew", "New", "Start new empty document...", K::New,
+       &TFormDocEdit::NewDocument},
+      {&TFormDocEdit::FActionOpen, "ActionOpen", "Open", "Open document...", K::Open, &TFormDocEdit::OpenDocument},
+      {&TFormDocEdit::FActionOpenRecent, "ActionOpenRecent", "Recent",
+       "Select document to open from recently list...", {}, &TFormDocEdit::OpenRecentDocument},
+      {&TFormDocEdit::FActionSaveAs, "ActionSaveAs", "Save As", "Save document under a new filename...", K::SaveAs,
+       &TFormDocEdit::SaveDocumentAs},
+      {&TFormDocEdit::FActionSave, "ActionSave", "Save", "Save document", K::Save, &TFormDocEdit::SaveDocument},
+      {&TFormDocEdit::FActionProperties, "ActionDocumentProperties", "Page", "Edit document properties", {},
+       &TFormDocEdit::EditDocumentProperties},
+      {&TFormDocEdit::FActionSaveImage, "ActionSaveImage", "Save image", "Save image of document...", {},
+       &TFormDocEdit::SaveImage},
+      // Layer
+      {&TFormDocEdit::FActionCut, "ActionCut", "Cut", "Cut selected layers to clipboard", K::Cut, &TFormDocEdit::Cut},
+      {&TFormDocEdit::FActionCopy, "ActionCopy", "Copy", "Copy selected layers to clipboard", K::Copy,
+       &TFormDocEdit::Copy},
+      {&TFormDocEdit::FActionPaste, "ActionPaste", "Paste", "Paste layers from clipboard", K::Paste,
+       &TFormDocEdit::Paste},
+      {&TFormDocEdit::FActionAddText, "ActionAddText", "Text", "Add a text rectangle", {}, add(TDocItemKind::Text)},
+      {&TFormDocEdit::FActionAddRectangle, "ActionAddRectangle", "Rectangle", "Add a rectangle", {},
+       add(TDocItemKind::Rectangle)},
+      {&TFormDocEdit::FActionAddEllipse, "ActionAddEllipse", "Ellipse", "Add an ellipse", {},
+       add(TDocItemKind::Ellipse)},
+      {&TFormDocEdit::FActionAddImage, "ActionAddImage", "Image", "Add an image", {}, add(TDocItemKind::Image)},
+      {&TFormDocEdit::FActionAddCode, "ActionAddCode", "Barcode", "Add a barode or qr code", {},
+       add(TDocItemKind::Code)},
+      {&TFormDocEdit::FActionDelete, "ActionDelete", "Delete", "Delete selected layer(s)", K::Delete,
+       &TFormDocEdit::DeleteSelected},
+      // Align
+      {&TFormDocEdit::FActionAlignLeft, "ActionAlignLeft", "Left", "Align selected layers to left", {},
+       align(TEnumAlignMode::Left)},
+      {&TFormDocEdit::FActionAlignHCenter, "ActionAlignHCenter", "Centre", "Align selected layers horizontal centered",
+       {}, align(TEnumAlignMode::HCenter)},
+      {&TFormDocEdit::FActionAlignRight, "ActionAlignRight", "Right", "Align selected layers to right", {},
+       align(TEnumAlignMode::Right)},
+      {&TFormDocEdit::FActionAlignTop, "ActionAlignTop", "Top", "Align selected layers to top", {},
+       align(TEnumAlignMode::Top)},
+      {&TFormDocEdit::FActionAlignVCenter, "ActionAlignVCenter", "Middle", "Align selected layers vertical centered",
+       {}, align(TEnumAlignMode::VCenter)},
+      {&TFormDocEdit::FActionAlignBottom, "ActionAlignBottom", "Bottom", "Align selected layers to bottom", {},
+       align(TEnumAlignMode::Bottom)},
+      {&TFormDocEdit::FActionToFront, "ActionToFront", "To front", "Move selected layers to front",
+       K(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight), &TFormDocEdit::ToFront},
+      {&TFormDocEdit::FActionToBack, "ActionToBack", "To back", "Move selected layers to back",
+       K(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft), &TFormDocEdit::ToBack},
+      {&TFormDocEdit::FActionSelectAll, "ActionSelectAll", "Select all", "Select all layers", K::SelectAll,
+       &TFormDocEdit::SelectAll},
+      // View
+      {&TFormDocEdit::FActionUndo, "ActionUndo", "Undo", "Undo last operation", K::Undo, &TFormDocEdit::Undo},
+      {&TFormDocEdit::FActionRedo, "ActionRedo", "Redo", "Redo last operation", K::Redo, &TFormDocEdit::Redo},
+      {&TFormDocEdit::FActionZoomFit, "ActionZoomFit", "Fit", "View complete document", K(Qt::CTRL | Qt::Key_0),
+       &TFormDocEdit::ZoomFit},
+      {&TFormDocEdit::FActionZoomIn, "ActionZoomIn", "Zoom in", "Enlarge view", K::ZoomIn, &TFormDocEdit::ZoomIn},
+      {&TFormDocEdit::FActionZoomOut, "ActionZoomOut", "Zoom out", "Reduce view", K::ZoomOut, &TFormDocEdit::ZoomOut},
+      {&TFormDocEdit::FActionViewLayers, "ActionViewLayers", "Layers", "Show/hide layer list", {},
+       [](TFormDocEdit &F) { F.SetShowLayers(!F.FShowLayers); }, true},
+      {&TFormDocEdit::FActionViewProperties, "ActionViewProperties", "Properties", "Show/hide layer property editor",
+       {}, [](TFormDocEdit &F) { F.SetShowProperties(!F.FShowProperties); }, true},
+      {&TFormDocEdit::FActionViewPlaceholders, "ActionViewPlaceholders", "Placeholders", "Show/hide placeholders", {},
+       [](TFormDocEdit &F) { F.SetReplacePlaceHolders(!F.ReplacePlaceHolders()); }, true},
+      {&TFormDocEdit::FActionViewGrid, "ActionViewGrid", "Grid", "Show/hide grid", {},
+       [](TFormDocEdit &F) { F.SetShowPlotGrid(!F.ShowPlotGrid()); }, true},
+      {&TFormDocEdit::FActionPageBounds, "ActionPageBounds", "Page bounds", "Limit moving layers to page bounds", {},
+       [](TFormDocEdit &F) { F.FDocViewer.Selection().ParentBounds = F.FActionPageBounds->isChecked(); }, true},
   };
-  for (int i = 0; i < 6; ++i) {
-    const TAlignEntry &e = kAlign[i];
-    FActionAlign[i] = MakeAction(e.Name, QLatin1String(e.Caption), QLatin1String(e.Hint));
-    const TEnumAlignMode mode = e.Mode;
-    QObject::connect(FActionAlign[i], &QAction::triggered, FLayout, [this, mode] { Align(mode); });
+  for (const TEntry &e : entries) {
+    QAction *a = MakeAction(e.Name, QLatin1String(e.Caption), QLatin1String(e.Hint), e.Shortcut);
+    a->setCheckable(e.Checkable);
+    this->*(e.Field) = a;
+    QObject::connect(a, &QAction::triggered, FLayout, [this, run = e.Run] { run(*this); });
   }
-  FActionToFront = MakeAction("ActionToFront", QStringLiteral("To front"), QStringLiteral("Move selected layers to front"),
-                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight));
-  hook(FActionToFront, &TFormDocEdit::ToFront);
-  FActionToBack = MakeAction("ActionToBack", QStringLiteral("To back"), QStringLiteral("Move selected layers to back"),
-                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft));
-  hook(FActionToBack, &TFormDocEdit::ToBack);
-  FActionSelectAll = MakeAction("ActionSelectAll", QStringLiteral("Select all"), QStringLiteral("Select all layers"),
-                                QKeySequence::SelectAll);
-  hook(FActionSelectAll, &TFormDocEdit::SelectAll);
-
-  FActionUndo = MakeAction("ActionUndo", QStringLiteral("Undo"), QStringLiteral("Undo last operation"),
-                           QKeySequence::Undo);
-  hook(FActionUndo, &TFormDocEdit::Undo);
-  FActionRedo = MakeAction("ActionRedo", QStringLiteral("Redo"), QStringLiteral("Redo last operation"),
-                           QKeySequence::Redo);
-  hook(FActionRedo, &TFormDocEdit::Redo);
-  FActionZoomFit = MakeAction("ActionZoomFit", QStringLiteral("Fit"), QStringLiteral("View complete document"),
-                              QKeySequence(Qt::CTRL | Qt::Key_0));
-  hook(FActionZoomFit, &TFormDocEdit::ZoomFit);
-  FActionZoomIn = MakeAction("ActionZoomIn", QStringLiteral("Zoom in"), QStringLiteral("Enlarge view"),
-                             QKeySequence::ZoomIn);
-  hook(FActionZoomIn, &TFormDocEdit::ZoomIn);
-  FActionZoomOut = MakeAction("ActionZoomOut", QStringLiteral("Zoom out"), QStringLiteral("Reduce view"),
-                              QKeySequence::ZoomOut);
-  hook(FActionZoomOut, &TFormDocEdit::ZoomOut);
-
-  auto toggle = [this](const char *AName, const QString &ACaption, const QString &AHint) {
-    QAction *a = MakeAction(AName, ACaption, AHint);
-    a->setCheckable(true);
-    return a;
-  };
-  FActionViewLayers = toggle("ActionViewLayers", QStringLiteral("Layers"), QStringLiteral("Show/hide layer list"));
-  QObject::connect(FActionViewLayers, &QAction::triggered, FLayout, [this] { SetShowLayers(!FShowLayers); });
-  FActionViewProperties =
-      toggle("ActionViewProperties", QStringLiteral("Properties"), QStringLiteral("Show/hide layer property editor"));
-  QObject::connect(FActionViewProperties, &QAction::triggered, FLayout,
-                   [this] { SetShowProperties(!FShowProperties); });
-  FActionViewPlaceholders =
-      toggle("ActionViewPlaceholders", QStringLiteral("Placeholders"), QStringLiteral("Show/hide placeholders"));
-  QObject::connect(FActionViewPlaceholders, &QAction::triggered, FLayout,
-                   [this] { SetReplacePlaceHolders(!ReplacePlaceHolders()); });
-  FActionViewGrid = toggle("ActionViewGrid", QStringLiteral("Grid"), QStringLiteral("Show/hide grid"));
-  QObject::connect(FActionViewGrid, &QAction::triggered, FLayout, [this] { SetShowPlotGrid(!ShowPlotGrid()); });
-  FActionPageBounds =
-      toggle("ActionPageBounds", QStringLiteral("Page bounds"), QStringLiteral("Limit moving layers to page bounds"));
-  QObject::connect(FActionPageBounds, &QAction::triggered, FLayout,
-                   [this](bool AChecked) { FDocViewer.Selection().ParentBounds = AChecked; });
 }
 
 QWidget *TFormDocEdit::MakeRow(QWidget *AParent, const QList<QAction *> &AActions, const char *AName) {
@@ -247,8 +217,8 @@ void TFormDocEdit::BuildLayout() {
                         "RowLayer"),
                 QStringLiteral("Layer"));
   FTabs->addTab(MakeRow(FTabs,
-                        {FActionAlign[0], FActionAlign[1], FActionAlign[2], FActionAlign[3], FActionAlign[4],
-                         FActionAlign[5], FActionToFront, FActionToBack},
+                        {FActionAlignLeft, FActionAlignHCenter, FActionAlignRight, FActionAlignTop,
+                         FActionAlignVCenter, FActionAlignBottom, FActionToFront, FActionToBack},
                         "RowAlign"),
                 QStringLiteral("Align"));
   bar->addWidget(FTabs, 3);

@@ -180,7 +180,12 @@ private:
   QAction *FActionAddImage = nullptr;
   QAction *FActionAddCode = nullptr;
   QAction *FActionDelete = nullptr;
-  QAction *FActionAlign[6] = {};
+  QAction *FActionAlignLeft = nullptr;
+  QAction *FActionAlignHCenter = nullptr;
+  QAction *FActionAlignRight = nullptr;
+  QAction *FActionAlignTop = nullptr;
+  QAction *FActionAlignVCenter = nullptr;
+  QAction *FActionAlignBottom = nullptr;
   QAction *FActionToFront = nullptr;
   QAction *FActionToBack = nullptr;
   QAction *FActionSelectAll = nullptr;
