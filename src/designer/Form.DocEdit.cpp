@@ -50,6 +50,8 @@ TFormDocEdit::TFormDocEdit(QWidget *AParent)
   FView = new TnControlViewerWidget(FDocViewer.ControlViewer(), FLayout);
   FView->OnKey = [this](QKeyEvent *AEvent) { return OnViewKey(AEvent); };
   FClientDocViewer.SetDocViewer(&FDocViewer);
+  // Moving an item repaints the page; unchanged shadows are not made again.
+  FDocViewer.CacheEffects = true;
   // Hovering a handle repaints only around the frame.
   FDocViewer.Selection().OnRepaint = [this](const QRectF &ARect) {
     const QRectF r(FView->ControlToViewport(ARect.topLeft()), FView->ControlToViewport(ARect.bottomRight()));

@@ -41,6 +41,8 @@ public:
 
   TDocTree *DocTree = nullptr;
   bool DisableMouseEvents = false;
+  // Item controls keep their effect pictures between paints (the designer).
+  bool CacheEffects = false;
   // Image look-ups whose file did not exist (or did not decode) since the
   // caller last reset it.
   qint32 MissingImageCount = 0;

@@ -320,7 +320,21 @@ void TnControl::PaintWithEffects(QPainter &APainter, float AOpacity, const TEffe
     p.scale(scale, scale);
     PaintSelfAndChildren(p, 1.0f);
   }
-  TnBmpEffects::Apply(picture, QRect(m.left(), m.top(), itemW, itemH), AEffects, s);
+  if (CacheEffects && FEffectCache && FEffectCache->Scale == s && FEffectCache->Effects == AEffects &&
+      FEffectCache->Source == picture) {
+    picture = FEffectCache->Result;
+  } else {
+    QImage source = CacheEffects ? picture.copy() : QImage();
+    TnBmpEffects::Apply(picture, QRect(m.left(), m.top(), itemW, itemH), AEffects, s);
+    ++FEffectRuns;
+    if (CacheEffects) {
+      if (!FEffectCache) FEffectCache = std::make_unique<TEffectCache>();
+      FEffectCache->Source = std::move(source);
+      FEffectCache->Result = picture;
+      FEffectCache->Effects = AEffects;
+      FEffectCache->Scale = s;
+    }
+  }
 
   APainter.save();
   APainter.setOpacity(AOpacity);

@@ -10,6 +10,7 @@
 #include "ToolClass.nBmpEffects.h"
 
 #include <QBrush>
+#include <QImage>
 #include <QPainterPath>
 #include <QPen>
 #include <QPointF>
@@ -171,6 +172,13 @@ public:
   void Repaint();
 
   // --- painting ---
+  // Keeps the last effect picture and reuses it while what the effects work
+  // on is unchanged (a view that repaints while items move); output leaves
+  // it off, since every image differs.
+  bool CacheEffects = false;
+  // How often the effects ran on this control's picture.
+  int EffectRuns() const { return FEffectRuns; }
+
   // Paints this control and its subtree. The painter is in the parent's
   // coordinates; AParentOpacity is the opacity the parent paints with.
   void PaintTo(QPainter &APainter, float AParentOpacity = 1);
@@ -201,6 +209,15 @@ private:
   void MoveChild(TnObject *AChild, bool AToFront);
   void PaintSelfAndChildren(QPainter &APainter, float AOpacity);
   void PaintWithEffects(QPainter &APainter, float AOpacity, const TEffectSettings &AEffects);
+
+  struct TEffectCache {
+    QImage Source; // the subtree's picture the effects ran on
+    QImage Result;
+    TEffectSettings Effects;
+    float Scale = 0;
+  };
+  std::unique_ptr<TEffectCache> FEffectCache;
+  int FEffectRuns = 0;
 
   std::vector<TChild> FChildren;
   float FPosX = 0, FPosY = 0, FWidth = 0, FHeight = 0;

@@ -42,6 +42,7 @@ struct TEffectSettings {
   // (and numbers that are not finite) fall back to their defaults, since
   // rendering never fails on them.
   static TEffectSettings FromMisc(const TDocMiscSettings &AMisc);
+  bool operator==(const TEffectSettings &) const = default;
   bool AnyEnabled() const {
     return ShadowEnabled || MonochromeEnabled || ContrastEnabled || ReflectionEnabled || BevelEnabled ||
            GaussianBlurEnabled;

@@ -100,3 +100,29 @@ TEST(DocEffects, CodesPaintOpaqueInTheFillColourOnly) {
     EXPECT_EQ(other, 0) << int(kind);
   }
 }
+
+TEST(DocEffects, AViewKeepsAnEffectPictureWhileOnlyThePositionChanges) {
+  for (const bool cache : {true, false}) {
+    SCOPED_TRACE(cache);
+    TRenderDoc r(400, 400);
+    r.Viewer.CacheEffects = cache;
+    PDocNode n = r.Add(TDocItemKind::Rectangle, {50, 50, 150, 150}, kBlack);
+    n->Data()->MiscSettings.SetValueBool(QStringLiteral("ShadowEnabled"), true);
+    n->Data()->MiscSettings.SetValueFloat(QStringLiteral("ShadowDistance"), 20);
+    r.Update(n);
+    const TnControl &control = *r.ControlOf(n);
+    const QImage first = r.Shot();
+    // Moved by whole pixels: the same picture at another place.
+    n->Data()->PosX += 100;
+    r.Update(n);
+    const QImage moved = r.Shot();
+    EXPECT_EQ(control.EffectRuns(), cache ? 1 : 2);
+    EXPECT_EQ(moved.copy(150, 50, 200, 200), first.copy(50, 50, 200, 200));
+    // Another colour: the effects run again and show it.
+    n->Data()->Fill.Color = kBlue;
+    r.Update(n);
+    const QImage recoloured = r.Shot();
+    EXPECT_EQ(control.EffectRuns(), cache ? 2 : 3);
+    EXPECT_EQ(Px(recoloured, 200, 100), kBlue);
+  }
+}
