@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The desktop program end to end: opens the template designer from the main
-window, adds a rectangle, drags it with the real pointer, saves the template
-through the file dialog and checks the saved position.
+window, adds a rectangle, drags it with the real pointer, types a new X into
+the property panel, saves the template through the file dialog and checks
+the saved position.
 
 Controls are found through the accessibility bus by their names; the pointer
 and keyboard are real X events (xdotool). Usage: designer_e2e.py ZELBO OUTDIR
@@ -123,6 +124,15 @@ try:
         fail(f"moved to {after[:2]}, expected about ({want_x:.0f}, {want_y:.0f})")
     if after[2:] != before[2:]:
         fail(f"size changed from {before[2:]} to {after[2:]}")
+
+    # The property panel: X in the page's unit (a new page is in inches at 300 DPI).
+    dragged = after
+    click(wait_for("the X box", lambda: find("X", "spin button", designer)))
+    xdo("key", "--clearmodifiers", "ctrl+a")
+    xdo("type", "--delay", "5", "2")
+    after = wait_for("the rectangle at X 2 inches", lambda: (s := selection(view)) and s[0] == 600 and s)
+    if after[1:] != dragged[1:]:
+        fail(f"typing X changed more than X: {dragged} became {after}")
 
     click(wait_for("the Document tab", lambda: find("Document", "page tab", designer)))
     click(wait_for("the Save As button", lambda: find("Save document under a new filename...", "push button", designer)))
