@@ -110,14 +110,25 @@ int main(int argc, char *argv[]) {
     std::fprintf(stderr, "panel or items missing\n");
     return 1;
   }
-  std::vector<double> apply;
+  std::vector<double> apply, change, update, snapshot;
   QElapsedTimer t;
   for (int i = 0; i < steps; ++i) {
     const double x = spinX->value() + (i % 2 ? -1 : 1);
     t.restart();
     spinX->setValue(x);
+    const double changed = double(t.nsecsElapsed()) / 1e6;
     vp->repaint();
     apply.push_back(double(t.nsecsElapsed()) / 1e6);
+    change.push_back(changed);
+  }
+  // The parts of a change: telling the clients, and the undo snapshot.
+  for (int i = 0; i < steps / 5 + 1; ++i) {
+    t.restart();
+    doc.ClientsUpdateItems(nullptr);
+    update.push_back(double(t.nsecsElapsed()) / 1e6);
+    t.restart();
+    doc.AddUndoSnapshot();
+    snapshot.push_back(double(t.nsecsElapsed()) / 1e6);
   }
 
   std::vector<double> refill;
@@ -129,6 +140,8 @@ int main(int argc, char *argv[]) {
   }
   std::printf("apply_x_repaint_median_ms %.2f apply_x_repaint_p95_ms %.2f (%d steps, %d items changed)\n",
               Percentile(apply, 0.5), Percentile(apply, 0.95), steps, selected);
+  std::printf("  of which the change (items, clients, snapshot) %.2f: clients %.2f, snapshot %.2f; the repaint the rest\n",
+              Percentile(change, 0.5), Percentile(update, 0.5), Percentile(snapshot, 0.5));
   std::printf("refill_median_ms %.3f refill_p95_ms %.3f (%d focus changes)\n", Percentile(refill, 0.5),
               Percentile(refill, 0.95), int(refill.size()));
   return 0;
