@@ -258,6 +258,7 @@ void TnControlViewerWidget::mousePressEvent(QMouseEvent *AEvent) {
     }
   }
   FCaptured = target;
+  FLastMovePos = AEvent->position();
   SetHovered(target);
   UpdateCursor(target);
 }
@@ -267,6 +268,7 @@ void TnControlViewerWidget::mouseMoveEvent(QMouseEvent *AEvent) {
   const QPointF at = TopPoint(pos);
   if (FCaptured && !Contains(FHost.Control(), FCaptured)) FCaptured = nullptr;
   if (FCaptured) {
+    FLastMovePos = pos;
     SendMove(FCaptured, at, AEvent->buttons(), AEvent->modifiers());
     UpdateCursor(FCaptured);
     return;
@@ -292,6 +294,10 @@ void TnControlViewerWidget::mouseReleaseEvent(QMouseEvent *AEvent) {
   TnControl *captured = FCaptured;
   FCaptured = nullptr;
   if (!captured || !Contains(FHost.Control(), captured)) return;
+  // Moves may be merged or dropped when the system is busy: the drag ends
+  // where the button was let go, not at the last move that arrived.
+  if (AEvent->position() != FLastMovePos)
+    SendMove(captured, TopPoint(AEvent->position()), AEvent->buttons() | AEvent->button(), AEvent->modifiers());
   const QPointF local = LocalPoint(*captured, TopPoint(AEvent->position()));
   captured->MouseUp(AEvent->button(), AEvent->modifiers(), float(local.x()), float(local.y()));
   if (Contains(FHost.Control(), captured)) UpdateCursor(captured);

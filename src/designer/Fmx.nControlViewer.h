@@ -88,4 +88,6 @@ private:
   TnControl *FHovered = nullptr;
   bool FPanning = false;
   QPointF FLastPos;
+  // Where the captured control last saw the pointer.
+  QPointF FLastMovePos;
 };

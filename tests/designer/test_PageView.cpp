@@ -223,3 +223,18 @@ TEST(PageView, UndoKeepsTheZoomAndAPageOfAnotherSizeIsFitted) {
   const QSize vp = v.viewport()->size();
   EXPECT_NEAR(v.ControlScale(), std::min(vp.width() / 1200.0, vp.height() / 1800.0), 1e-4);
 }
+
+TEST(PageView, ADragEndsWhereTheButtonIsReleasedEvenWithoutTheLastMoves) {
+  TEditFixture f;
+  TDocItem *a = f.AddItem(TDocItemKind::Rectangle, {400, 400, 800, 600});
+  const float s = f.View().ControlScale();
+  const QPoint from = f.At(600, 500);
+  f.Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  f.Mouse(QEvent::MouseMove, from + QPoint(10, 5), Qt::NoButton, Qt::LeftButton);
+  // The moves to the end were merged away; only the release arrives there.
+  f.Mouse(QEvent::MouseButtonRelease, from + QPoint(60, 30), Qt::LeftButton, Qt::NoButton);
+  EXPECT_TRUE(Near(a->PosX, 400 + 60 / s, 1 / s)) << a->PosX;
+  EXPECT_TRUE(Near(a->PosY, 400 + 30 / s, 1 / s)) << a->PosY;
+  f.Edit.Undo();
+  EXPECT_FLOAT_EQ(f.Items()[0]->PosX, 400); // one undo step for the whole drag
+}
