@@ -1,5 +1,6 @@
 #include "ToolObj.nScreens.h"
 
+#include "Form.ExportGp.h"
 #include "Form.Job.h"
 #include "Form.Main.h"
 #include "Form.Preview.h"
@@ -19,5 +20,11 @@ void TnScreens::RegisterAll(TFormMain &AFormMain) {
                                                   return std::make_unique<TFormPreview>(AMain, AParent);
                                                 },
                                                 false});
+  for (const TNextForm form : {TNextForm::ExportGp, TNextForm::ExportLocal})
+    AFormMain.RegisterScreen(form, {[form](TFormMain &AMain, QWidget *AParent) {
+                                      return std::make_unique<TFormExportGp>(AMain, AParent,
+                                                                             form == TNextForm::ExportGp);
+                                    },
+                                    false});
   TnDesigner::Register(AFormMain);
 }
