@@ -79,6 +79,7 @@ TFormImportGp::TFormImportGp(TFormMain &AFormMain, QWidget *AParent)
   FLabelProgress->setObjectName(QStringLiteral("LabelProgress"));
   FLabelProgress->setAlignment(Qt::AlignCenter);
   FLabelProgress->setAttribute(Qt::WA_TransparentForMouseEvents);
+  FLabelProgress->setAccessibleName(QStringLiteral("Import status"));
   bar->addWidget(FProgressBar, 0, 0);
   bar->addWidget(FLabelProgress, 0, 0);
   stop->addLayout(bar);

@@ -11,6 +11,7 @@
 #include "ShellTestSupport.h"
 #include "ToolObj.nScreens.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -312,6 +313,11 @@ TEST_F(FormImportGp, ImportEndToEndWithAlbumChoice) {
   EXPECT_TRUE(MenuEnabled());
   EXPECT_TRUE(Button("ButtonStart")->isVisibleTo(Screen()));
   EXPECT_EQ(Control<QProgressBar>(Screen(), "ProgressBar")->value(), 100);
+  // The message line is read out through its accessible name.
+  auto *line = Control<QLabel>(Screen(), "LabelProgress");
+  EXPECT_FALSE(line->text().isEmpty());
+  EXPECT_NE(line->text(), TFormImportGp::kPreparing);
+  EXPECT_EQ(line->accessibleName(), line->text());
 
   EXPECT_EQ(CsvRows(ImportDir() + QStringLiteral("/Metadata.gporiginal.csv")), 6);
   EXPECT_EQ(CsvRows(ImportDir() + QStringLiteral("/Metadata.csv")), 3);
@@ -422,6 +428,45 @@ TEST_F(FormImportGp, StopDuringPhotoDownloadKeepsTheCsvAndReportsTheCount) {
   EXPECT_FALSE(screen.Processing());
   EXPECT_TRUE(MenuEnabled());
   EXPECT_EQ(Answers.Unanswered(), 0);
+}
+
+TEST_F(FormImportGp, EveryControlHasAnAccessibleName) {
+  OpenLinked();
+  int checked = 0;
+  for (QWidget *w : Screen()->findChildren<QWidget *>()) {
+    if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLabel *>(w) && !qobject_cast<QProgressBar *>(w)) continue;
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(a->text(QAccessible::Name).trimmed().isEmpty()) << w->objectName().toStdString();
+    ++checked;
+  }
+  EXPECT_GE(checked, 12);
+}
+
+TEST_F(FormImportGp, SpecialModeFiltersTheImportedRows) {
+  for (int i = 0; i < 4; ++i) {
+    TFakePlatform::TPhoto p;
+    p.Id = QStringLiteral("t-%1").arg(i);
+    p.JobId = 77;
+    p.FileName = QStringLiteral("S%1_%2.jpg").arg(i).arg(i < 2 ? QStringLiteral("1_100") : QStringLiteral("3_100"));
+    p.Album = QStringLiteral("Class 1A");
+    p.Data = "JPEG" + QByteArray::number(i);
+    Fake.AddPhoto(p);
+  }
+  OpenLinked("TmpCount=0\r\nEditCount=0\r\n", {QStringLiteral("tarnwick")});
+  Answers.PushResult(TnModalResult::Yes);
+  Answers.PushResult(TnModalResult::OK);
+  Answers.PushResult(TnModalResult::OK);
+  Button("ButtonStart")->click();
+  EXPECT_EQ(Answers.Asked().last(), QStringLiteral("Finished|All 2 photos processed."));
+  TCsvList csv;
+  csv.LoadFromFile(ImportDir() + QStringLiteral("/Metadata.csv"));
+  ASSERT_EQ(csv.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(csv.GetValueStr(i, QStringLiteral("photo")).endsWith(QStringLiteral("_1_100.jpg")));
+    EXPECT_EQ(csv.GetValueStr(i, QStringLiteral("institution")), QStringLiteral("Spring"));
+  }
+  EXPECT_EQ(CsvRows(ImportDir() + QStringLiteral("/Metadata.gporiginal.csv")), 4);
 }
 
 TEST(TarnwickFilter, KeepsTwoGroupPhotosPerAlbumAndFullSizePortraits) {
