@@ -9,8 +9,10 @@
 //   not opened);
 //
 // both with the same number of workers. Prints the median times, the
-// screen's overhead in per cent, and the window's repaints per second and
-// longest pause between repaints during the screen's runs.
+// screen's overhead in per cent, and how often the window repainted during
+// the screen's runs: a small widget in the window asks for a repaint every
+// 10 ms (as an animation would), and its paints are counted, with the
+// longest pause between two.
 //
 // Usage: bench_export_screen [runs] [albums] [people]   (QT_QPA_PLATFORM=offscreen)
 
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -98,9 +101,14 @@ int main(int argc, char *argv[]) {
   auto &screen = static_cast<TFormExportGp &>(*form.Screen(TNextForm::ExportLocal));
   screen.OpenUrl = [](const QUrl &) { return true; };
   QApplication::processEvents();
-  QWidget *bar = screen.LayoutForm()->findChild<QWidget *>(QStringLiteral("ProgressBarPrepare"));
   auto *start = screen.LayoutForm()->findChild<QPushButton *>(QStringLiteral("ButtonStart"));
-  if (!bar || !start) {
+  auto *probe = new QWidget(&form);
+  probe->setGeometry(0, 0, 8, 8);
+  probe->show();
+  QTimer animation;
+  animation.setInterval(10);
+  QObject::connect(&animation, &QTimer::timeout, probe, [probe] { probe->update(); });
+  if (!start) {
     std::fprintf(stderr, "controls missing\n");
     return 1;
   }
@@ -112,13 +120,15 @@ int main(int argc, char *argv[]) {
 
     QElapsedTimer clock;
     TPaintClock paints(clock);
-    bar->installEventFilter(&paints);
+    probe->installEventFilter(&paints);
+    animation.start();
     answers.PushResult(TnModalResult::Yes);
     answers.PushResult(TnModalResult::OK);
     clock.start();
     start->click();
     const qint64 ms = clock.elapsed();
-    bar->removeEventFilter(&paints);
+    animation.stop();
+    probe->removeEventFilter(&paints);
     screenMs.push_back(double(clock.nsecsElapsed()) / 1e6);
     qint64 gap = 0, last = 0;
     for (qint64 t : paints.Times) {

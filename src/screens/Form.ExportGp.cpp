@@ -2,6 +2,7 @@
 
 #include "Form.ExportGp.h"
 
+#include "Form.GpApi.h"
 #include "Obj.ExportEngine.h"
 #include "Obj.GPApi.h"
 #include "Obj.JobService.h"
@@ -190,8 +191,12 @@ void TFormExportGp::BuildForm() {
   FLayoutConnect = new QWidget(form);
   FLayoutConnect->setObjectName(QStringLiteral("LayoutConnect"));
   FLayoutConnect->setAccessibleName(QStringLiteral("Login"));
-  new QVBoxLayout(FLayoutConnect);
-  FLayoutConnect->layout()->setContentsMargins(0, 0, 0, 0);
+  auto *connect = new QVBoxLayout(FLayoutConnect);
+  connect->setContentsMargins(0, 0, 0, 0);
+  if (FPlatformMode) {
+    FGpApi = std::make_unique<TFormGpApi>(FFormMain, FLayoutConnect);
+    connect->addWidget(FGpApi->LayoutGpConnect(), 0, Qt::AlignTop);
+  }
   page->addWidget(FLayoutConnect);
 
   // --- progress, shown while a run goes ---
@@ -284,12 +289,19 @@ void TFormExportGp::Prepare(TMatJob &AMatJob) {
   }
   FCheckSkip->setChecked(TJobService::SkipIfImageMissing(AMatJob));
   TJobService::InitLists(AMatJob);
+  if (FGpApi) {
+    FLayoutConnect->setMinimumHeight(FGpApi->LayoutGpConnect()->minimumHeight());
+    FGpApi->SetOnUpdateGUI([this] { UpdateGUI(); });
+    // Ends with UpdateGUI through the notification.
+    FGpApi->Prepare(AMatJob);
+  }
   UpdateGUI();
 }
 
 void TFormExportGp::UnPrepare() {
   if (!FMatJob) return;
   TJobService::SetSkipIfImageMissing(*FMatJob, FCheckSkip->isChecked());
+  if (FGpApi) FGpApi->SetOnUpdateGUI({});
   FMatJob = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -20,6 +21,7 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class TExportEngine;
+class TFormGpApi;
 struct TExportProgress;
 
 class TFormExportGp final : public TnScreen {
@@ -62,6 +64,8 @@ public:
   void Start();
   // The grouping explanation shown for the job's grouping.
   QString AlbumNamesText() const;
+  // The login panel of the platform mode (null in local mode).
+  TFormGpApi *GpApi() const { return FGpApi.get(); }
 
   // How finished files are opened (the PDF, the export folder); the system's
   // handler unless replaced.
@@ -104,6 +108,7 @@ private:
   QPushButton *FButtonStart = nullptr;
   QLabel *FLabelStart = nullptr;
   QWidget *FLayoutConnect = nullptr;
+  std::unique_ptr<TFormGpApi> FGpApi;
   QWidget *FStopArea = nullptr;
   QPushButton *FButtonStopPrepare = nullptr;
   QProgressBar *FProgressPrepare = nullptr;
