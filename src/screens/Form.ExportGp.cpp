@@ -35,9 +35,9 @@ namespace {
 
 // Pending events run at most this often during a run: often enough for a
 // smooth window and a quick stop, rarely enough to cost the export nothing.
-constexpr qint64 kEventsEveryMs = 25;
+constexpr qint64 kEventsEveryMs = 40;
 // The image made last is read from disk at most this often.
-constexpr qint64 kPreviewEveryMs = 300;
+constexpr qint64 kPreviewEveryMs = 500;
 
 const QStringList &AlbumTypeNames() {
   static const QStringList names{QStringLiteral("Flat"), QStringLiteral("Template"), QStringLiteral("Team"),
