@@ -397,3 +397,39 @@ TEST_F(FormExportGpPlatform, AlbumListRefusedEndsIdleWithTheMessages) {
   EXPECT_EQ(screen.State(), TFormExportGp::TState::Idle);
   EXPECT_TRUE(MenuAction("ActionJob")->isEnabled());
 }
+
+TEST_F(FormExportGpPlatform, StopDuringUploadEndsIncompleteAndIdle) {
+  TFormExportGp &screen = OpenLoggedIn();
+  QWidget *form = screen.LayoutForm();
+  Control<QCheckBox>(form, "CheckBoxOverwriteExisting")->setChecked(true);
+  // Slow uploads, so that the stop meets most of them not yet begun.
+  Fake.AddFault({QStringLiteral("/upload"), 1000, TFakePlatform::TFaultKind::Delay, 0, 200});
+  bool stopped = false;
+  bool menuEnabledWhileUploading = true;
+  QTimer watcher;
+  watcher.setInterval(0);
+  auto *stop = Control<QPushButton>(form, "ButtonStopUpload");
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (stopped || screen.State() != TFormExportGp::TState::Uploading || !stop->isEnabled()) return;
+    stopped = true;
+    menuEnabledWhileUploading = MenuAction("ActionJob")->isEnabled();
+    stop->click();
+  });
+  watcher.start();
+  const int asked = Answers.Asked().size();
+  Answers.PushResult(TnModalResult::Yes);
+  Answers.PushResult(TnModalResult::OK);
+  Control<QPushButton>(form, "ButtonStart")->click();
+  watcher.stop();
+
+  ASSERT_TRUE(stopped);
+  EXPECT_FALSE(menuEnabledWhileUploading);
+  ASSERT_EQ(Answers.Asked().size(), asked + 2) << Answers.Asked().join(u'\n').toStdString();
+  EXPECT_EQ(Answers.Asked()[asked + 1], TFormExportGp::kMsgUploadStopped);
+  const int images = ExportedImages().size();
+  EXPECT_LT(Fake.Uploads().size(), images);
+  EXPECT_EQ(Control<QLabel>(form, "LabelProgressUpload")->text(),
+            QStringLiteral("Uploading incomplete, stopped at %1 of %2 images.").arg(Fake.Uploads().size()).arg(images));
+  EXPECT_EQ(screen.State(), TFormExportGp::TState::Idle);
+  EXPECT_TRUE(MenuAction("ActionJob")->isEnabled());
+}
