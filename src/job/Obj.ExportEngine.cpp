@@ -295,7 +295,10 @@ void TExportEngine::Dispatch(TRun &ARun, const TPending &AEntry) {
 
 void TExportEngine::Count(const TPending &AEntry, TOutputResult AKind) {
   switch (AKind) {
-  case TOutputResult::Made: ++FProgress.Made; break;
+  case TOutputResult::Made:
+    ++FProgress.Made;
+    FProgress.LastMade = AEntry.FileName;
+    break;
   case TOutputResult::Existed: ++FProgress.Existing; break;
   case TOutputResult::MissingPhotos: ++FProgress.MissingPhotos; break;
   }

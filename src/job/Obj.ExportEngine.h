@@ -41,6 +41,8 @@ struct TExportProgress {
   int Made = 0;
   int Existing = 0;
   int MissingPhotos = 0;
+  // The file of the image made last, empty before the first.
+  QString LastMade;
 };
 
 class TExportEngine {

@@ -28,7 +28,7 @@ void TGPImport::KeepAlbums(TCsvList &ACsv, const QStringList &AAlbums) {
 }
 
 TGPImport::TResult TGPImport::Run(TGPApi &AApi, TMatJob &AJob, const QStringList &AAlbums,
-                                  const TAlbumChooser &AChooser) {
+                                  const TAlbumChooser &AChooser, const TCsvFilter &AFilter) {
   TResult r;
   const qint64 jobId = AJob.JobData.GetValue(QStringLiteral("GpJobID")).trimmed().toLongLong();
   if (jobId <= 0) {
@@ -79,6 +79,7 @@ TGPImport::TResult TGPImport::Run(TGPApi &AApi, TMatJob &AJob, const QStringList
     TnStringList albums(chosen);
     AJob.JobData.SetValue(AlbumChoiceKey, albums.CommaText());
     KeepAlbums(AApi.Csv, chosen);
+    if (AFilter) AFilter(AApi.Csv);
 
     TnFile::ForceDirectoriesOfFile(csvFile);
     AApi.Csv.SortCsv(QStringLiteral("album,type,lastname,firstname"));

@@ -29,6 +29,8 @@ public:
   // tick; returns the chosen ones, or nothing for Cancel.
   using TAlbumChooser =
       std::function<std::optional<QStringList>(const QStringList &AAvailable, const QStringList &ATicked)>;
+  // Changes the metadata after the album choice, before it is sorted and saved.
+  using TCsvFilter = std::function<void(TCsvList &ACsv)>;
 
   // The job key that keeps the albums chosen for import. Older jobs kept them
   // under the export's album grouping key, where each use overwrote the
@@ -42,7 +44,7 @@ public:
   // chooser, when given, decides instead (the screen's dialog). The job must
   // have "GpJobID" and a file name.
   static TResult Run(TGPApi &AApi, TMatJob &AJob, const QStringList &AAlbums,
-                     const TAlbumChooser &AChooser = {});
+                     const TAlbumChooser &AChooser = {}, const TCsvFilter &AFilter = {});
 
   // The distinct values of "Album" in row order; the first spelling wins.
   static QStringList DistinctAlbums(const TCsvList &ACsv);

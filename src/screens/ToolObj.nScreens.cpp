@@ -1,5 +1,7 @@
 #include "ToolObj.nScreens.h"
 
+#include "Form.ExportGp.h"
+#include "Form.ImportGp.h"
 #include "Form.Job.h"
 #include "Form.Main.h"
 #include "Form.Preview.h"
@@ -11,6 +13,10 @@ void TnScreens::RegisterAll(TFormMain &AFormMain) {
                                               return std::make_unique<TFormJob>(AMain, AParent);
                                             },
                                             true});
+  AFormMain.RegisterScreen(TNextForm::ImportGp, {[](TFormMain &AMain, QWidget *AParent) {
+                                                   return std::make_unique<TFormImportGp>(AMain, AParent);
+                                                 },
+                                                 false});
   AFormMain.RegisterScreen(TNextForm::Template, {[](TFormMain &AMain, QWidget *AParent) {
                                                    return std::make_unique<TFormTemplate>(AMain, AParent);
                                                  },
@@ -19,5 +25,11 @@ void TnScreens::RegisterAll(TFormMain &AFormMain) {
                                                   return std::make_unique<TFormPreview>(AMain, AParent);
                                                 },
                                                 false});
+  for (const TNextForm form : {TNextForm::ExportGp, TNextForm::ExportLocal})
+    AFormMain.RegisterScreen(form, {[form](TFormMain &AMain, QWidget *AParent) {
+                                      return std::make_unique<TFormExportGp>(AMain, AParent,
+                                                                             form == TNextForm::ExportGp);
+                                    },
+                                    false});
   TnDesigner::Register(AFormMain);
 }

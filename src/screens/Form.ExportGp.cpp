@@ -1,0 +1,612 @@
+// The export screen in its two modes.
+
+#include "Form.ExportGp.h"
+
+#include "Form.GpApi.h"
+#include "Obj.ExportEngine.h"
+#include "Obj.GPApi.h"
+#include "Obj.JobService.h"
+#include "Obj.MatJob.h"
+#include "Obj.nErrors.h"
+#include "ToolClass.nFile.h"
+#include "ToolObj.nLang.h"
+#include "ToolObj.nOpt.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Pending events run at most this often during a run: often enough for a
+// smooth window and a quick stop, rarely enough to cost the export nothing.
+constexpr qint64 kEventsEveryMs = 40;
+// The image made last is read from disk at most this often.
+constexpr qint64 kPreviewEveryMs = 500;
+
+const QStringList &AlbumTypeNames() {
+  static const QStringList names{QStringLiteral("Flat"), QStringLiteral("Template"), QStringLiteral("Team"),
+                                 QStringLiteral("Code")};
+  return names;
+}
+
+QLabel *MakeLabel(QWidget *AParent, const char *AName, const QString &AText = QString()) {
+  auto *l = new QLabel(AText, AParent);
+  l->setObjectName(QLatin1String(AName));
+  l->setWordWrap(true);
+  return l;
+}
+
+QPushButton *MakeButton(QWidget *AParent, const char *AName, const QString &ACaption) {
+  auto *b = new QPushButton(ACaption, AParent);
+  b->setObjectName(QLatin1String(AName));
+  b->setAccessibleName(ACaption);
+  return b;
+}
+
+QProgressBar *MakeProgress(QWidget *AParent, const char *AName, const QString &AAccessibleName) {
+  auto *p = new QProgressBar(AParent);
+  p->setObjectName(QLatin1String(AName));
+  p->setAccessibleName(AAccessibleName);
+  p->setRange(0, 100);
+  p->setValue(0);
+  return p;
+}
+
+// A status text that assistive technology reads out when it changes.
+void SetStatus(QLabel *ALabel, const QString &AText) {
+  if (ALabel->text() == AText) return;
+  ALabel->setText(AText);
+  ALabel->setAccessibleName(AText);
+  QAccessibleEvent event(ALabel, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
+}
+
+QString Clock(qint64 ASeconds) {
+  return QStringLiteral("%1:%2:%3")
+      .arg(ASeconds / 3600, 2, 10, QLatin1Char('0'))
+      .arg(ASeconds / 60 % 60, 2, 10, QLatin1Char('0'))
+      .arg(ASeconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// "%d" as whole number, the way the message texts are written.
+QString FormatD(QString AText, int AValue) { return AText.replace(QStringLiteral("%d"), QString::number(AValue)); }
+
+} // namespace
+
+TFormExportGp::TFormExportGp(TFormMain &AFormMain, QWidget *AParent, bool APlatformMode)
+    : FFormMain(AFormMain), FPlatformMode(APlatformMode), FLayoutForm(new QWidget(AParent)) {
+  OpenUrl = [](const QUrl &AUrl) { return QDesktopServices::openUrl(AUrl); };
+  BuildForm();
+}
+
+TFormExportGp::~TFormExportGp() {
+  if (FMatJob) UnPrepare();
+}
+
+void TFormExportGp::BuildForm() {
+  QWidget *form = FLayoutForm;
+  form->setObjectName(QStringLiteral("FormExportGp"));
+  auto *page = new QVBoxLayout(form);
+
+  // --- options, shown while idle ---
+  FOptions = new QWidget(form);
+  FOptions->setObjectName(QStringLiteral("LayoutOptions"));
+  auto *options = new QVBoxLayout(FOptions);
+  options->setContentsMargins(0, 0, 0, 0);
+  FLabelOptionsHeader = MakeLabel(FOptions, "LabelOptionsHeader", QStringLiteral("Output options"));
+  QFont bold = FLabelOptionsHeader->font();
+  bold.setBold(true);
+  FLabelOptionsHeader->setFont(bold);
+  options->addWidget(FLabelOptionsHeader);
+
+  FAlbumRow = new QWidget(FOptions);
+  auto *albumRow = new QHBoxLayout(FAlbumRow);
+  albumRow->setContentsMargins(0, 0, 0, 0);
+  auto *albumLabel = new QLabel(QStringLiteral("Album names"), FAlbumRow);
+  albumRow->addWidget(albumLabel);
+  FComboAlbumNames = new QComboBox(FAlbumRow);
+  FComboAlbumNames->setObjectName(QStringLiteral("ComboBoxAlbumNames"));
+  FComboAlbumNames->setAccessibleName(QStringLiteral("Album names"));
+  FComboAlbumNames->addItems({QStringLiteral("Flat"), QStringLiteral("Template Album"), QStringLiteral("Teams"),
+                              QStringLiteral("Access Codes")});
+  albumLabel->setBuddy(FComboAlbumNames);
+  albumRow->addWidget(FComboAlbumNames);
+  FLabelAlbumNames = MakeLabel(FAlbumRow, "LabelAlbumNames");
+  albumRow->addWidget(FLabelAlbumNames, 1);
+  options->addWidget(FAlbumRow);
+  QObject::connect(FComboAlbumNames, &QComboBox::currentIndexChanged, form,
+                   [this](int AIndex) { AlbumNamesChanged(AIndex); });
+
+  FExpanderAdvanced = new QToolButton(FOptions);
+  FExpanderAdvanced->setObjectName(QStringLiteral("ExpanderAdvanced"));
+  FExpanderAdvanced->setText(QStringLiteral("Advanced output options"));
+  FExpanderAdvanced->setAccessibleName(QStringLiteral("Advanced output options"));
+  FExpanderAdvanced->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  FExpanderAdvanced->setArrowType(Qt::RightArrow);
+  FExpanderAdvanced->setCheckable(true);
+  FExpanderAdvanced->setAutoRaise(true);
+  options->addWidget(FExpanderAdvanced);
+  FAdvanced = new QWidget(FOptions);
+  FAdvanced->setObjectName(QStringLiteral("LayoutAdvanced"));
+  auto *advanced = new QVBoxLayout(FAdvanced);
+  auto *overwriteLabel = new QLabel(QStringLiteral("Overwrite behaviour"), FAdvanced);
+  advanced->addWidget(overwriteLabel);
+  FCheckOverwrite = new QCheckBox(QStringLiteral("Overwrite existing files"), FAdvanced);
+  FCheckOverwrite->setObjectName(QStringLiteral("CheckBoxOverwriteExisting"));
+  FCheckOverwrite->setAccessibleName(QStringLiteral("Overwrite existing files"));
+  advanced->addWidget(FCheckOverwrite);
+  FLabelOverwriteInfo =
+      MakeLabel(FAdvanced, "LabelOverwriteBehaviourInfo",
+                QStringLiteral("If not checked, no already created images will be overwritten locally and in shop"));
+  FCheckOverwrite->setAccessibleDescription(FLabelOverwriteInfo->text());
+  advanced->addWidget(FLabelOverwriteInfo);
+  auto *skipLabel = new QLabel(QStringLiteral("Image skipping"), FAdvanced);
+  advanced->addWidget(skipLabel);
+  FCheckSkip =
+      new QCheckBox(QStringLiteral("Skip image if a group or individual photo is missing (recommended)"), FAdvanced);
+  FCheckSkip->setObjectName(QStringLiteral("CheckBoxSkipImages"));
+  FCheckSkip->setAccessibleName(FCheckSkip->text());
+  FCheckSkip->setChecked(true);
+  const QString skipNote = QStringLiteral("If checked, no output images will be created if a photo is missing");
+  FCheckSkip->setAccessibleDescription(skipNote);
+  FCheckSkip->setToolTip(skipNote);
+  advanced->addWidget(FCheckSkip);
+  advanced->addWidget(MakeLabel(FAdvanced, "LabelSkipImagesInfo", skipNote));
+  FAdvanced->hide();
+  options->addWidget(FAdvanced);
+  QObject::connect(FExpanderAdvanced, &QToolButton::toggled, form, [this](bool AOn) {
+    FExpanderAdvanced->setArrowType(AOn ? Qt::DownArrow : Qt::RightArrow);
+    FAdvanced->setVisible(AOn);
+  });
+  QObject::connect(FCheckSkip, &QCheckBox::toggled, form, [this](bool AOn) {
+    if (FMatJob && !FFilling) TJobService::SetSkipIfImageMissing(*FMatJob, AOn);
+  });
+
+  auto *startRow = new QHBoxLayout();
+  FButtonStart = MakeButton(FOptions, "ButtonStart", QStringLiteral("Start export..."));
+  startRow->addWidget(FButtonStart);
+  FLabelStart = MakeLabel(FOptions, "LabelStart");
+  startRow->addWidget(FLabelStart, 1);
+  options->addLayout(startRow);
+  QObject::connect(FButtonStart, &QPushButton::clicked, form, [this] { Start(); });
+  page->addWidget(FOptions);
+
+  // The login panel of the platform is placed here in platform mode.
+  FLayoutConnect = new QWidget(form);
+  FLayoutConnect->setObjectName(QStringLiteral("LayoutConnect"));
+  FLayoutConnect->setAccessibleName(QStringLiteral("Login"));
+  auto *connect = new QVBoxLayout(FLayoutConnect);
+  connect->setContentsMargins(0, 0, 0, 0);
+  if (FPlatformMode) {
+    FGpApi = std::make_unique<TFormGpApi>(FFormMain, FLayoutConnect);
+    connect->addWidget(FGpApi->LayoutGpConnect(), 0, Qt::AlignTop);
+  }
+  page->addWidget(FLayoutConnect);
+
+  // --- progress, shown while a run goes ---
+  FStopArea = new QWidget(form);
+  FStopArea->setObjectName(QStringLiteral("LayoutStop"));
+  auto *stop = new QVBoxLayout(FStopArea);
+  auto addLine = [&](QPushButton *AButton, QProgressBar *ABar, QLabel *AText, QLabel *ASpeed) {
+    auto *row = new QWidget(FStopArea);
+    auto *l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(AButton);
+    l->addWidget(ABar, 1);
+    l->addWidget(ASpeed);
+    auto *col = new QVBoxLayout();
+    col->addWidget(row);
+    col->addWidget(AText);
+    stop->addLayout(col);
+    return row;
+  };
+  FButtonStopPrepare = MakeButton(FStopArea, "ButtonStopPrepare", QStringLiteral("Stop prepare..."));
+  FProgressPrepare = MakeProgress(FStopArea, "ProgressBarPrepare", QStringLiteral("Prepare progress"));
+  FLabelProgressPrepare = MakeLabel(FStopArea, "LabelProgressPrepare");
+  FLabelSpeedPrepare = MakeLabel(FStopArea, "LabelSpeedPrepare");
+  FLabelSpeedPrepare->setWordWrap(false);
+  addLine(FButtonStopPrepare, FProgressPrepare, FLabelProgressPrepare, FLabelSpeedPrepare);
+  FButtonStopUpload = MakeButton(FStopArea, "ButtonStopUpload", QStringLiteral("Stop upload..."));
+  FProgressUpload = MakeProgress(FStopArea, "ProgressBarUpload", QStringLiteral("Upload progress"));
+  FLabelProgressUpload = MakeLabel(FStopArea, "LabelProgressUpload");
+  FLabelSpeedUpload = MakeLabel(FStopArea, "LabelSpeedUpload");
+  FLabelSpeedUpload->setWordWrap(false);
+  FUploadRow = addLine(FButtonStopUpload, FProgressUpload, FLabelProgressUpload, FLabelSpeedUpload);
+  page->addWidget(FStopArea);
+  // The stop buttons are read as stop requests by the running loops.
+  QObject::connect(FButtonStopPrepare, &QPushButton::clicked, form, [this] {
+    FButtonStopPrepare->setEnabled(false);
+    if (FEngine) FEngine->Stop();
+  });
+  QObject::connect(FButtonStopUpload, &QPushButton::clicked, form, [this] {
+    FButtonStopUpload->setEnabled(false);
+    FFormMain.Globals().GPApi().Stop();
+    QCoreApplication::processEvents();
+  });
+
+  // --- the image made last ---
+  FLayoutPreview = new QWidget(form);
+  FLayoutPreview->setObjectName(QStringLiteral("LayoutPreview"));
+  auto *preview = new QVBoxLayout(FLayoutPreview);
+  FPreviewImage = new QLabel(FLayoutPreview);
+  FPreviewImage->setObjectName(QStringLiteral("PreviewImage"));
+  FPreviewImage->setAccessibleName(QStringLiteral("Image made last"));
+  FPreviewImage->setAlignment(Qt::AlignCenter);
+  FPreviewImage->setMinimumSize(1, 1);
+  FPreviewImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  preview->addWidget(FPreviewImage, 1);
+  page->addWidget(FLayoutPreview, 1);
+  FLayoutPreview->hide();
+  page->addStretch(0);
+
+  FTimerBlink = new QTimer(form);
+  FTimerBlink->setObjectName(QStringLiteral("TimerBlink"));
+  FTimerBlink->setInterval(500);
+  QObject::connect(FTimerBlink, &QTimer::timeout, form, [this] {
+    QFont f = FLabelStart->font();
+    f.setBold(!f.bold());
+    FLabelStart->setFont(f);
+  });
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void TFormExportGp::Prepare(TMatJob &AMatJob) {
+  FMatJob = &AMatJob;
+  const QScopedValueRollback filling(FFilling, true);
+  if (!FPlatformMode) {
+    FLabelOptionsHeader->hide();
+    FAlbumRow->hide();
+    FExpanderAdvanced->hide();
+    FAdvanced->hide();
+    FLayoutConnect->hide();
+    FUploadRow->hide();
+    FButtonStopUpload->hide();
+    FLabelProgressUpload->hide();
+  }
+  const QString albumKey = QStringLiteral("ExportAlbumNames");
+  if (AMatJob.JobData.GetValue(albumKey).isEmpty()) AMatJob.JobData.SetValue(albumKey, AlbumTypeNames().first());
+  const std::optional<TOutputAlbumType> grouping = AMatJob.GetOutputAlbumType();
+  {
+    const QSignalBlocker block(FComboAlbumNames);
+    FComboAlbumNames->setCurrentIndex(grouping ? int(*grouping) : -1);
+  }
+  FCheckSkip->setChecked(TJobService::SkipIfImageMissing(AMatJob));
+  TJobService::InitLists(AMatJob);
+  if (FGpApi) {
+    FLayoutConnect->setMinimumHeight(FGpApi->LayoutGpConnect()->minimumHeight());
+    FGpApi->SetOnUpdateGUI([this] { UpdateGUI(); });
+    // Ends with UpdateGUI through the notification.
+    FGpApi->Prepare(AMatJob);
+  }
+  UpdateGUI();
+}
+
+void TFormExportGp::UnPrepare() {
+  if (!FMatJob) return;
+  TJobService::SetSkipIfImageMissing(*FMatJob, FCheckSkip->isChecked());
+  if (FGpApi) FGpApi->SetOnUpdateGUI({});
+  FMatJob = nullptr;
+}
+
+QString TFormExportGp::AlbumNamesText() const {
+  const std::optional<TOutputAlbumType> grouping = FMatJob ? FMatJob->GetOutputAlbumType() : std::nullopt;
+  if (!grouping) return {};
+  switch (*grouping) {
+  case TOutputAlbumType::Flat: return QStringLiteral("All images are saved in subfolder/album named \"Zelbo\"");
+  case TOutputAlbumType::Template:
+    return QStringLiteral("Images are saved to folders/albums defined in album property of template");
+  case TOutputAlbumType::Team: return QStringLiteral("A folder/album for each team is created");
+  case TOutputAlbumType::Code: return QStringLiteral("A folder/album for each access code is created");
+  }
+  return {};
+}
+
+void TFormExportGp::AlbumNamesChanged(int AIndex) {
+  if (!FMatJob || FFilling || AIndex < 0 || AIndex >= AlbumTypeNames().size()) return;
+  FMatJob->JobData.SetValue(QStringLiteral("ExportAlbumNames"), AlbumTypeNames()[AIndex]);
+  UpdateGUI();
+}
+
+void TFormExportGp::UpdateGUI() {
+  const bool idle = FState == TState::Idle;
+  FLayoutConnect->setVisible(FPlatformMode && idle);
+  FOptions->setVisible(idle);
+  FStopArea->setVisible(!idle);
+  FLabelAlbumNames->setText(AlbumNamesText());
+  if (idle) SetStatus(FLabelStart, QString());
+  FButtonStart->setEnabled(FMatJob && !FMatJob->FileName.isEmpty());
+  if (FPlatformMode) {
+    if (FFormMain.Globals().GPApi().Token().isEmpty()) {
+      FButtonStart->setEnabled(false);
+      if (idle) SetStatus(FLabelStart, kMsgPleaseLogin);
+    }
+  } else {
+    FLabelOverwriteInfo->setText(QStringLiteral("If not checked, no already created images will be overwritten"));
+  }
+  FFormMain.UpdateGUI(FPlatformMode ? kCaptionPlatform : kCaptionLocal);
+}
+
+void TFormExportGp::SetState(TState AState) {
+  if (AState == FState) return;
+  FState = AState;
+  // Closing and the menu follow the state; this also redraws the menu.
+  FFormMain.SetAllowClose(AState == TState::Idle);
+  UpdateGUI();
+}
+
+// ---------------------------------------------------------------- runs
+
+QString TFormExportGp::StartQuestion(const QString &ADefault) const {
+  return FFormMain.Globals().Lang().GetTranslateComponentAndIdent(FLayoutForm->objectName(),
+                                                                  QStringLiteral("DlgOutputStart"), ADefault);
+}
+
+void TFormExportGp::Start() {
+  if (!FMatJob || FState != TState::Idle) return;
+  try {
+    if (FPlatformMode)
+      RunPlatform();
+    else
+      RunLocal();
+  } catch (const EZelboError &e) {
+    ResetAfterRun();
+    ShowError(e.Message());
+  } catch (const std::exception &e) {
+    ResetAfterRun();
+    ShowError(QString::fromUtf8(e.what()));
+  }
+  SetState(TState::Idle);
+}
+
+void TFormExportGp::ResetAfterRun() {
+  FTimerBlink->stop();
+  FEngine = nullptr;
+  FLayoutPreview->hide();
+  FButtonStopPrepare->setEnabled(false);
+  FButtonStopUpload->setEnabled(false);
+  TGPApi &api = FFormMain.Globals().GPApi();
+  api.OnProgress = nullptr;
+  api.OnMessage = nullptr;
+  SetState(TState::Idle);
+}
+
+void TFormExportGp::ShowError(const QString &AText) {
+  const QString text = QStringLiteral("Export failed: ") + AText;
+  SetStatus(FLabelStart, text);
+  FFormMain.Dlg().MsgOK(QStringLiteral("Error|") + text).Show();
+}
+
+void TFormExportGp::RunLocal() {
+  FProgressPrepare->setValue(0);
+  FButtonStopPrepare->setEnabled(false);
+  if (!FFormMain.Dlg().MsgNoYes(FormatD(StartQuestion(kMsgStart), FMatJob->Lists.Count())).Show()) return;
+  SetState(TState::Preparing);
+  TExportEngine engine(*FMatJob);
+  engine.Options.MakePdf = true;
+  engine.Options.Overwrite = true;
+  engine.Options.SkipImagesWithMissingPhotos = false;
+  FEngine = &engine;
+  const bool complete = PrepareLoop();
+  FEngine = nullptr;
+  const QString pdf = engine.PdfWritten();
+  SetState(TState::Idle);
+  if (!pdf.isEmpty()) OpenUrl(QUrl::fromLocalFile(pdf));
+  if (!complete) {
+    FFormMain.Dlg().MsgOK(kMsgLocalStopped).Show();
+    return;
+  }
+  const QString folder = TnPath::ExcludeTrailingPathDelimiter(FMatJob->FolderJob());
+  QString text = kMsgLocalDone + u'"' + folder + QStringLiteral("\".");
+  if (pdf.isEmpty()) text += QStringLiteral("<BR><BR>No image was made, so no Pdf file was written.");
+  TnDlg &dlg = FFormMain.Dlg();
+  dlg.Msg(text).ButtonYes(kOpenFolder).ButtonOK();
+  dlg.Show();
+  if (dlg.ModalResult() == TnModalResult::Yes) OpenUrl(QUrl::fromLocalFile(FMatJob->FolderExport()));
+}
+
+bool TFormExportGp::PrepareLoop() {
+  TExportEngine &engine = *FEngine;
+  FProgressPrepare->setRange(0, std::max(1, FMatJob->Lists.Count()));
+  FProgressPrepare->setValue(0);
+  FButtonStopPrepare->setEnabled(true);
+  SetStatus(FLabelProgressPrepare, QString());
+  FLabelSpeedPrepare->clear();
+  FPreviewShown.clear();
+  FPreviewImage->clear();
+  engine.MessageSink = &FFormMain.MessageSink();
+  engine.Options.Quality = FFormMain.Opt().ExportJpgQuality();
+  engine.OnProgress = [this](const TExportProgress &AProgress) { EngineProgress(AProgress, false); };
+  engine.OnIdle = [this] {
+    if (FEngine) EngineProgress(FEngine->Progress(), false);
+  };
+  FRunClock.start();
+  FEventsClock.invalidate();
+  FPreviewClock.invalidate();
+  QCoreApplication::processEvents();
+  // A stop pressed before the loop began (the engine forgets those).
+  const bool complete = FButtonStopPrepare->isEnabled() && engine.Run();
+  EngineProgress(engine.Progress(), true);
+  engine.OnProgress = nullptr;
+  engine.OnIdle = nullptr;
+  const QString result = engine.ResultText();
+  SetStatus(FLabelProgressPrepare, result);
+  FLayoutPreview->hide();
+  FButtonStopPrepare->setEnabled(false);
+  UpdateGUI();
+  return complete;
+}
+
+void TFormExportGp::EngineProgress(const TExportProgress &AProgress, bool AForce) {
+  if (!AForce && FEventsClock.isValid() && FEventsClock.elapsed() < kEventsEveryMs) return;
+  FEventsClock.start();
+  FProgressPrepare->setValue(std::min(AProgress.Done, FProgressPrepare->maximum()));
+  if (AProgress.Done < AProgress.Total)
+    SetStatus(FLabelProgressPrepare, QStringLiteral("Preparing %1 of %2").arg(AProgress.Done + 1).arg(AProgress.Total));
+  FLabelSpeedPrepare->setText(SpeedText(AProgress.Done, AProgress.Total, FRunClock.elapsed()));
+  if (!AProgress.LastMade.isEmpty() && AProgress.LastMade != FPreviewShown &&
+      (!FPreviewClock.isValid() || FPreviewClock.elapsed() >= kPreviewEveryMs)) {
+    FPreviewClock.start();
+    ShowPreview(AProgress.LastMade);
+  }
+  KeepAlive();
+}
+
+void TFormExportGp::KeepAlive() {
+  // Clicks on the stop buttons and repaints come in here.
+  QCoreApplication::processEvents();
+}
+
+void TFormExportGp::ShowPreview(const QString &AFileName) {
+  FPreviewShown = AFileName;
+  FLayoutPreview->show();
+  QImageReader reader(AFileName);
+  const QSize area = FPreviewImage->size();
+  const QSize full = reader.size();
+  // Decoded at the size shown: a camera-sized page costs little this way.
+  if (full.isValid() && area.width() > 1 && area.height() > 1)
+    reader.setScaledSize(full.scaled(area, Qt::KeepAspectRatio));
+  const QImage image = reader.read();
+  if (image.isNull()) return;
+  FPreviewImage->setPixmap(QPixmap::fromImage(image));
+  FPreviewImage->setAccessibleDescription(QFileInfo(AFileName).fileName());
+}
+
+QString TFormExportGp::SpeedText(int ADone, int ATotal, qint64 AElapsedMs) {
+  if (ADone <= 0 || AElapsedMs <= 0) return {};
+  const double perSecond = ADone * 1000.0 / double(AElapsedMs);
+  const qint64 left = qint64(std::max(0, ATotal - ADone) / perSecond + 0.5);
+  return QStringLiteral("%1 images/s, %2 left").arg(perSecond, 0, 'f', 1).arg(Clock(left));
+}
+
+// ---------------------------------------------------------------- platform
+
+void TFormExportGp::RunPlatform() {
+  TGPApi &api = FFormMain.Globals().GPApi();
+  FProgressPrepare->setValue(0);
+  FProgressUpload->setValue(0);
+  FButtonStopPrepare->setEnabled(false);
+  FButtonStopUpload->setEnabled(false);
+  if (!FFormMain.Dlg().MsgNoYes(FormatD(StartQuestion(kMsgStartPlatform), FMatJob->Lists.Count())).Show()) return;
+  SetStatus(FLabelStart, kMsgPlatformPreparing);
+  QCoreApplication::processEvents();
+  api.SetCSVExcludeSuffix1(QString());
+  api.SetCSVExcludeSuffix2(QString());
+  SetState(TState::Preparing);
+
+  TExportEngine engine(*FMatJob);
+  engine.Options.PlatformMode = true;
+  engine.Options.Overwrite = FCheckOverwrite->isChecked();
+  engine.Options.SkipImagesWithMissingPhotos = FCheckSkip->isChecked();
+  FEngine = &engine;
+  api.UploadList.clear();
+  bool complete = true;
+  // A platform problem ends the preparation without images; the upload that
+  // follows then finds nothing to send and says so.
+  if (PreparePlatform()) complete = PrepareLoop();
+  FEngine = nullptr;
+  if (!complete) {
+    SetState(TState::Idle);
+    FFormMain.Dlg().MsgOK(kMsgPrepareStopped).Show();
+    return;
+  }
+  for (const TExportedImage &img : engine.UploadList())
+    if (!img.GalleryName.isEmpty() && TnFile::FileSize(img.FileName) > 0)
+      api.UploadList.push_back({img.GalleryName, 0, img.FileName, img.PhotoType});
+  SetState(TState::Uploading);
+  const bool uploaded = UploadStep();
+  SetState(TState::Idle);
+  FFormMain.Dlg().MsgOK(uploaded ? kMsgUploadDone : kMsgUploadStopped).Show();
+}
+
+bool TFormExportGp::PreparePlatform() {
+  TGPApi &api = FFormMain.Globals().GPApi();
+  api.SetCurrentJobID(FMatJob->JobData.GetValue(QStringLiteral("GpJobID")).trimmed().toLongLong());
+  if (!api.GetGalleries(false)) {
+    FFormMain.Dlg().MsgOK(kMsgNoAlbums).Show();
+    return false;
+  }
+  if (FCheckOverwrite->isChecked()) return true;
+  FTimerBlink->start();
+  bool ok = true;
+  if (!FFormMain.IsTarnwick()) {
+    FProgressUpload->setRange(0, 100);
+    api.OnProgress = [this](TGPApi &, double AValue) {
+      FProgressUpload->setValue(int(AValue));
+      QCoreApplication::processEvents();
+    };
+    ok = api.GetCsv(false);
+    api.OnProgress = nullptr;
+  }
+  FTimerBlink->stop();
+  QFont f = FLabelStart->font();
+  f.setBold(false);
+  FLabelStart->setFont(f);
+  if (!ok) FFormMain.Dlg().MsgOK(kMsgNoCsv).Show();
+  return ok;
+}
+
+bool TFormExportGp::UploadStep() {
+  TGPApi &api = FFormMain.Globals().GPApi();
+  FProgressUpload->setRange(0, 100);
+  FProgressUpload->setValue(0);
+  FButtonStopUpload->setEnabled(true);
+  FLabelSpeedUpload->clear();
+  const qint64 jobId = FMatJob->JobData.GetValue(QStringLiteral("GpJobID")).trimmed().toLongLong();
+  if (jobId <= 0) {
+    SetStatus(FLabelProgressUpload, QStringLiteral("The job is not linked to a GotPhoto job."));
+    FButtonStopUpload->setEnabled(false);
+    return false;
+  }
+  api.SetCurrentJobID(jobId);
+  if (FFormMain.IsTarnwick() &&
+      !FFormMain.Dlg().MsgNoYes(QStringLiteral("Confirmation|Start exporting images now?")).Show()) {
+    FButtonStopUpload->setEnabled(false);
+    return false;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  const int total = int(api.UploadList.size());
+  api.OnProgress = [this, &api, &clock, total](TGPApi &, double AValue) {
+    FProgressUpload->setValue(int(AValue));
+    FLabelSpeedUpload->setText(SpeedText(api.NumPhotosUpLoaded(), total - api.NumSkipped(), clock.elapsed()));
+    QCoreApplication::processEvents();
+  };
+  api.OnMessage = [this](TGPApi &, const QString &AMessage) { SetStatus(FLabelProgressUpload, AMessage); };
+  api.PhotoCRCCheck = false;
+  api.UploadOverwrite = FCheckOverwrite->isChecked();
+  bool ok = false;
+  try {
+    ok = api.TASK_UploadPhotos();
+  } catch (...) {
+    api.OnProgress = nullptr;
+    api.OnMessage = nullptr;
+    throw;
+  }
+  api.OnProgress = nullptr;
+  api.OnMessage = nullptr;
+  SetStatus(FLabelProgressUpload,
+            ok ? QStringLiteral("Uploading of %1 images finished.").arg(api.NumPhotosUpLoaded())
+               : QStringLiteral("Uploading incomplete, stopped at %1 of %2 images.")
+                     .arg(api.NumPhotosUpLoaded())
+                     .arg(total));
+  FButtonStopUpload->setEnabled(false);
+  UpdateGUI();
+  return ok;
+}

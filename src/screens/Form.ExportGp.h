@@ -1,0 +1,130 @@
+#pragma once
+// The export screen: makes every output image of the job in one run, either
+// into the job's Export folder with a PDF of all images (local mode) or for
+// the upload into albums of the linked platform job (platform mode). The
+// images are made by the parallel export engine; the screen keeps the window
+// alive while it runs and shows progress, speed and the image made last.
+
+#include "Form.Main.h"
+
+#include <QElapsedTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class TExportEngine;
+class TFormGpApi;
+struct TExportProgress;
+
+class TFormExportGp final : public TnScreen {
+public:
+  enum class TState { Idle = 0, Preparing = 1, Uploading = 2 };
+
+  static inline const QString kCaptionPlatform = QStringLiteral("Export images to GotPhoto");
+  static inline const QString kCaptionLocal = QStringLiteral("Export images to disk");
+  static inline const QString kMsgStart = QStringLiteral("Confirmation|Start creation of estimated %d images now?");
+  static inline const QString kMsgStartPlatform = QStringLiteral(
+      "Confirmation|Start creation of estimated %d images now?<BR><BR>Waiting for GotPhoto preparing the upload "
+      "process can take up to two minutes, the user interface will be not accessible until finished.");
+  static inline const QString kMsgLocalDone = QStringLiteral(
+      "Success|Process completed.<BR><BR>Images and Pdf file including all images are exported to folder<BR>");
+  static inline const QString kMsgLocalStopped = QStringLiteral("Incomplete|Process was not completed.");
+  static inline const QString kMsgPrepareStopped = QStringLiteral("Incomplete|Preparing was not completed.");
+  static inline const QString kMsgUploadDone = QStringLiteral("Success|Upload completed.");
+  static inline const QString kMsgUploadStopped = QStringLiteral("Incomplete|Upload was not completed.");
+  static inline const QString kMsgNoAlbums =
+      QStringLiteral("Problem with GotPhoto|Can not access GotPhoto albums. Process stopped.");
+  static inline const QString kMsgNoCsv =
+      QStringLiteral("Problem with GotPhoto|Can not download csv file from GotPhoto. Process stopped.");
+  static inline const QString kMsgPleaseLogin = QStringLiteral("Please login to GotPhoto");
+  static inline const QString kMsgPlatformPreparing =
+      QStringLiteral("Gotphoto is preparing data, please wait, it can take up to two minutes...");
+  static inline const QString kOpenFolder = QStringLiteral("Open export folder");
+
+  // APlatformMode: the export to the platform; otherwise the local export.
+  TFormExportGp(TFormMain &AFormMain, QWidget *AParent, bool APlatformMode);
+  ~TFormExportGp() override;
+
+  QWidget *LayoutForm() override { return FLayoutForm; }
+  void Prepare(TMatJob &AMatJob) override;
+  void UnPrepare() override;
+  void UpdateGUI() override;
+
+  bool PlatformMode() const { return FPlatformMode; }
+  TState State() const { return FState; }
+  // The button's action: the run of the screen's mode.
+  void Start();
+  // The grouping explanation shown for the job's grouping.
+  QString AlbumNamesText() const;
+  // The login panel of the platform mode (null in local mode).
+  TFormGpApi *GpApi() const { return FGpApi.get(); }
+
+  // How finished files are opened (the PDF, the export folder); the system's
+  // handler unless replaced.
+  std::function<bool(const QUrl &)> OpenUrl;
+
+private:
+  void BuildForm();
+  void SetState(TState AState);
+  void RunLocal();
+  void RunPlatform();
+  // True when the loop was not stopped.
+  bool PrepareLoop();
+  bool PreparePlatform();
+  bool UploadStep();
+  void EngineProgress(const TExportProgress &AProgress, bool AForce);
+  void KeepAlive();
+  void ShowPreview(const QString &AFileName);
+  void ResetAfterRun();
+  void ShowError(const QString &AText);
+  void AlbumNamesChanged(int AIndex);
+  QString StartQuestion(const QString &ADefault) const;
+  static QString SpeedText(int ADone, int ATotal, qint64 AElapsedMs);
+
+  TFormMain &FFormMain;
+  const bool FPlatformMode;
+  TMatJob *FMatJob = nullptr;
+  TState FState = TState::Idle;
+  TExportEngine *FEngine = nullptr; // while a run prepares
+  QWidget *FLayoutForm = nullptr;   // owned by the main window
+  QWidget *FOptions = nullptr;
+  QLabel *FLabelOptionsHeader = nullptr;
+  QWidget *FAlbumRow = nullptr;
+  QComboBox *FComboAlbumNames = nullptr;
+  QLabel *FLabelAlbumNames = nullptr;
+  QToolButton *FExpanderAdvanced = nullptr;
+  QWidget *FAdvanced = nullptr;
+  QCheckBox *FCheckOverwrite = nullptr;
+  QLabel *FLabelOverwriteInfo = nullptr;
+  QCheckBox *FCheckSkip = nullptr;
+  QPushButton *FButtonStart = nullptr;
+  QLabel *FLabelStart = nullptr;
+  QWidget *FLayoutConnect = nullptr;
+  std::unique_ptr<TFormGpApi> FGpApi;
+  QWidget *FStopArea = nullptr;
+  QPushButton *FButtonStopPrepare = nullptr;
+  QProgressBar *FProgressPrepare = nullptr;
+  QLabel *FLabelProgressPrepare = nullptr;
+  QLabel *FLabelSpeedPrepare = nullptr;
+  QWidget *FUploadRow = nullptr;
+  QPushButton *FButtonStopUpload = nullptr;
+  QProgressBar *FProgressUpload = nullptr;
+  QLabel *FLabelProgressUpload = nullptr;
+  QLabel *FLabelSpeedUpload = nullptr;
+  QWidget *FLayoutPreview = nullptr;
+  QLabel *FPreviewImage = nullptr;
+  QTimer *FTimerBlink = nullptr;
+  QElapsedTimer FRunClock;
+  QElapsedTimer FEventsClock;
+  QElapsedTimer FPreviewClock;
+  QString FPreviewShown;
+  bool FFilling = false;
+};

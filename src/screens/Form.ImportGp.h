@@ -1,0 +1,83 @@
+#pragma once
+// The import screen: brings a platform job's metadata and photos into the
+// job. The login panel sits at its top; the import itself runs on the
+// user-interface thread, which the platform client keeps responsive by
+// running pending events while it waits, so "Stop import..." is served.
+
+#include "Form.Main.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class TCsvList;
+class TFormGpApi;
+class TGPApi;
+
+class TFormImportGp final : public TnScreen {
+public:
+  static inline const QString kCaption = QStringLiteral("Import photos and data from GotPhoto");
+  static inline const QString kButtonStart = QStringLiteral("Import photos and data...");
+  static inline const QString kButtonStop = QStringLiteral("Stop import...");
+  static inline const QString kAskStart =
+      QStringLiteral("Confirmation|Start import process now?<BR><BR>Waiting for GotPhoto preparing the download "
+                     "process can take up to one minute, the user interface will be not accessible until finished.");
+  static inline const QString kPreparing =
+      QStringLiteral("Gotphoto is preparing data, please wait, it can take up to two minutes...");
+  static inline const QString kAskReimport =
+      QStringLiteral("Information|Job already contains data. <BR><BR>Reimporting csv and images from GotPhoto will "
+                     "overwrite any edited data. <BR><BR>Do you want to overwrite current csv data and images?");
+  static inline const QString kAskAlbums =
+      QStringLiteral("Album selection|Check albums you want to import to Zelbo.");
+  static inline const QString kButtonAlbumsOK = QStringLiteral("Start import");
+  static inline const QString kButtonAlbumsCancel = QStringLiteral("Cancel");
+
+  TFormImportGp(TFormMain &AFormMain, QWidget *AParent);
+  ~TFormImportGp() override;
+
+  QWidget *LayoutForm() override { return FLayoutForm; }
+  void Prepare(TMatJob &AMatJob) override;
+  void UnPrepare() override;
+  void UpdateGUI() override;
+
+  // The handlers of "Import photos and data..." and "Stop import...".
+  void StartImport();
+  void StopImport();
+
+  bool Processing() const { return FProcessing; }
+  TFormGpApi &GpApi() { return *FGpApi; }
+
+  // The rows the special "tarnwick" mode keeps of the chosen albums: per
+  // album the first two group photos of the first or second pose and the
+  // individual photos of those poses at full size; every row gets the
+  // institution from the job folder's name (without its first 11
+  // characters) and loses "_team" in its group.
+  static void TarnwickFilter(TCsvList &ACsv, const QString &AJobFolderName);
+
+private:
+  void SetProcessing(bool AValue);
+  std::optional<QStringList> ChooseAlbums(const QStringList &AAvailable, const QStringList &ATicked,
+                                          bool &ACancelled);
+  void ShowProgress(double AValue);
+  void ShowMessage(const QString &AText);
+  TGPApi &Api();
+
+  TFormMain &FFormMain;
+  TMatJob *FMatJob = nullptr;
+  bool FProcessing = false;
+  QWidget *FLayoutForm = nullptr; // owned by the main window
+  QWidget *FLayoutConnect = nullptr;
+  QWidget *FLayoutStart = nullptr;
+  QWidget *FLayoutStop = nullptr;
+  QPushButton *FButtonStart = nullptr;
+  QPushButton *FButtonStop = nullptr;
+  QLabel *FLabelStart = nullptr;
+  QProgressBar *FProgressBar = nullptr;
+  QLabel *FLabelProgress = nullptr;
+  std::unique_ptr<TFormGpApi> FGpApi;
+};
