@@ -43,8 +43,11 @@ protected:
     if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) FOldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     ASSERT_TRUE(Fake.Start());
-    Fake.AddJob({77, QStringLiteral("Spring School"), QStringLiteral("SPRING-77"), QStringLiteral("2024-03-01T10:00:00+01:00")});
-    Fake.AddJob({78, QStringLiteral("Autumn School"), QStringLiteral("AUTUMN-78"), QStringLiteral("2024-09-01T10:00:00+01:00")});
+    // Autumn is the newer job: the list shows it first.
+    Fake.AddJob({77, QStringLiteral("Spring School"), QStringLiteral("SPRING-77"),
+                 QStringLiteral("2024-03-01T10:00:00+01:00")});
+    Fake.AddJob({78, QStringLiteral("Autumn School"), QStringLiteral("AUTUMN-78"),
+                 QStringLiteral("2024-09-01T10:00:00+01:00")});
   }
   void TearDown() override {
     TShellTest::TearDown();
@@ -273,7 +276,8 @@ TEST_F(FormImportGp, CommunicationLogIsWrittenWithoutSecretsAndShown) {
   Button("ButtonViewLog")->click();
   const QStringList files = QDir(Form->Opt().FolderMain()).entryList({QStringLiteral("Log_Zelbo_*.txt")});
   ASSERT_EQ(files.size(), 1);
-  EXPECT_TRUE(QFileInfo(files[0]).fileName().contains(QRegularExpression(QStringLiteral("^Log_Zelbo_\\d{8}@\\d{6}\\.txt$"))));
+  const QRegularExpression name(QStringLiteral("^Log_Zelbo_\\d{8}@\\d{6}\\.txt$"));
+  EXPECT_TRUE(name.match(files[0]).hasMatch()) << files[0].toStdString();
   const QString path = QDir(Form->Opt().FolderMain()).filePath(files[0]);
   EXPECT_TRUE(message.contains(QStringLiteral("Extended log informations are saved to file \"")));
   EXPECT_TRUE(message.contains(files[0]));
