@@ -50,8 +50,9 @@ TFormDocEdit::TFormDocEdit(QWidget *AParent)
   FView = new TnControlViewerWidget(FDocViewer.ControlViewer(), FLayout);
   FView->OnKey = [this](QKeyEvent *AEvent) { return OnViewKey(AEvent); };
   FClientDocViewer.SetDocViewer(&FDocViewer);
-  // Moving an item repaints the page; unchanged shadows are not made again.
-  FDocViewer.CacheEffects = true;
+  // Moving an item repaints the page; unchanged photos are not scaled and
+  // unchanged shadows not made again.
+  FDocViewer.CachePictures = true;
   // Hovering a handle repaints only around the frame.
   FDocViewer.Selection().OnRepaint = [this](const QRectF &ARect) {
     const QRectF r(FView->ControlToViewport(ARect.topLeft()), FView->ControlToViewport(ARect.bottomRight()));
@@ -437,24 +438,21 @@ bool TFormDocEdit::LoadDocument(const QString &AFileName) {
     ShowError(QStringLiteral("Cannot open \"%1\": %2").arg(QFileInfo(path).fileName(), error));
     return false;
   }
-  try {
-    FDocTree->LoadFromFile(path);
-  } catch (const std::exception &e) {
-    ShowError(QString::fromUtf8(e.what()));
-    return false;
-  }
-  FDocTree->ResetUndo();
-  RefreshEnabled();
-  return true;
+  return RunFileStep([&] { FDocTree->LoadFromFile(path); });
 }
 
 bool TFormDocEdit::WriteDocument(const QString &AFileName) {
+  return RunFileStep([&] { FDocTree->SaveToFile(AFileName); });
+}
+
+bool TFormDocEdit::RunFileStep(const std::function<void()> &AStep) {
   try {
-    FDocTree->SaveToFile(AFileName);
+    AStep();
   } catch (const std::exception &e) {
     ShowError(QString::fromUtf8(e.what()));
     return false;
   }
+  // The document now matches its file: nothing to undo, nothing unsaved.
   FDocTree->ResetUndo();
   RefreshEnabled();
   return true;

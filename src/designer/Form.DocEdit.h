@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -133,6 +134,8 @@ private:
   // error shown) when it does not, the document unchanged.
   bool LoadDocument(const QString &AFileName);
   bool WriteDocument(const QString &AFileName);
+  // Loads or saves through AStep; an error is shown, success starts a new undo history.
+  bool RunFileStep(const std::function<void()> &AStep);
   void AfterEdit();
   void ShowError(const QString &AText);
   bool RunPageDialog(bool ANewDocument);

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -217,6 +218,27 @@ TRectF TnCustomImage::ContentRect(const QImage &AImage, int AAngle) {
 }
 
 // ---------------------------------------------------------------- painting
+
+QString TnCustomImage::PictureKey() const {
+  // The decoded pixels count by their identity: a new decode is a new key.
+  return QStringList{QString::number(FBitmap.cacheKey()),
+                     QString::number(FFullSize.width()),
+                     QString::number(FFullSize.height()),
+                     QString::number(FDecodeFactor, 'g', 9),
+                     QString::number(int(BmpPaintMode)),
+                     QString::number(int(BmpAlignH)),
+                     QString::number(int(BmpAlignV)),
+                     QString::number(BmpScale, 'g', 9),
+                     QString::number(BmpDeltaX, 'g', 9),
+                     QString::number(BmpDeltaY, 'g', 9),
+                     QString::number(int(ImgCropMode)),
+                     QString::number(int(ImgAutoRotateMode)),
+                     Fill.AsStr(),
+                     Stroke.AsStr(),
+                     QString::number(int(HighSpeed)),
+                     LabelText}
+      .join(QChar(0x1F));
+}
 
 void TnCustomImage::Paint(QPainter &APainter, float AOpacity) {
   const QRectF r = LocalRect();

@@ -76,6 +76,7 @@ public:
 protected:
   void Paint(QPainter &APainter, float AOpacity) override;
   void PrepareForPaint(float AAbsoluteScale) override;
+  QString PictureKey() const override;
 
 private:
   // The decode factor that shows the picture at AScale device pixels per

@@ -160,7 +160,7 @@ void TDocClientDocViewer::InsertItem(PDocNode PItem, int AClientIndex) {
     return;
   }
   TnControl *control = created.get();
-  control->CacheEffects = FDocViewer->CacheEffects;
+  control->CachePictures = FDocViewer->CachePictures;
   if (item->ClientItems.size() <= size_t(AClientIndex)) item->ClientItems.resize(size_t(AClientIndex) + 1, nullptr);
   item->ClientItems[size_t(AClientIndex)] = control;
   TDocItemLink *link = DocItemLinkOf(control);

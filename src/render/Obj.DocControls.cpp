@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,15 @@ void TDocText::Paint(QPainter &APainter, float AOpacity) {
   APainter.restore();
 }
 
+QString TDocText::PictureKey() const {
+  if (!DocItem) return {};
+  const TDocItem *page = DocTree ? TDocTree::GetDocItems(DocTree->Page()) : nullptr;
+  return QStringList{PaintedText(), DocItem->TextSettings.AsStr(), QString::number(page ? page->DPI : 0, 'g', 9),
+                     DocItem->Fill.AsStr(), DocItem->Stroke.AsStr(), QString::number(DocItem->SizeX, 'g', 9),
+                     QString::number(DocItem->SizeY, 'g', 9)}
+      .join(QChar(0x1F));
+}
+
 void TDocText::PrepareForPaint(float) {
   if (DocItem) PrepareDocControlForPaint(*this, *DocItem);
 }
@@ -124,6 +134,13 @@ void TDocCode::Paint(QPainter &APainter, float /*AOpacity*/) {
     code.Paint(APainter, r);
   }
   APainter.restore();
+}
+
+QString TDocCode::PictureKey() const {
+  if (!DocItem) return {};
+  return QStringList{CodeText(), QString::number(int(DocItem->CodeKind)), QString::number(DocItem->Fill.Color),
+                     QString::number(DocItem->SizeX, 'g', 9), QString::number(DocItem->SizeY, 'g', 9)}
+      .join(QChar(0x1F));
 }
 
 void TDocCode::PrepareForPaint(float) {
@@ -188,6 +205,11 @@ void TDocImage::UpdateFileName(TDocViewer &AViewer, TDocItem &AItem) {
 void TDocImage::Paint(QPainter &APainter, float AOpacity) {
   LabelText = FileName;
   TnCustomImage::Paint(APainter, AOpacity);
+}
+
+QString TDocImage::PictureKey() const {
+  const QString base = TnCustomImage::PictureKey();
+  return base.isEmpty() ? base : FileName + QChar(0x1F) + base;
 }
 
 void TDocImage::PrepareForPaint(float AAbsoluteScale) {

@@ -74,6 +74,7 @@ protected:
   void Paint(QPainter &APainter, float AOpacity) override;
   void PrepareForPaint(float AAbsoluteScale) override;
   float ShownOpacity() const override;
+  QString PictureKey() const override;
   // A nested text shows its own opacity only.
   bool InheritsOpacity() const override { return false; }
 };
@@ -86,6 +87,7 @@ protected:
   void Paint(QPainter &APainter, float AOpacity) override;
   void PrepareForPaint(float AAbsoluteScale) override;
   float ShownOpacity() const override;
+  QString PictureKey() const override;
 };
 
 class TDocImage : public TnCustomImage, public TDocItemLink {
@@ -102,6 +104,7 @@ protected:
   void Paint(QPainter &APainter, float AOpacity) override;
   void PrepareForPaint(float AAbsoluteScale) override;
   float ShownOpacity() const override;
+  QString PictureKey() const override;
 
 private:
   // The file under FileName exists but did not decode.

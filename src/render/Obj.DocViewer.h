@@ -41,8 +41,10 @@ public:
 
   TDocTree *DocTree = nullptr;
   bool DisableMouseEvents = false;
-  // Item controls keep their effect pictures between paints (the designer).
-  bool CacheEffects = false;
+  // Item controls keep their painted pictures (text, codes, photos, effect
+  // results) between paints of a view and sit on whole device pixels there
+  // (the designer); snapshots stay exact. Read when a control is made.
+  bool CachePictures = false;
   // Image look-ups whose file did not exist (or did not decode) since the
   // caller last reset it.
   qint32 MissingImageCount = 0;

@@ -4,6 +4,7 @@
 #include "Obj.nControl.h"
 
 #include <QLinearGradient>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -16,6 +17,24 @@ float Clamp01(float AValue) { return std::isnan(AValue) ? 0.0f : std::clamp(AVal
 
 // Off-screen pictures of effects stay below this side length.
 constexpr int kMaxEffectSide = 16384;
+
+// A view keeps a control's picture only up to this many pixels (64 MB);
+// larger ones, seen at a high zoom, are mostly outside the view anyway.
+constexpr double kMaxKeptPixels = 16.0 * 1024 * 1024;
+
+// Moving an item by its corner points recomputes its size in floats, which
+// may wobble in the last bits; that does not make a new picture.
+bool SameSize(const QSizeF &A, const QSizeF &B) {
+  return std::fabs(A.width() - B.width()) <= 1e-3 && std::fabs(A.height() - B.height()) <= 1e-3;
+}
+
+// Pictures are kept and put on whole pixels only for views (widgets, and
+// pixmaps standing in for them); images are output (export, saved images)
+// and are always painted exactly.
+bool PaintsView(const QPainter &APainter) {
+  const QPaintDevice *device = APainter.device();
+  return device && (device->devType() == QInternal::Widget || device->devType() == QInternal::Pixmap);
+}
 
 } // namespace
 
@@ -281,10 +300,56 @@ void TnControl::PaintTo(QPainter &APainter, float AParentOpacity) {
 }
 
 void TnControl::PaintSelfAndChildren(QPainter &APainter, float AOpacity) {
+  if (CachePictures && FChildren.empty() && PaintsView(APainter) && PaintKeptPicture(APainter, AOpacity)) return;
   Paint(APainter, AOpacity);
   // Children may be added or removed only between paints, so the list is stable here.
   for (const TChild &c : FChildren)
     if (TnControl *control = c.Object->AsControl()) control->PaintTo(APainter, AOpacity);
+}
+
+bool TnControl::PaintKeptPicture(QPainter &APainter, float AOpacity) {
+  if (APainter.viewTransformEnabled()) return false;
+  QString key = PictureKey();
+  if (key.isEmpty()) return false;
+  const QTransform t = APainter.worldTransform();
+  const double scale = std::hypot(t.m11(), t.m12());
+  if (!(scale > 0) || !std::isfinite(scale)) return false;
+  // Antialiased edges and strokes reach a little beyond the bounds.
+  const double margin = RepaintMargin() + 2 / scale;
+  const QRectF device = t.mapRect(LocalRect().adjusted(-margin, -margin, margin, margin));
+  if (!device.isValid() || !(device.width() * device.height() <= kMaxKeptPixels)) return false;
+  const QTransform linear(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0);
+  const int hints = int(APainter.renderHints());
+  TKeptPicture *kept = FKeptPicture.get();
+  if (!kept || kept->Key != key || kept->Linear != linear || !SameSize(kept->Size, QSizeF(FWidth, FHeight)) ||
+      kept->Opacity != AOpacity || kept->Hints != hints) {
+    const QPointF origin(std::floor(device.left()), std::floor(device.top()));
+    QImage layer(int(std::ceil(device.right()) - origin.x()), int(std::ceil(device.bottom()) - origin.y()),
+                 QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return false;
+    layer.fill(Qt::transparent);
+    {
+      QPainter p(&layer);
+      p.setRenderHints(APainter.renderHints());
+      p.setTransform(t * QTransform::fromTranslate(-origin.x(), -origin.y()));
+      Paint(p, AOpacity);
+    }
+    if (!kept) {
+      FKeptPicture = std::make_unique<TKeptPicture>();
+      kept = FKeptPicture.get();
+    }
+    *kept = TKeptPicture{std::move(layer), std::move(key), linear, QSizeF(FWidth, FHeight), AOpacity, hints,
+                         QPointF(t.dx(), t.dy()) - origin};
+  }
+  // On the nearest whole pixel, so the picture is copied, not resampled;
+  // the opacity is in its pixels already.
+  APainter.save();
+  APainter.setWorldTransform(QTransform());
+  APainter.setOpacity(1);
+  APainter.drawImage(QPointF(std::round(t.dx() - kept->Offset.x()), std::round(t.dy() - kept->Offset.y())),
+                     kept->Layer);
+  APainter.restore();
+  return true;
 }
 
 void TnControl::PaintWithEffects(QPainter &APainter, float AOpacity, const TEffectSettings &AEffects) {
@@ -299,47 +364,68 @@ void TnControl::PaintWithEffects(QPainter &APainter, float AOpacity, const TEffe
   const float s = float(scale);
 
   // Without rotation the picture is aligned to whole device pixels, so
-  // composing it copies pixels instead of resampling them.
-  double fracX = 0, fracY = 0;
+  // composing it copies pixels instead of resampling them; a view that keeps
+  // pictures puts it on the nearest whole pixel instead (shift), so an item
+  // moved by a fraction of a pixel reuses its effects.
+  const bool view = CachePictures && PaintsView(APainter);
+  double fracX = 0, fracY = 0, shiftX = 0, shiftY = 0;
   const bool axisAligned =
       t.type() <= QTransform::TxScale && t.m11() == t.m22() && scale == std::hypot(t.m11(), t.m12());
-  if (axisAligned) {
+  if (axisAligned && view) {
+    shiftX = std::round(t.dx()) - t.dx();
+    shiftY = std::round(t.dy()) - t.dy();
+  } else if (axisAligned) {
     fracX = t.dx() - std::floor(t.dx());
     fracY = t.dy() - std::floor(t.dy());
   }
   const int itemW = std::max(1, int(std::ceil(FWidth * scale + fracX)));
   const int itemH = std::max(1, int(std::ceil(FHeight * scale + fracY)));
   const QMargins m = TnBmpEffects::RequiredMargins(AEffects, QSizeF(FWidth, FHeight), s);
-  QImage picture(itemW + m.left() + m.right(), itemH + m.top() + m.bottom(), QImage::Format_ARGB32_Premultiplied);
-  if (picture.isNull()) return;
-  picture.fill(Qt::transparent);
-  {
-    QPainter p(&picture);
-    p.setRenderHints(APainter.renderHints());
-    p.translate(m.left() + fracX, m.top() + fracY);
-    p.scale(scale, scale);
-    PaintSelfAndChildren(p, 1.0f);
-  }
-  if (CacheEffects && FEffectCache && FEffectCache->Scale == s && FEffectCache->Effects == AEffects &&
-      FEffectCache->Source == picture) {
-    picture = FEffectCache->Result;
+  const QSize size(itemW + m.left() + m.right(), itemH + m.top() + m.bottom());
+  // A control that describes its picture by a key is not even painted when
+  // the key says its effect result still holds; others are painted and
+  // compared with what the effects last ran on.
+  QString key = view && FChildren.empty() ? PictureKey() : QString();
+  TEffectCache *cache = CachePictures ? FEffectCache.get() : nullptr;
+  const bool same = cache && cache->Scale == s && cache->Effects == AEffects && SameSize(cache->Size, QSizeF(FWidth, FHeight)) &&
+                    cache->Result.size() == size;
+  QImage picture;
+  if (same && !key.isEmpty() && cache->Key == key && cache->Snapped) {
+    picture = cache->Result;
   } else {
-    QImage source = CacheEffects ? picture.copy() : QImage();
-    TnBmpEffects::Apply(picture, QRect(m.left(), m.top(), itemW, itemH), AEffects, s);
-    ++FEffectRuns;
-    if (CacheEffects) {
-      if (!FEffectCache) FEffectCache = std::make_unique<TEffectCache>();
-      FEffectCache->Source = std::move(source);
-      FEffectCache->Result = picture;
-      FEffectCache->Effects = AEffects;
-      FEffectCache->Scale = s;
+    picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) return;
+    picture.fill(Qt::transparent);
+    {
+      QPainter p(&picture);
+      p.setRenderHints(APainter.renderHints());
+      p.translate(m.left() + fracX, m.top() + fracY);
+      p.scale(scale, scale);
+      // The effect result is kept by key, so a second kept picture of the
+      // control itself would only take memory.
+      if (key.isEmpty())
+        PaintSelfAndChildren(p, 1.0f);
+      else
+        Paint(p, 1.0f);
+    }
+    if (same && key.isEmpty() && cache->Key.isEmpty() && cache->Source == picture) {
+      picture = cache->Result;
+    } else {
+      QImage source = CachePictures && key.isEmpty() ? picture.copy() : QImage();
+      TnBmpEffects::Apply(picture, QRect(m.left(), m.top(), itemW, itemH), AEffects, s);
+      ++FEffectRuns;
+      if (CachePictures) {
+        if (!FEffectCache) FEffectCache = std::make_unique<TEffectCache>();
+        *FEffectCache =
+            TEffectCache{std::move(source), picture, AEffects, s, QSizeF(FWidth, FHeight), std::move(key), view};
+      }
     }
   }
 
   APainter.save();
   APainter.setOpacity(AOpacity);
-  const QRectF target(-(m.left() + fracX) / scale, -(m.top() + fracY) / scale, picture.width() / scale,
-                      picture.height() / scale);
+  const QRectF target(-(m.left() + fracX - shiftX) / scale, -(m.top() + fracY - shiftY) / scale,
+                      picture.width() / scale, picture.height() / scale);
   APainter.drawImage(target, picture);
   APainter.restore();
 }

@@ -172,10 +172,14 @@ public:
   void Repaint();
 
   // --- painting ---
-  // Keeps the last effect picture and reuses it while what the effects work
-  // on is unchanged (a view that repaints while items move); output leaves
-  // it off, since every image differs.
-  bool CacheEffects = false;
+  // Keeps painted pictures (the last effect result; text, codes and photos
+  // scaled to the device) and reuses them while what they show is
+  // unchanged. For a view that repaints while items move: painting on a
+  // widget or pixmap, pictures sit on whole device pixels, so moving an item
+  // by any amount reuses them; painting into an image (output, saved
+  // images) stays exact and reuses only effect results made from the same
+  // pixels. Output leaves it off, since every image differs.
+  bool CachePictures = false;
   // How often the effects ran on this control's picture.
   int EffectRuns() const { return FEffectRuns; }
 
@@ -194,6 +198,11 @@ protected:
   }
   // Called before anything paints, with the device pixels per local unit.
   virtual void PrepareForPaint(float /*AAbsoluteScale*/) {}
+  // Everything the control's own picture depends on besides its size, the
+  // device and the opacity, as text. A control without children that gives
+  // one is painted once and its picture kept while CachePictures is on;
+  // empty (the default): painted every time.
+  virtual QString PictureKey() const { return {}; }
   // The opacity the control appears with, before the parent's.
   virtual float ShownOpacity() const { return FOpacity; }
   // Whether the parent's opacity multiplies this control's.
@@ -209,12 +218,29 @@ private:
   void MoveChild(TnObject *AChild, bool AToFront);
   void PaintSelfAndChildren(QPainter &APainter, float AOpacity);
   void PaintWithEffects(QPainter &APainter, float AOpacity, const TEffectSettings &AEffects);
+  // Paints from the kept picture, making it first where it is missing or
+  // outdated; false where the control or the painter does not allow it.
+  bool PaintKeptPicture(QPainter &APainter, float AOpacity);
+
+  struct TKeptPicture {
+    QImage Layer;
+    QString Key;
+    QTransform Linear; // local -> device, without the translation
+    QSizeF Size;
+    float Opacity = 1;
+    int Hints = 0;
+    QPointF Offset; // where local (0, 0) lies inside Layer
+  };
+  std::unique_ptr<TKeptPicture> FKeptPicture;
 
   struct TEffectCache {
-    QImage Source; // the subtree's picture the effects ran on
+    QImage Source; // the subtree's picture the effects ran on (no key)
     QImage Result;
     TEffectSettings Effects;
     float Scale = 0;
+    QSizeF Size;
+    QString Key;          // the control's picture key, if it gives one
+    bool Snapped = false; // made for a view, on whole pixels
   };
   std::unique_ptr<TEffectCache> FEffectCache;
   int FEffectRuns = 0;

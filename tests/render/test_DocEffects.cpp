@@ -105,7 +105,7 @@ TEST(DocEffects, AViewKeepsAnEffectPictureWhileOnlyThePositionChanges) {
   for (const bool cache : {true, false}) {
     SCOPED_TRACE(cache);
     TRenderDoc r(400, 400);
-    r.Viewer.CacheEffects = cache;
+    r.Viewer.CachePictures = cache;
     PDocNode n = r.Add(TDocItemKind::Rectangle, {50, 50, 150, 150}, kBlack);
     n->Data()->MiscSettings.SetValueBool(QStringLiteral("ShadowEnabled"), true);
     n->Data()->MiscSettings.SetValueFloat(QStringLiteral("ShadowDistance"), 20);
