@@ -16,6 +16,8 @@
 #include "Obj.DocTree.h"
 #include "ToolObj.nClipboard.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,32 +29,13 @@
 #include <cstdio>
 #include <vector>
 
+using namespace benchsupport;
+
 namespace {
-
-qint64 ProcStatusKb(const char *AKey) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray key(AKey);
-  for (const QByteArray &line : f.readAll().split('\n'))
-    if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-  return -1;
-}
-
-void WritePhoto(const QString &APath, int AW, int AH, quint32 ASeed) {
-  QImageWriter w(APath, "jpg");
-  w.setQuality(90);
-  if (!w.write(TDemoJob::MakePhoto(AW, AH, ASeed, QStringLiteral("Photo"))))
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(APath));
-}
 
 void Send(QWidget *AViewport, QEvent::Type AType, QPoint APos, Qt::MouseButton AButton, Qt::MouseButtons AHeld) {
   QMouseEvent e(AType, QPointF(APos), AViewport->mapToGlobal(QPointF(APos)), AButton, AHeld, Qt::NoModifier);
   QApplication::sendEvent(AViewport, &e);
-}
-
-double Percentile(std::vector<double> AValues, double AP) {
-  std::sort(AValues.begin(), AValues.end());
-  return AValues[size_t(AP * double(AValues.size() - 1) + 0.5)];
 }
 
 } // namespace

@@ -23,6 +23,8 @@
 #include "Obj.MatJob.h"
 #include "ToolObj.nScreens.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -34,12 +36,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+using namespace benchsupport;
 
-double Median(std::vector<double> AValues) {
-  std::sort(AValues.begin(), AValues.end());
-  return AValues[AValues.size() / 2];
-}
+namespace {
 
 // Times of the paints of one widget.
 class TPaintClock final : public QObject {

@@ -16,6 +16,8 @@
 #include "Obj.DocTree.h"
 #include "ToolObj.nClipboard.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -26,19 +28,9 @@
 #include <cstdio>
 #include <vector>
 
+using namespace benchsupport;
+
 namespace {
-
-void WritePhoto(const QString &APath, int AW, int AH, quint32 ASeed) {
-  QImageWriter w(APath, "jpg");
-  w.setQuality(90);
-  if (!w.write(TDemoJob::MakePhoto(AW, AH, ASeed, QStringLiteral("Photo"))))
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(APath));
-}
-
-double Percentile(std::vector<double> AValues, double AP) {
-  std::sort(AValues.begin(), AValues.end());
-  return AValues[size_t(AP * double(AValues.size() - 1) + 0.5)];
-}
 
 int ItemCount(const TDocTree &ADoc) {
   int n = 0;

@@ -13,6 +13,8 @@
 #include "Obj.DocTree.h"
 #include "Obj.DocViewer.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -44,16 +46,6 @@ QImage MakePhoto(int AWidth, int AHeight, quint32 ASeed) {
     }
   }
   return image;
-}
-
-// Resident and peak memory of this process in kB.
-qint64 ProcStatus(const char *AKey) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray key(AKey);
-  for (const QByteArray &line : f.readAll().split('\n'))
-    if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-  return -1;
 }
 
 struct TScene {
@@ -149,12 +141,12 @@ void BM_Memory500Snapshots(benchmark::State &state) {
   for (auto _ : state) {
     s.NextOutput(); // warm: both photos seen once
     s.NextOutput();
-    const qint64 before = ProcStatus("VmRSS:");
+    const qint64 before = benchsupport::ProcStatusKb("VmRSS:");
     for (int i = 0; i < 500; ++i) s.NextOutput();
-    const qint64 after = ProcStatus("VmRSS:");
+    const qint64 after = benchsupport::ProcStatusKb("VmRSS:");
     state.counters["rss_before_MB"] = double(before) / 1024;
     state.counters["rss_after_MB"] = double(after) / 1024;
-    state.counters["peak_MB"] = double(ProcStatus("VmHWM:")) / 1024;
+    state.counters["peak_MB"] = double(benchsupport::ProcStatusKb("VmHWM:")) / 1024;
   }
 }
 BENCHMARK(BM_Memory500Snapshots)->Unit(benchmark::kSecond)->Iterations(1);

@@ -18,6 +18,8 @@
 #include "Obj.DocClientFNCTreeView.h"
 #include "ToolObj.nClipboard.h"
 
+#include "BenchSupport.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -26,12 +28,9 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+using namespace benchsupport;
 
-double Median(std::vector<double> AValues) {
-  std::sort(AValues.begin(), AValues.end());
-  return AValues[AValues.size() / 2];
-}
+namespace {
 
 void MakeTemplate(const QString &AFileName, int AItems) {
   TDocTree doc;

@@ -175,6 +175,11 @@ QString TFormTemplate::HelpMarkup() {
 void TFormTemplate::Prepare(TMatJob &AMatJob) {
   FMatJob = &AMatJob;
   FillGrid();
+  // The first template is shown at once rather than an empty page.
+  if (SelectedRow() < 0 && FGrid->rowCount() > 0) {
+    const QSignalBlocker block(FGrid);
+    FGrid->selectRow(0);
+  }
   SelectionChanged();
   FPreview->BestFit();
   FFilling = false;

@@ -124,8 +124,11 @@ TEST(PageView, DraggingTheFrameMovesTheSelectedItemsWithOneUndoStep) {
   // The frame follows the items.
   EXPECT_EQ(f.Edit.DocViewer().Selection().BoundsRect(), f.Doc.CalcSelectionRect());
   f.Edit.Undo();
-  for (TDocItem *item : f.Items())
-    if (item->Kind == TDocItemKind::Rectangle) EXPECT_FLOAT_EQ(item->PosX, 400);
+  for (TDocItem *item : f.Items()) {
+    if (item->Kind == TDocItemKind::Rectangle) {
+      EXPECT_FLOAT_EQ(item->PosX, 400);
+    }
+  }
 }
 
 TEST(PageView, PressOnAnUnselectedItemSelectsItAndDragsIt) {

@@ -87,6 +87,20 @@ TEST_F(FormTemplate, AddingCopiesIntoTheJobAndRefusesADoubleName) {
   EXPECT_EQ(screen.SelectedRow(), 1);
 }
 
+TEST_F(FormTemplate, OpensWithTheFirstTemplateShown) {
+  WriteJob(QStringLiteral("Job1"));
+  TFormMain &form = MakeForm();
+  TnScreens::RegisterAll(form);
+  form.LoadJob(QStringLiteral("Job1"));
+  form.MatJob().AddTemplateFile(MakeTemplate(JobFolder(), QStringLiteral("A.ZLayout"), QStringLiteral(".png")));
+  form.MatJob().AddTemplateFile(MakeTemplate(JobFolder(), QStringLiteral("B.ZLayout"), QString()));
+  form.NextForm(TNextForm::Template);
+  auto &screen = static_cast<TFormTemplate &>(*form.Screen(TNextForm::Template));
+  EXPECT_EQ(screen.SelectedRow(), 0);
+  EXPECT_TRUE(Control<QWidget>(screen.LayoutForm(), "PanelSettings")->isVisibleTo(screen.LayoutForm()));
+  EXPECT_EQ(Control<QComboBox>(screen.LayoutForm(), "ComboBoxOutputFormat")->currentText(), QStringLiteral(".png"));
+}
+
 TEST_F(FormTemplate, SettingsWriteIntoTheEntryAndFillingDoesNotWriteBack) {
   TFormTemplate &screen = Open();
   TMatJob &job = Form->MatJob();
