@@ -36,7 +36,26 @@ FIELD = ("text", "password text", "entry")
 
 def fail(msg):
     print("FAIL:", msg, file=sys.stderr)
+    try:  # what the user would have seen, for the one who reads the failure
+        with open(os.path.join(OUT, "accessible-tree.txt"), "w") as f:
+            for acc, depth in walk_depth(app()):
+                if has(acc, pyatspi.STATE_SHOWING):
+                    f.write("  " * depth + f"{acc.getRoleName()}: {acc.name!r}\n")
+    except Exception:
+        pass
     sys.exit(1)
+
+
+def walk_depth(acc, depth=0):
+    if acc is None or depth > 40:
+        return
+    yield acc, depth
+    for i in range(acc.childCount):
+        try:
+            child = acc.getChildAtIndex(i)
+        except Exception:
+            continue
+        yield from walk_depth(child, depth + 1)
 
 
 def wait_for(what, probe, timeout=60):
@@ -52,16 +71,9 @@ def wait_for(what, probe, timeout=60):
     fail("timed out waiting for " + what)
 
 
-def walk(acc, depth=0):
-    if acc is None or depth > 40:
-        return
-    yield acc
-    for i in range(acc.childCount):
-        try:
-            child = acc.getChildAtIndex(i)
-        except Exception:
-            continue
-        yield from walk(child, depth + 1)
+def walk(acc):
+    for a, _ in walk_depth(acc):
+        yield a
 
 
 def app():
@@ -267,7 +279,11 @@ try:
 
     # --- the export screen: grouping by team, then the run
     press("GotPhoto Export", timeout=60)
-    combo = wait_for("the album grouping", lambda: find("Album names", "combo box", enabled=True))
+    # On Linux a combo box reads out its current entry as its name (empty
+    # here: the job's last album choice names no grouping), so it is found as
+    # the screen's one combo box.
+    combo = wait_for("the album grouping", lambda: next(
+        a for a in walk(app()) if a.getRoleName() == "combo box" and has(a, pyatspi.STATE_SHOWING)))
     click(combo)
     click(wait_for("the Teams entry", lambda: find("Teams", None, app())))
     wait_for("the team grouping", lambda: find("A folder/album for each team is created"))
