@@ -11,6 +11,7 @@
 #include "ToolClass.nFile.h"
 #include "ToolObj.nLang.h"
 #include "ToolObj.nOpt.h"
+#include "ToolObj.nTaskbarProgress.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -346,6 +347,8 @@ void TFormExportGp::UpdateGUI() {
 void TFormExportGp::SetState(TState AState) {
   if (AState == FState) return;
   FState = AState;
+  // The result message comes after the run: the task bar is clear by then.
+  if (AState == TState::Idle) FTaskbar.reset();
   // Closing and the menu follow the state; this also redraws the menu.
   FFormMain.SetAllowClose(AState == TState::Idle);
   UpdateGUI();
@@ -360,6 +363,7 @@ QString TFormExportGp::StartQuestion(const QString &ADefault) const {
 
 void TFormExportGp::Start() {
   if (!FMatJob || FState != TState::Idle) return;
+  FTaskbar = std::make_unique<TnTaskbarProgress>();
   try {
     if (FPlatformMode)
       RunPlatform();
@@ -372,12 +376,14 @@ void TFormExportGp::Start() {
     ResetAfterRun();
     ShowError(QString::fromUtf8(e.what()));
   }
+  FTaskbar.reset();
   SetState(TState::Idle);
 }
 
 void TFormExportGp::ResetAfterRun() {
   FTimerBlink->stop();
   FEngine = nullptr;
+  FTaskbar.reset();
   FLayoutPreview->hide();
   FButtonStopPrepare->setEnabled(false);
   FButtonStopUpload->setEnabled(false);
@@ -457,6 +463,9 @@ void TFormExportGp::EngineProgress(const TExportProgress &AProgress, bool AForce
   if (!AForce && FEventsClock.isValid() && FEventsClock.elapsed() < kEventsEveryMs) return;
   FEventsClock.start();
   FProgressPrepare->setValue(std::min(AProgress.Done, FProgressPrepare->maximum()));
+  // The platform run's upload is the second half of the task-bar progress.
+  if (FTaskbar && AProgress.Total > 0)
+    FTaskbar->SetProgress(double(AProgress.Done) / AProgress.Total * (FPlatformMode ? 0.5 : 1.0));
   if (AProgress.Done < AProgress.Total)
     SetStatus(FLabelProgressPrepare, QStringLiteral("Preparing %1 of %2").arg(AProgress.Done + 1).arg(AProgress.Total));
   FLabelSpeedPrepare->setText(SpeedText(AProgress.Done, AProgress.Total, FRunClock.elapsed()));
@@ -583,8 +592,10 @@ bool TFormExportGp::UploadStep() {
   QElapsedTimer clock;
   clock.start();
   const int total = int(api.UploadList.size());
+  if (FTaskbar) FTaskbar->SetProgress(0.5, true);
   api.OnProgress = [this, &api, &clock, total](TGPApi &, double AValue) {
     FProgressUpload->setValue(int(AValue));
+    if (FTaskbar) FTaskbar->SetProgress(0.5 + AValue / 200.0);
     FLabelSpeedUpload->setText(SpeedText(api.NumPhotosUpLoaded(), total - api.NumSkipped(), clock.elapsed()));
     QCoreApplication::processEvents();
   };

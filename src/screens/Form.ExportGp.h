@@ -22,6 +22,7 @@ class QTimer;
 class QToolButton;
 class TExportEngine;
 class TFormGpApi;
+class TnTaskbarProgress;
 struct TExportProgress;
 
 class TFormExportGp final : public TnScreen {
@@ -122,6 +123,7 @@ private:
   QWidget *FLayoutPreview = nullptr;
   QLabel *FPreviewImage = nullptr;
   QTimer *FTimerBlink = nullptr;
+  std::unique_ptr<TnTaskbarProgress> FTaskbar; // while a run goes
   QElapsedTimer FRunClock;
   QElapsedTimer FEventsClock;
   QElapsedTimer FPreviewClock;

@@ -128,6 +128,7 @@ void TFormImportGp::ShowProgress(double AValue) {
     FProgressBar->setValue(percent);
     FProgressBar->setAccessibleDescription(QStringLiteral("%1 %").arg(percent));
   }
+  if (FTaskbar) FTaskbar->SetProgress(percent / 100.0);
   QCoreApplication::processEvents();
 }
 
@@ -181,9 +182,12 @@ void TFormImportGp::StartImport() {
     ~TIdle() {
       Screen.Api().OnProgress = nullptr;
       Screen.Api().OnMessage = nullptr;
+      Screen.FTaskbar.reset();
       Screen.SetProcessing(false);
     }
   } idle{*this};
+  FTaskbar = std::make_unique<TnTaskbarProgress>();
+  FTaskbar->SetProgress(0);
 
   if (FMatJob->CsvList.Count() > 1 && !dlg.MsgNoYes(kAskReimport).Show()) return;
 
@@ -211,6 +215,7 @@ void TFormImportGp::StartImport() {
   api.OnMessage = nullptr;
   // The album choice and the new CSV belong to the job from now on.
   FFormMain.SaveJob(false);
+  FTaskbar.reset();
   if (!message.isEmpty()) dlg.MsgOK(message).Show();
 }
 

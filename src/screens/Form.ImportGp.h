@@ -5,6 +5,7 @@
 // running pending events while it waits, so "Stop import..." is served.
 
 #include "Form.Main.h"
+#include "ToolObj.nTaskbarProgress.h"
 
 #include <QString>
 #include <QStringList>
@@ -80,4 +81,5 @@ private:
   QProgressBar *FProgressBar = nullptr;
   QLabel *FLabelProgress = nullptr;
   std::unique_ptr<TFormGpApi> FGpApi;
+  std::unique_ptr<TnTaskbarProgress> FTaskbar; // while an import runs
 };

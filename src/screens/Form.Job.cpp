@@ -58,6 +58,7 @@ TFormJob::TFormJob(TFormMain &AFormMain, QWidget *AParent) : FFormMain(AFormMain
   left->addWidget(new QLabel(QStringLiteral("Job list"), form));
   FGridJobs = new QTableWidget(0, 1, form);
   FGridJobs->setObjectName(QStringLiteral("GridJobs"));
+  FGridJobs->setAccessibleName(QStringLiteral("Job list"));
   FGridJobs->setHorizontalHeaderLabels({QStringLiteral("Filename")});
   FGridJobs->horizontalHeader()->setStretchLastSection(true);
   FGridJobs->verticalHeader()->hide();

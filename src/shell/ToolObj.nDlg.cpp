@@ -441,7 +441,15 @@ QAbstractButton *TnDlg::ButtonByText(const QString &AText) const {
   return nullptr;
 }
 
-void TnDlg::SetInput(QWidget *AInput, int AStretch) { FInputLayout->addWidget(AInput, AStretch); }
+void TnDlg::SetInput(QWidget *AInput, int AStretch) {
+  // The question names the input for assistive technology ("Enter User
+  // Name"); a dialog without text lends its caption.
+  if (AInput == FEdit || AInput == FMemo || AInput == FList) {
+    QString name = FText.isEmpty() ? FCaption : FText;
+    AInput->setAccessibleName(name.replace(u'\n', u' ').simplified());
+  }
+  FInputLayout->addWidget(AInput, AStretch);
+}
 
 TnDlg &TnDlg::InputEdit(const QString &AValueStr) {
   FEdit = new QLineEdit(AValueStr, FInputArea); // owned by the content
@@ -540,6 +548,7 @@ TnDlg &TnDlg::ShowSearchBox(const QString &ATextPrompt) {
   if (!FList) return *this;
   FSearchBox = new QLineEdit(FInputArea); // owned by the content
   FSearchBox->setPlaceholderText(ATextPrompt);
+  FSearchBox->setAccessibleName(ATextPrompt.isEmpty() ? QStringLiteral("Search") : ATextPrompt);
   FSearchBox->setClearButtonEnabled(true);
   QObject::connect(FSearchBox, &QLineEdit::textChanged, FSearchBox,
                    [this](const QString &AText) { SelectFirstMatch(AText); });

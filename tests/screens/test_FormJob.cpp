@@ -60,6 +60,8 @@ TEST_F(FormJob, ListsFoldersAndLoadsTheChosenJob) {
   TFormJob &screen = Open();
   EXPECT_EQ(GridNames(screen), (QStringList{"A-job", "b-job", "empty"}));
   EXPECT_EQ(screen.SelectedRow(), -1);
+  // Assistive technology reaches the list by the name of its caption.
+  EXPECT_EQ(Grid(screen)->accessibleName(), QStringLiteral("Job list"));
   EXPECT_TRUE(
       screen.JobInfoHtml().endsWith(QStringLiteral("Please select a job.</B></FONT><FONT size=\"14\">&nbsp;<BR>")));
 

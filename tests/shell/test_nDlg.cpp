@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct TDlgFixture {
@@ -150,6 +152,34 @@ TEST(nDlg, PasswordAndMemoInputs) {
 
   f.Dlg.MsgOK(QStringLiteral("Log|")).InputMemo(QStringLiteral("fixed")).ReadOnlyText();
   EXPECT_TRUE(f.Dlg.Memo()->isReadOnly());
+}
+
+// Screen readers and the desktop tests find the inputs by the question asked.
+TEST(nDlg, InputsAreNamedByTheirQuestion) {
+  TDlgFixture f;
+  struct TCase {
+    const char *Title;
+    std::function<QWidget *(TnDlg &)> Input;
+    const char *Name;
+  };
+  const TCase cases[] = {
+      {"Login|Enter User Name", [](TnDlg &d) { return d.InputEdit(QString()).Edit(); }, "Enter User Name"},
+      {"Login|Enter Password", [](TnDlg &d) { return d.InputPassword(QString()).Edit(); }, "Enter Password"},
+      {"Log|Saved to<BR>the file", [](TnDlg &d) { return d.InputMemo(QString()).Memo(); }, "Saved to the file"},
+      {"Notes|", [](TnDlg &d) { return d.InputMemo(QString()).Memo(); }, "Notes"},
+      {"GotPhoto|Select Job", [](TnDlg &d) { return d.InputList(QStringLiteral("a,b")).List(); }, "Select Job"},
+      {"Albums|Check albums",
+       [](TnDlg &d) { return d.InputList(QStringLiteral("a,b")).ShowSearchBox(QStringLiteral("Search...")).SearchBox(); },
+       "Search..."},
+  };
+  for (const TCase &c : cases) {
+    f.Dlg.MsgCancelOK(QString::fromUtf8(c.Title));
+    EXPECT_EQ(c.Input(f.Dlg)->accessibleName(), QString::fromUtf8(c.Name)) << c.Title;
+  }
+  // The next dialog names its own input, not with the last question.
+  f.Dlg.MsgCancelOK(QStringLiteral("Login|Enter Password")).InputList(QStringLiteral("x")).ShowSearchBox();
+  EXPECT_EQ(f.Dlg.List()->accessibleName(), QStringLiteral("Enter Password"));
+  EXPECT_EQ(f.Dlg.SearchBox()->accessibleName(), QStringLiteral("Search"));
 }
 
 TEST(nDlg, ListSearchSelectsFirstMatchIgnoringCase) {

@@ -1,0 +1,21 @@
+# The platform screens end to end: the desktop program on a virtual X display
+# against the fake platform server, driven through the accessibility bus and
+# real keyboard and pointer events.
+if(TARGET zelbo_fake_platform_server)
+  add_test(NAME screens_platform_e2e
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/screens/e2e/screens_e2e.sh $<TARGET_FILE:zelbo>
+                   $<TARGET_FILE:zelbo-cli> $<TARGET_FILE:zelbo_fake_platform_server>
+                   ${CMAKE_CURRENT_BINARY_DIR}/screens-e2e)
+  set_tests_properties(screens_platform_e2e PROPERTIES
+    TIMEOUT 300
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+endif()
+
+# The task-bar progress heard on a session bus of its own.
+if(TARGET tests_screens)
+  add_test(NAME screens_taskbar_dbus
+           COMMAND dbus-run-session -- $<TARGET_FILE:tests_screens> --gtest_filter=TaskbarProgress.*)
+  set_tests_properties(screens_taskbar_dbus PROPERTIES
+    TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+endif()
