@@ -11,7 +11,7 @@ bash scripts/ensure-packages.sh "${ZELBO_BUILD_PACKAGES[@]}" clang libclang-rt-1
 target=${1:?usage: scripts/fuzz.sh TARGET [SECONDS]}
 seconds=${2:-120}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELBO_FUZZ=ON >/dev/null
-cmake --build build-fuzz --target "$target"
+cmake --build build-fuzz -j2 --target "$target"
 
 corpus=build-fuzz/corpus/$target
 mkdir -p "$corpus" build-fuzz/artifacts
@@ -21,5 +21,5 @@ export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:malloc_limit_mb=2
 # Leaks inside the font and system libraries Qt loads are not ours.
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 export QT_QPA_PLATFORM=offscreen
-exec "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+exec "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
   -artifact_prefix=build-fuzz/artifacts/ "$corpus" "${seeds[@]}"
