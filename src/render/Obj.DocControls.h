@@ -98,12 +98,17 @@ public:
   // Missing and undecodable pictures are counted in the viewer.
   void UpdateFileName(TDocViewer &AViewer, TDocItem &AItem);
 
+  // How much of AItem a page of APage's size can show, in page pixels (the
+  // bound of its picture's decode); empty without a page size.
+  static QSizeF ShownOnPage(const TDocItem &AItem, const TDocItem *APage);
+
 protected:
   void Paint(QPainter &APainter, float AOpacity) override;
   void PrepareForPaint(float AAbsoluteScale) override;
   float ShownOpacity() const override;
 
 private:
+  const TDocItem *PageItem() const;
   // The file under FileName exists but did not decode.
   bool FUndecodable = false;
 };
