@@ -11,5 +11,5 @@ ZELBO_BUILD_PACKAGES=(
 ZELBO_TEST_PACKAGES=(
   ca-certificates libzxing-dev libimage-exiftool-perl
   poppler-utils xvfb xauth curl
-  at-spi2-core dbus-daemon dbus-bin python3-pyatspi xdotool
+  at-spi2-core dbus-daemon dbus-bin python3-pyatspi xdotool python3-dbus python3-gi
 )

@@ -146,9 +146,11 @@ int RunExport(const QStringList &AArgs) {
   const TArgs args(AArgs,
                    {QStringLiteral("--overwrite"), QStringLiteral("--no-skip-missing"), QStringLiteral("--no-pdf"),
                     QStringLiteral("--quiet")},
-                   {QStringLiteral("--threads"), QStringLiteral("--quality")});
+                   {QStringLiteral("--threads"), QStringLiteral("--quality"), QStringLiteral("--memory-budget")});
   const QString dir = args.Positional(1, 1).first();
   const int threads = args.IntValue(QStringLiteral("--threads"), 0, 1, 256);
+  const int budgetMb = args.IntValue(QStringLiteral("--memory-budget"),
+                                     int(TExportOptions::kDefaultMemoryBudget >> 20), 16, 1 << 20);
   const int quality = args.IntValue(QStringLiteral("--quality"), DefaultJpgQuality(), 0, 100);
   const bool quiet = args.Has(QStringLiteral("--quiet"));
 
@@ -166,10 +168,16 @@ int RunExport(const QStringList &AArgs) {
   engine.Options.MakePdf = !args.Has(QStringLiteral("--no-pdf"));
   engine.Options.Quality = quality;
   engine.Options.Threads = threads;
+  engine.Options.MemoryBudget = qint64(budgetMb) << 20;
   const bool complete = RunExportEngine(engine, quiet);
 
   const TExportProgress &p = engine.Progress();
   QString text = engine.ResultText() + u'\n';
+  if (engine.WorkerCount() < engine.ThreadCount())
+    text += QStringLiteral("%1 of %2 workers used: their pages would not fit the memory budget of %3 MB.\n")
+                .arg(engine.WorkerCount())
+                .arg(engine.ThreadCount())
+                .arg(budgetMb);
   text += QStringLiteral("%1 image(s) made, %2 existing image(s) kept, %3 skipped for missing photos; images in \"%4\"\n")
               .arg(p.Made)
               .arg(p.Existing)

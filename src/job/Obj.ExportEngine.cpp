@@ -1,14 +1,19 @@
 #include "Obj.ExportEngine.h"
 
+#include "Obj.DocControls.h"
 #include "Obj.DocRenderer.h"
+#include "Obj.DocViewer.h"
 #include "Obj.MatJob.h"
 #include "Obj.OutputImage.h"
+#include "Obj.nErrors.h"
 #include "ToolClass.nFile.h"
 
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -18,6 +23,9 @@
 #include <thread>
 
 namespace {
+
+// QImageReader's allocation limit as the image control sets it.
+constexpr qint64 kMaxDecodeBytes = 1LL << 30;
 
 struct TTask {
   int Index = 0;
@@ -183,12 +191,13 @@ bool TExportEngine::Run() {
   TRun run(MessageSinkOrStdErr(MessageSink));
   if (!Options.PlatformMode && Options.MakePdf) run.Pdf = std::make_unique<TPdfOutput>(FJob.PdfFilename());
   run.Grouping = FJob.GetOutputAlbumType();
-  const int threads = ThreadCount();
-  run.MaxInFlight = 2 * threads;
-
   // Every template is read before any image is made, so a damaged one ends
   // the run before it has made blank images (or handed them to the upload).
-  CheckTemplates();
+  const qint64 workerBytes = CheckTemplates();
+  int threads = ThreadCount();
+  if (workerBytes > 0) threads = int(std::clamp<qint64>(Options.MemoryBudget / workerBytes, 1, threads));
+  FWorkers = threads;
+  run.MaxInFlight = 2 * threads;
 
   bool walkComplete = false;
   try {
@@ -202,17 +211,60 @@ bool TExportEngine::Run() {
   return Finish(run, walkComplete);
 }
 
-void TExportEngine::CheckTemplates() {
+qint64 TExportEngine::CheckTemplates() {
   TnRecordingMessageSink quiet;
   TDocRenderer probe(&quiet);
   QSet<QString> seen;
+  qint64 most = 0;
+  const bool pdfPages = !Options.PlatformMode && Options.MakePdf;
   const TFilteredList &templates = FJob.Lists.TmpList;
   for (int i = 0; i < templates.Count(); ++i) {
     const QString file = templates[i].NameValues.GetValue(QStringLiteral("Filename"));
     if (seen.contains(file)) continue;
     seen.insert(file);
     probe.LoadTemplate(file);
+    const qint64 bytes = WorkerBytes(probe.Doc(), pdfPages);
+    if (bytes > Options.MemoryBudget) {
+      const PDocNode page = probe.Doc().Page();
+      throw EInOutError(QStringLiteral("Cannot export the template \"%1\": an image of its page (%2 × %3 pixels) with "
+                                       "its pictures needs about %4 MB, more than the export's memory budget of %5 MB.")
+                            .arg(file)
+                            .arg(page ? double(page->Data()->SizeX) : 0.0, 0, 'f', 0)
+                            .arg(page ? double(page->Data()->SizeY) : 0.0, 0, 'f', 0)
+                            .arg(bytes >> 20)
+                            .arg(Options.MemoryBudget >> 20));
+    }
+    most = std::max(most, bytes);
   }
+  return most;
+}
+
+qint64 TExportEngine::WorkerBytes(const TDocTree &ADoc, bool APdfPages) {
+  const PDocNode pageNode = ADoc.Page();
+  if (!pageNode) return 0;
+  const TDocItem *page = pageNode->Data();
+  // The bitmap is the page's size, made smaller as the viewer makes it.
+  double w = std::max(0.0, double(page->SizeX)), h = std::max(0.0, double(page->SizeY));
+  if (!std::isfinite(w) || !std::isfinite(h)) return 0;
+  if (w > TDocViewer::kMaxBitmapSize || h > TDocViewer::kMaxBitmapSize) {
+    const double f = TDocViewer::kMaxBitmapSize / std::max(w, h);
+    w *= f;
+    h *= f;
+  }
+  const double pagePixels = std::round(w) * std::round(h);
+  // The bitmap, the 32-bit copy and the file bytes its encoding makes.
+  double bytes = pagePixels * (4 + 4 + 1);
+  // Encoded pages waiting for the PDF, two per worker; photos at quality 95
+  // and deflated pages stay well within two bytes a pixel.
+  if (APdfPages) bytes += 2 * pagePixels * 2;
+  for (auto *node = ADoc.DITree().First(); node; node = node->Next()) {
+    const TDocItem &item = *node->Data();
+    if (item.Kind != TDocItemKind::Image) continue;
+    const qint64 bound = TnCustomImage::DecodePixelBound(TDocImage::ShownOnPage(item, page), 1);
+    // A picture without a bound decodes up to the reader's own limit.
+    bytes += bound > 0 ? 4.0 * double(bound) : double(kMaxDecodeBytes);
+  }
+  return qint64(std::min(bytes, 1e18));
 }
 
 bool TExportEngine::Walk(TRun &ARun) {

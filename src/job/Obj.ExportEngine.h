@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+class TDocTree;
 class TMatJob;
 
 struct TExportOptions {
@@ -26,6 +27,12 @@ struct TExportOptions {
   int Quality = 80;
   // 0: one per core.
   int Threads = 0;
+  // Bytes the images of a run may hold at once (pages, their pictures and
+  // their encoding): large pages get fewer workers, and a page that one
+  // worker cannot make within it ends the run.
+  qint64 MemoryBudget = kDefaultMemoryBudget;
+  // With the program's own memory, about 2 GiB.
+  static constexpr qint64 kDefaultMemoryBudget = 1792LL << 20;
 };
 
 // A made image for the upload, in walk order.
@@ -79,6 +86,12 @@ public:
   // image %d.", with "%d existing images skipped" appended when any were.
   QString ResultText() const;
   int ThreadCount() const;
+  // The workers of the last run: ThreadCount, or fewer for large pages.
+  int WorkerCount() const { return FWorkers; }
+  // The most bytes one worker holds for pages of ADoc: the page, the copy
+  // its encoding makes, its pictures decoded within their bound and, with
+  // APdfPages, the finished pages waiting for the PDF.
+  static qint64 WorkerBytes(const TDocTree &ADoc, bool APdfPages);
 
 private:
   struct TImpl;
@@ -86,8 +99,10 @@ private:
   struct TPending;
 
   void BeginRun();
-  // Raises the error of the first template that cannot be read.
-  void CheckTemplates();
+  // Raises the error of the first template that cannot be read, or that
+  // one worker cannot make within the memory budget; returns the most bytes
+  // a worker needs for any of them.
+  qint64 CheckTemplates();
   // Walks the combinations, handing each to the workers; true when the walk
   // reached its end.
   bool Walk(TRun &ARun);
@@ -112,4 +127,5 @@ private:
   TExportProgress FProgress;
   std::vector<TExportedImage> FUploadList;
   QString FPdfWritten;
+  int FWorkers = 0;
 };

@@ -49,6 +49,17 @@ void TGPJsonList::Clear() {
   Jsonstring.clear();
 }
 
+bool TGPJsonList::LoadAnswer(const QByteArray &ABody, bool &AIsArray) {
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(ABody, &err);
+  AIsArray = false;
+  if (err.error != QJsonParseError::NoError || doc.isNull()) return false;
+  Jsonstring = QString::fromUtf8(ABody);
+  AIsArray = doc.isArray();
+  if (AIsArray) FItems = doc.array();
+  return true;
+}
+
 QJsonValue TGPJsonList::Item(int AIndex) const {
   if (AIndex < 0 || AIndex >= Count())
     throw EListError(QStringLiteral("List index out of bounds (%1); the list has %2 entries").arg(AIndex).arg(Count()));
@@ -303,9 +314,8 @@ bool TGPApi::GetToken() {
       CheckStatus(r);
       body = r.Body;
     }
-    const QJsonValue token = QJsonDocument::fromJson(body).object().value(QStringLiteral("access_token"));
-    if (!token.isString() || token.toString().isEmpty()) return false;
-    FToken = token.toString();
+    FToken = TokenFromAnswer(body);
+    if (FToken.isEmpty()) return false;
     // Only the first characters: the log may end up in a file.
     LogMsg(QStringLiteral("Token received: %1").arg(MaskSecret(FToken)), true, 9);
     return true;
@@ -330,12 +340,10 @@ bool TGPApi::GetJobs() {
   try {
     const QByteArray body =
         Simulate ? SampleJobsAnswer() : GetApiBody(QStringLiteral("/v4/jobs?limit=%1").arg(FMaxJobsLoaded));
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
-    if (err.error == QJsonParseError::NoError && !doc.isNull()) {
-      Jobs.Jsonstring = QString::fromUtf8(body);
-      if (doc.isArray()) {
-        QJsonArray items = doc.array();
+    bool isArray = false;
+    if (Jobs.LoadAnswer(body, isArray)) {
+      if (isArray) {
+        QJsonArray items = Jobs.Items();
         if (Jobs.Sorted) {
           try {
             SortJsonArray(items, QStringLiteral("created"));
@@ -370,13 +378,10 @@ bool TGPApi::GetGalleries(bool Aforce) {
     const QByteArray body =
         Simulate ? SampleGalleriesAnswer()
                  : GetApiBody(QStringLiteral("/v4/jobs/%1/galleries?limit=%2").arg(FCurrentJobID).arg(FMaxGalleriesLoaded));
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
-    if (err.error == QJsonParseError::NoError && !doc.isNull()) {
-      galleries.Jsonstring = QString::fromUtf8(body);
-      if (doc.isArray()) {
+    bool isArray = false;
+    if (galleries.LoadAnswer(body, isArray)) {
+      if (isArray) {
         result = true;
-        galleries.SetItems(doc.array());
         galleries.JobId = FCurrentJobID;
         if (!Aforce) LogMsg(QStringLiteral("%1 Albums loaded.").arg(galleries.Count()), true, 9);
       }
@@ -391,6 +396,16 @@ bool TGPApi::GetGalleries(bool Aforce) {
 void TGPApi::Stop() {
   fStop.store(true);
   LogMsg(QStringLiteral("Stop signalled."), true, 9);
+}
+
+QString TGPApi::TokenFromAnswer(const QByteArray &ABody) {
+  const QJsonValue token = QJsonDocument::fromJson(ABody).object().value(QStringLiteral("access_token"));
+  return token.isString() ? token.toString() : QString();
+}
+
+bool TGPApi::ResourceIdFromAnswer(const QByteArray &ABody, qint64 &AId) {
+  const QJsonValue id = QJsonDocument::fromJson(ABody).object().value(QStringLiteral("resource_id"));
+  return !id.isUndefined() && TGPJsonList::TryJsonInt(id, AId);
 }
 
 void TGPApi::SortJsonArray(QJsonArray &AArray, const QString &AField) {

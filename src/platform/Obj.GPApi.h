@@ -46,6 +46,9 @@ public:
   void SetItems(const QJsonArray &AItems) { FItems = AItems; }
   void Append(const QJsonValue &AItem) { FItems.append(AItem); }
   void Clear();
+  // Takes a list answer of the platform: false when it is not JSON. A JSON
+  // answer is kept as Jsonstring; its items are taken when it is an array.
+  bool LoadAnswer(const QByteArray &ABody, bool &AIsArray);
 
   // Raise EListError for an index outside the list, EConvertError for a
   // missing field or one that is not of the asked kind.
@@ -182,6 +185,10 @@ public:
   static QString MaskSecret(const QString &ASecret);
 
   // --- shared helpers ---
+  // The access token of a login answer; empty when there is none.
+  static QString TokenFromAnswer(const QByteArray &ABody);
+  // The id of a newly made album; false when the answer holds none.
+  static bool ResourceIdFromAnswer(const QByteArray &ABody, qint64 &AId);
   static void SortJsonArray(QJsonArray &AArray, const QString &AField);
   static QString MapCsvHeader(const QString &AHeader);
   // The target file of a downloaded photo; raises EArgumentError for a

@@ -244,6 +244,33 @@ void TGPApi::DropExcludedRows() {
            false, 9);
 }
 
+// ---------------------------------------------------------------- photo records
+
+std::optional<TGPPhotoRecord> ReadGPPhotoRecord(const QByteArray &ABody, const QString &AFolder,
+                                                const QString &APhotoId, bool ASaveAsPhotoID, int ARow,
+                                                const std::function<void(const QString &AFileName)> &AOnNoCrc) {
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(ABody, &err);
+  if (err.error != QJsonParseError::NoError || doc.isNull()) return std::nullopt;
+  const QJsonValue record = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+
+  TGPPhotoRecord out;
+  const QJsonValue nameValue = TGPJsonList::ValueAtPath(record, QStringLiteral("file_name"));
+  if (!nameValue.isString())
+    throw EConvertError(QStringLiteral("The photo record of \"%1\" has no \"file_name\"").arg(APhotoId));
+  out.FileName = TGPApi::PhotoTargetFileName(AFolder, nameValue.toString(), APhotoId, ASaveAsPhotoID, ARow);
+
+  const QString crcText = TGPJsonList::ValueAtPath(record, QStringLiteral("file_crc")).toString().trimmed();
+  out.Expected = crcText.isEmpty() ? 0 : crcText.toUInt(&out.CrcOk, 16);
+  if (!out.CrcOk && AOnNoCrc) AOnNoCrc(out.FileName);
+
+  const QJsonValue urlValue = TGPJsonList::ValueAtPath(record, QStringLiteral("url.original"));
+  if (!urlValue.isString())
+    throw EConvertError(QStringLiteral("The photo record of \"%1\" has no \"url.original\"").arg(APhotoId));
+  out.Url = urlValue.toString();
+  return out;
+}
+
 // ---------------------------------------------------------------- photos
 
 namespace {
@@ -279,12 +306,7 @@ struct TDownTaskSink {
   std::atomic<int> *Skipped = nullptr;
 };
 
-struct TPhotoRecord {
-  QString FileName; // the target in the import folder
-  quint32 Expected = 0;
-  bool CrcOk = false;
-  QString Url;
-};
+using TPhotoRecord = TGPPhotoRecord;
 
 // The photo's record; nullopt when the platform gave none (the photo stays
 // uncounted for a later pass).
@@ -306,30 +328,11 @@ std::optional<QByteArray> FetchPhotoRecord(const TDownTaskParams &p, const TDown
   return r.Body;
 }
 
-// Raises for a record without a file name or address; nullopt when it is not JSON.
 std::optional<TPhotoRecord> ParsePhotoRecord(const QByteArray &ABody, const TDownTaskParams &p,
                                              const TDownTaskSink &ASink) {
-  QJsonParseError err{};
-  const QJsonDocument doc = QJsonDocument::fromJson(ABody, &err);
-  if (err.error != QJsonParseError::NoError || doc.isNull()) return std::nullopt;
-  const QJsonValue record = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
-
-  TPhotoRecord out;
-  const QJsonValue nameValue = TGPJsonList::ValueAtPath(record, QStringLiteral("file_name"));
-  if (!nameValue.isString())
-    throw EConvertError(QStringLiteral("The photo record of \"%1\" has no \"file_name\"").arg(p.PhotoId));
-  out.FileName = TGPApi::PhotoTargetFileName(p.Folder, nameValue.toString(), p.PhotoId, p.SaveAsPhotoID, p.Row);
-
-  const QString crcText = TGPJsonList::ValueAtPath(record, QStringLiteral("file_crc")).toString().trimmed();
-  out.Expected = crcText.isEmpty() ? 0 : crcText.toUInt(&out.CrcOk, 16);
-  if (!out.CrcOk)
-    ASink.Log(QStringLiteral("CRC empty: %1 - %2 ").arg(p.Row).arg(TnPath::ExtractFileName(out.FileName)), QString());
-
-  const QJsonValue urlValue = TGPJsonList::ValueAtPath(record, QStringLiteral("url.original"));
-  if (!urlValue.isString())
-    throw EConvertError(QStringLiteral("The photo record of \"%1\" has no \"url.original\"").arg(p.PhotoId));
-  out.Url = urlValue.toString();
-  return out;
+  return ReadGPPhotoRecord(ABody, p.Folder, p.PhotoId, p.SaveAsPhotoID, p.Row, [&](const QString &AFileName) {
+    ASink.Log(QStringLiteral("CRC empty: %1 - %2 ").arg(p.Row).arg(TnPath::ExtractFileName(AFileName)), QString());
+  });
 }
 
 struct TExistingFile {

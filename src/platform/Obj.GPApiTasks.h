@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Obj.GPApi.h"
@@ -79,6 +80,25 @@ private:
   std::vector<std::unique_ptr<TTask>> FTasks;
   std::atomic<int> FEnded{0};
 };
+
+// A photo's record as the platform describes it.
+struct TGPPhotoRecord {
+  QString FileName; // the target in the import folder
+  quint32 Expected = 0;
+  bool CrcOk = false;
+  QString Url;
+};
+
+// Nullopt when ABody is not JSON; raises EConvertError for a record without a
+// file name or address, EArgumentError for a name that would leave AFolder.
+// AOnNoCrc hears of a record without a usable checksum.
+std::optional<TGPPhotoRecord> ReadGPPhotoRecord(const QByteArray &ABody, const QString &AFolder,
+                                                const QString &APhotoId, bool ASaveAsPhotoID, int ARow,
+                                                const std::function<void(const QString &AFileName)> &AOnNoCrc);
+
+// Whether the platform accepted an uploaded file; raises EConvertError for an
+// answer that is not JSON.
+bool GPUploadAccepted(const QByteArray &AAnswer, const QString &AFileName);
 
 // One attempt of the metadata request; a late answer of an abandoned
 // attempt finds itself replaced and changes nothing.

@@ -56,9 +56,8 @@ bool TGPApi::SecureGallery(const QString &AGalleryName, bool Aforce) {
         CheckStatus(r, 201);
         body = r.Body;
       }
-      const QJsonValue id = QJsonDocument::fromJson(body).object().value(QStringLiteral("resource_id"));
       qint64 newId = 0;
-      if (!id.isUndefined() && TGPJsonList::TryJsonInt(id, newId)) {
+      if (ResourceIdFromAnswer(body, newId)) {
         FCurrentGalleryId = newId;
         if (!Aforce)
           LogMsg(QStringLiteral("Using newly created Album \"%1\" (ID = %2).").arg(name).arg(newId), true, 9);
@@ -149,20 +148,10 @@ QByteArray SendUpload(const TUpTaskParams &p) {
   return r.Body;
 }
 
-// Whether the platform accepted the file; raises for an answer that is not JSON.
-bool UploadAccepted(const QByteArray &AAnswer, const QString &AFileName) {
-  QJsonParseError err{};
-  const QJsonDocument doc = QJsonDocument::fromJson(AAnswer, &err);
-  if (err.error != QJsonParseError::NoError)
-    throw EConvertError(QStringLiteral("The upload answer for \"%1\" is not JSON: %2")
-                            .arg(AFileName, QString::fromUtf8(AAnswer.left(200))));
-  return doc.isObject() && doc.object().contains(QStringLiteral("resource_id"));
-}
-
 void RunUpTask(const TUpTaskParams &p, const std::shared_ptr<TGPShared> &AShared, std::atomic<int> &AUploaded,
                std::atomic<int> &AErrors) {
   try {
-    if (UploadAccepted(SendUpload(p), p.FileName)) AUploaded.fetch_add(1);
+    if (GPUploadAccepted(SendUpload(p), p.FileName)) AUploaded.fetch_add(1);
   } catch (const std::exception &e) {
     AErrors.fetch_add(1);
     const QString text = GPErrorClassName(e) + QStringLiteral(": ") + GPErrorMessage(e);
@@ -313,4 +302,13 @@ bool TGPApi::WaitForUploads(TGPTaskSet &ATasks, int AToUpload, const QElapsedTim
     }
     RaiseProgress((n + fSkipped.load()) * 100.0 / listLength);
   }
+}
+
+bool GPUploadAccepted(const QByteArray &AAnswer, const QString &AFileName) {
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(AAnswer, &err);
+  if (err.error != QJsonParseError::NoError)
+    throw EConvertError(QStringLiteral("The upload answer for \"%1\" is not JSON: %2")
+                            .arg(AFileName, QString::fromUtf8(AAnswer.left(200))));
+  return doc.isObject() && doc.object().contains(QStringLiteral("resource_id"));
 }

@@ -12,9 +12,6 @@
 
 namespace {
 
-// A secret service that does not answer within this time counts as absent.
-constexpr int kStoreTimeOutMs = 5000;
-
 // What a job answered. Shared with the job's answer handler, which may run
 // after the caller has given up waiting (an unlock prompt left open).
 struct TJobAnswer {
@@ -26,7 +23,7 @@ struct TJobAnswer {
 // Runs AJob (made with new; it deletes itself once it has answered) until it
 // answers or the time is up. The caller never frees what the backend still
 // writes into.
-std::shared_ptr<const TJobAnswer> RunJob(QKeychain::Job *AJob) {
+std::shared_ptr<const TJobAnswer> RunJob(QKeychain::Job *AJob, int ATimeOutMs) {
   auto answer = std::make_shared<TJobAnswer>();
   QEventLoop loop;
   QPointer<QEventLoop> waiting(&loop);
@@ -36,7 +33,7 @@ std::shared_ptr<const TJobAnswer> RunJob(QKeychain::Job *AJob) {
     if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(AFinished)) answer->Text = read->textData();
     if (waiting) waiting->quit();
   });
-  QTimer::singleShot(kStoreTimeOutMs, &loop, &QEventLoop::quit);
+  QTimer::singleShot(ATimeOutMs, &loop, &QEventLoop::quit);
   AJob->setAutoDelete(true);
   AJob->start();
   if (!answer->Finished) loop.exec();
@@ -86,7 +83,7 @@ QString TGPCredentialStore::TakeFromJobData(TnStringList &AJobData) {
 bool TGPCredentialStore::SystemRead(const QString &AUser, QString &APassword) {
   auto *job = new QKeychain::ReadPasswordJob(ServiceName);
   job->setKey(AUser);
-  const auto answer = RunJob(job);
+  const auto answer = RunJob(job, TimeOutMs);
   if (NoBackend(*answer)) FSystem = false;
   if (Succeeded(*answer)) APassword = answer->Text;
   return Succeeded(*answer);
@@ -96,7 +93,7 @@ bool TGPCredentialStore::SystemWrite(const QString &AUser, const QString &APassw
   auto *job = new QKeychain::WritePasswordJob(ServiceName);
   job->setKey(AUser);
   job->setTextData(APassword);
-  const auto answer = RunJob(job);
+  const auto answer = RunJob(job, TimeOutMs);
   if (NoBackend(*answer)) FSystem = false;
   return Succeeded(*answer);
 }
@@ -104,7 +101,7 @@ bool TGPCredentialStore::SystemWrite(const QString &AUser, const QString &APassw
 bool TGPCredentialStore::SystemDelete(const QString &AUser) {
   auto *job = new QKeychain::DeletePasswordJob(ServiceName);
   job->setKey(AUser);
-  const auto answer = RunJob(job);
+  const auto answer = RunJob(job, TimeOutMs);
   if (NoBackend(*answer)) FSystem = false;
   return Succeeded(*answer);
 }

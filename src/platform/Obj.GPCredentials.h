@@ -18,6 +18,10 @@ public:
   QString Password(const QString &AUser);
   void SetPassword(const QString &AUser, const QString &APassword);
   void Remove(const QString &AUser);
+  // How long a call waits for the secret service before it counts as absent
+  // (an unlock prompt may stay open longer; its late answer is dropped).
+  int TimeOutMs = 5000;
+
   // True while the system store is in use (it may drop out on its first failure).
   bool UsesSystemStore() const { return FSystem; }
 

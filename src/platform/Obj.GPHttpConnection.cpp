@@ -501,9 +501,11 @@ TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadLe
 // The body runs to the end of the connection.
 TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadToClose(QByteArray &AContent) {
   FKeepAlive = false;
-  while (More())
+  // Checked before each read too: the body may have come with the head.
+  do {
     if (FBuf.size() - FPos > FMaxTotal)
       return Failed(QStringLiteral("The answer is larger than %1 bytes").arg(FMaxTotal));
+  } while (More());
   if (!FEndText.isEmpty() || !FClosed || s.state() == QAbstractSocket::ConnectedState) return Lost();
   AContent = FBuf.mid(FPos);
   FPos = FBuf.size();

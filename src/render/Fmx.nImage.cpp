@@ -116,8 +116,16 @@ bool TnCustomImage::CalcPlacement(TRectF &ASrc, TRectF &ADst) const {
   const int angle = AutoRotateAngle();
   const QSize turned = angle != 0 ? FFullSize.transposed() : FFullSize;
   TRectF crop;
-  if (ImgCropMode == TImgCropMode::Image && FDecodeFactor == 1 && !FBitmap.isNull())
+  if (ImgCropMode == TImgCropMode::Image && !FBitmap.isNull()) {
     crop = ContentRect(FBitmap, angle);
+    // Found in the decoded pixels, placed in the full picture's.
+    if (FDecodeFactor != 1 && !crop.IsEmpty()) {
+      const QSize decoded = angle != 0 ? FBitmap.size().transposed() : FBitmap.size();
+      const float fx = float(turned.width()) / float(decoded.width());
+      const float fy = float(turned.height()) / float(decoded.height());
+      crop = TRectF{crop.Left * fx, crop.Top * fy, crop.Right * fx, crop.Bottom * fy};
+    }
+  }
   ASrc = TRectF{};
   ADst = TRectF{};
   TnBmpFmx::CalcPaintRects(turned, crop, TRectF{0, 0, Width(), Height()}, BmpPaintMode, BmpAlignH, BmpAlignV,
@@ -125,8 +133,24 @@ bool TnCustomImage::CalcPlacement(TRectF &ASrc, TRectF &ADst) const {
   return !ASrc.IsEmpty() && !ADst.IsEmpty();
 }
 
+qint64 TnCustomImage::DecodePixelBound(QSizeF AShown, double AScale) {
+  if (!AShown.isValid() || AShown.isEmpty() || !(AScale > 0)) return 0;
+  const double shown = AShown.width() * AScale * AShown.height() * AScale;
+  if (!std::isfinite(shown) || shown > 1e15) return 0;
+  return std::max<qint64>(kSmallPicturePixels, qint64(std::ceil(4 * shown)));
+}
+
 double TnCustomImage::NeededFactor(double AScale) const {
-  if (!AllowReducedDecode || FFullSize.isEmpty() || ImgCropMode == TImgCropMode::Image) return 1;
+  if (!AllowReducedDecode || FFullSize.isEmpty()) return 1;
+  double factor = UnboundedFactor(AScale);
+  const qint64 bound = DecodePixelBound(ShownSize, AScale);
+  const double full = double(FFullSize.width()) * FFullSize.height();
+  while (bound > 0 && full * factor * factor > double(bound) && factor / 2 >= kMinDecodeFactor) factor /= 2;
+  return factor;
+}
+
+double TnCustomImage::UnboundedFactor(double AScale) const {
+  if (ImgCropMode == TImgCropMode::Image) return 1;
   if (qint64(FFullSize.width()) * FFullSize.height() <= kSmallPicturePixels) return 1;
   const int angle = AutoRotateAngle();
   const QSize turned = angle != 0 ? FFullSize.transposed() : FFullSize;

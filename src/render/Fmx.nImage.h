@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 enum class TImgCropMode { None, Image, Area };
@@ -44,6 +45,9 @@ public:
   float DecodeScale = 1;
   // Shown by the missing-picture placeholder.
   QString LabelText;
+  // How much of the control the page can show, in local units; empty: all.
+  // Decoding more pixels than this shows is waste.
+  QSizeF ShownSize;
 
   // --- the picture ---
   // Decode a picture from a file or from bytes (kept, shared, to decode
@@ -67,6 +71,10 @@ public:
 
   // Decoding pictures of this size or less never costs a reduced decode.
   static constexpr int kSmallPicturePixels = 1 << 20;
+  // The most pixels worth decoding of a picture shown over AShown local
+  // units at AScale device pixels per unit (0: no bound). Four times the
+  // shown pixels leave the power-of-two decode steps their room.
+  static qint64 DecodePixelBound(QSizeF AShown, double AScale);
 
   // The opaque content of a picture turned by AAngle (-90, 0, 90): the
   // rectangle found by sampling every fourth row and column for alpha
@@ -82,6 +90,7 @@ private:
   // The decode factor that shows the picture at AScale device pixels per
   // local unit without enlarging the decoded pixels.
   double NeededFactor(double AScale) const;
+  double UnboundedFactor(double AScale) const;
   static float WithHeadroom(float AScale);
   bool Decode(double AFactor);
   void DrawPicture(QPainter &APainter, float AOpacity);

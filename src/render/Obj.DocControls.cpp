@@ -151,7 +151,21 @@ float TDocCode::ShownOpacity() const { return DocItem ? ItemOpacity(*DocItem) : 
 
 // ---------------------------------------------------------------- images
 
+QSizeF TDocImage::ShownOnPage(const TDocItem &AItem, const TDocItem *APage) {
+  if (!APage || !(APage->SizeX > 0) || !(APage->SizeY > 0)) return {};
+  double w = APage->SizeX, h = APage->SizeY;
+  // A turned item may lie across the page in either direction.
+  if (std::fmod(double(AItem.RotationAngle), 180.0) != 0) w = h = std::max(w, h);
+  return {std::min(std::fabs(double(AItem.SizeX)), w), std::min(std::fabs(double(AItem.SizeY)), h)};
+}
+
+const TDocItem *TDocImage::PageItem() const {
+  const PDocNode page = DocTree ? DocTree->Page() : nullptr;
+  return page ? page->Data() : nullptr;
+}
+
 void TDocImage::UpdateFileName(TDocViewer &AViewer, TDocItem &AItem) {
+  ShownSize = ShownOnPage(AItem, PageItem());
   const QString resolved =
       AViewer.ReplacePlaceholders() && DocTree ? DocTree->ReplacePlaceHolders(AItem.Filename) : AItem.Filename;
   const bool fixed = resolved == AItem.Filename;
@@ -213,7 +227,10 @@ QString TDocImage::PictureKey() const {
 }
 
 void TDocImage::PrepareForPaint(float AAbsoluteScale) {
-  if (DocItem) PrepareDocControlForPaint(*this, *DocItem);
+  if (DocItem) {
+    PrepareDocControlForPaint(*this, *DocItem);
+    ShownSize = ShownOnPage(*DocItem, PageItem()); // the item may have grown since it was decoded
+  }
   TnCustomImage::PrepareForPaint(AAbsoluteScale);
 }
 

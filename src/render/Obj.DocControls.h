@@ -100,6 +100,10 @@ public:
   // Missing and undecodable pictures are counted in the viewer.
   void UpdateFileName(TDocViewer &AViewer, TDocItem &AItem);
 
+  // How much of AItem a page of APage's size can show, in page pixels (the
+  // bound of its picture's decode); empty without a page size.
+  static QSizeF ShownOnPage(const TDocItem &AItem, const TDocItem *APage);
+
 protected:
   void Paint(QPainter &APainter, float AOpacity) override;
   void PrepareForPaint(float AAbsoluteScale) override;
@@ -107,6 +111,7 @@ protected:
   QString PictureKey() const override;
 
 private:
+  const TDocItem *PageItem() const;
   // The file under FileName exists but did not decode.
   bool FUndecodable = false;
 };

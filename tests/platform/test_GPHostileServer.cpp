@@ -116,6 +116,24 @@ TEST_P(GPHostileServer, UploadCountsAnError) {
   EXPECT_LT(Fake.HostileBytesSent(), kLimit + kServerSlack);
 }
 
+// A body that runs to the close and arrives with the head in one piece was
+// once taken whole, whatever the bound.
+class GPHostileBound : public PlatformTest {};
+
+TEST_F(GPHostileBound, BodyToTheCloseBeyondTheBoundIsAnError) {
+  Fake.AddHostile({QStringLiteral("/upload"), K::LargeToClose});
+  const QString file = Dir.filePath(QStringLiteral("card.jpg"));
+  testsupport::WriteFileBytes(file, PhotoBytes(1));
+  TGPHttpRequest req = UploadRequest(Fake, file);
+  req.TimeOutMs = req.DeadlineMs = 10000;
+  req.MaxAnswerBytes = 1000;
+  TGPHttpConnection connection;
+  const TGPHttpResult r = connection.Execute(req);
+  EXPECT_TRUE(r.TransportError);
+  EXPECT_TRUE(r.ErrorText.contains(QLatin1String("larger than 1000 bytes"))) << r.ErrorText.toStdString();
+  EXPECT_TRUE(r.Body.isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Answers, GPHostileServer, ::testing::ValuesIn(kCases),
                          [](const auto &AInfo) { return std::string(AInfo.param.Name); });
 

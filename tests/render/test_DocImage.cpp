@@ -337,3 +337,50 @@ TEST(DocImage, LargePhotoLoadsAndDecodesAtTheScaleItIsShown) {
   r.Viewer.ControlViewer().PaintTo(p);
   EXPECT_EQ(control.DecodeFactor(), 1.0 / 8);
 }
+
+TEST(DocImage, LargePictureDecodesNoFinerThanTheItemShowsOnThePage) {
+  // A green square on transparent margins: cropping to content and the
+  // look of the page can both be checked after a reduced decode.
+  QTemporaryDir dir;
+  QImage cutout(4096, 4096, QImage::Format_ARGB32);
+  cutout.fill(Qt::transparent);
+  {
+    QPainter p(&cutout);
+    p.fillRect(QRect(1024, 1024, 2048, 2048), QColor::fromRgba(kGreen));
+  }
+  const QString file = SavePicture(dir, QStringLiteral("cutout.png"), cutout);
+  cutout = QImage();
+
+  struct TCase {
+    const char *What;
+    QSizeF Page;
+    TRectF Item;
+    TDocImageCropMode Crop;
+    QPoint Inside; // a page pixel the green square covers
+  };
+  const TCase cases[] = {
+      // Cropping once needed the full picture: 16 megapixels for 200 × 200.
+      {"cropped to content in a small item", {200, 200}, {0, 0, 200, 200}, TDocImageCropMode::Image, {5, 5}},
+      // An item far larger than the page shows no more than the page.
+      {"item beyond the page", {200, 200}, {-9900, -9900, 10100, 10100}, TDocImageCropMode::None, {100, 100}},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.What);
+    TRenderDoc r(float(c.Page.width()), float(c.Page.height()));
+    const PDocNode node = r.Add(TDocItemKind::Image, c.Item);
+    TDocItem &item = *node->Data();
+    item.Fill.Kind = TDocBrushKind::None;
+    item.ImageSettings.PaintMode = TDocImagePaintMode::Stretch;
+    item.ImageSettings.CropMode = c.Crop;
+    item.Filename = file;
+    r.Update(node);
+    const QImage shot = r.Shot();
+    const auto &control = *dynamic_cast<TDocImage *>(r.ControlOf(node));
+    ASSERT_TRUE(control.HasBitmap());
+    EXPECT_EQ(control.BitmapSize(), QSize(4096, 4096));
+    const qint64 decoded = qint64(control.Bitmap().width()) * control.Bitmap().height();
+    EXPECT_LE(decoded, TnCustomImage::kSmallPicturePixels);
+    EXPECT_LT(control.DecodeFactor(), 1);
+    EXPECT_EQ(Px(shot, c.Inside.x(), c.Inside.y()), kGreen);
+  }
+}

@@ -314,6 +314,10 @@ private:
     case K::ChunkSizeOverflow:
       write(ok + "Transfer-Encoding: chunked\r\n\r\n7\r\n{\"a\":1}\r\n7ffffffffffffffa\r\nxyz\r\n");
       return;
+    case K::LargeToClose:
+      write(ok + "Connection: close\r\n\r\n" + answer + QByteArray(4000 - answer.size(), ' '));
+      sock->disconnectFromHost();
+      return;
     case K::Redirect:
       write("HTTP/1.1 307 Temporary Redirect\r\nLocation: " + AHostile.RedirectTo.toUtf8() +
             "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");

@@ -83,6 +83,7 @@ public:
     LongerThanSent,     // a length beyond the bytes sent, then the connection closes
     ShorterThanSent,    // a length short of the bytes sent
     ChunkSizeOverflow,  // a chunk size near the 64-bit limit
+    LargeToClose,       // a body of 4000 bytes without a length, with the head, then the close
     Redirect,           // 307 to RedirectTo
   };
   struct THostile {
