@@ -23,6 +23,7 @@ struct TPdfPage {
   int Width = 0;
   int Height = 0;
   bool Jpeg = false;  // Colour holds a JPEG file; else deflated RGB rows
+  bool Gray = false;  // the JPEG has one grey channel
   QByteArray Colour;  // deflated rows each start with a PNG "Up" filter byte
   QByteArray Alpha;   // deflated 8-bit alpha rows, same form; empty: opaque
 
@@ -76,6 +77,9 @@ namespace TOutputImage {
 // there too. Raises EInOutError or EArgumentError.
 void SaveBitmapWithMetaData(const QString &AFilename, const QImage &ABitmap, int AQuality, const QString &ABarCode,
                             TPdfPage *APdfPage = nullptr);
+
+// True when the image's JPEG has one grey channel (grey formats and palettes).
+bool JpegIsGray(const QImage &AImage);
 
 // Where the image is made but never shown, the comment of a "group" image is empty.
 QString CommentFor(const QString &AOutputImageType, const QString &ABarCode);
