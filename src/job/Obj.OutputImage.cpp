@@ -191,6 +191,17 @@ QByteArray EncodeJpeg(const QImage &AImage, int AQuality) {
   return TJpegEncoder::ForThisThread().Encode(AImage, AQuality);
 }
 
+// True when the JPEG's frame has one channel.
+bool JpegIsGray(const QByteArray &AJpeg) {
+  const auto byte = [&](qsizetype AAt) { return AAt < AJpeg.size() ? int(uchar(AJpeg[AAt])) : -1; };
+  for (qsizetype at = 2; byte(at) == 0xFF && byte(at + 3) >= 0;) {
+    const int marker = byte(at + 1);
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) return byte(at + 9) == 1;
+    at += 2 + (byte(at + 2) << 8 | byte(at + 3));
+  }
+  return false;
+}
+
 QString PdfErrorText(const PoDoFo::PdfError &AError) {
   const char *name = PoDoFo::PdfError::ErrorName(AError.GetError());
   return QString::fromUtf8(name ? name : "PDF error");
@@ -206,8 +217,8 @@ TPdfPage TPdfPage::Encode(const QImage &ABitmap, bool AJpeg) {
   const QImage opaque = TOutputImage::OpaqueView(ABitmap);
   if (AJpeg && !opaque.hasAlphaChannel()) {
     page.Jpeg = true;
-    page.Gray = TOutputImage::JpegIsGray(opaque);
     page.Colour = EncodeJpeg(opaque, kJpegQuality);
+    page.Gray = JpegIsGray(page.Colour);
     return page;
   }
   const bool alpha = opaque.hasAlphaChannel();
@@ -242,8 +253,8 @@ TPdfPage TPdfPage::FromJpeg(const QImage &ABitmap, const QByteArray &AJpegBytes)
   page.Width = ABitmap.width();
   page.Height = ABitmap.height();
   page.Jpeg = true;
-  page.Gray = TOutputImage::JpegIsGray(ABitmap);
   page.Colour = AJpegBytes;
+  page.Gray = JpegIsGray(AJpegBytes);
   return page;
 }
 
@@ -423,22 +434,6 @@ void SaveBitmapWithMetaData(const QString &AFilename, const QImage &ABitmap, int
     throw EInOutError(QStringLiteral("Cannot encode \"%1\"").arg(AFilename));
   meta.AddUserComment(ABarCode);
   meta.SaveToFile(AFilename);
-}
-
-bool JpegIsGray(const QImage &AImage) {
-  switch (AImage.format()) {
-  case QImage::Format_Grayscale8:
-  case QImage::Format_Grayscale16:
-    return true;
-  case QImage::Format_Mono:
-  case QImage::Format_MonoLSB:
-  case QImage::Format_Indexed8: {
-    const QList<QRgb> colours = AImage.colorTable();
-    return std::all_of(colours.begin(), colours.end(), [](QRgb c) { return qIsGray(c); });
-  }
-  default:
-    return false;
-  }
 }
 
 QString CommentFor(const QString &AOutputImageType, const QString &ABarCode) {

@@ -78,9 +78,6 @@ namespace TOutputImage {
 void SaveBitmapWithMetaData(const QString &AFilename, const QImage &ABitmap, int AQuality, const QString &ABarCode,
                             TPdfPage *APdfPage = nullptr);
 
-// True when the image's JPEG has one grey channel (grey formats and palettes).
-bool JpegIsGray(const QImage &AImage);
-
 // Where the image is made but never shown, the comment of a "group" image is empty.
 QString CommentFor(const QString &AOutputImageType, const QString &ABarCode);
 
