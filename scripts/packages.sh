@@ -5,7 +5,7 @@ ZELBO_BUILD_PACKAGES=(
   qt6-base-dev libgl-dev zlib1g-dev
   fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  qtkeychain-qt6-dev libpodofo-dev
+  qtkeychain-qt6-dev libpodofo-dev libturbojpeg0-dev
 )
 # Only needed by the tests:
 ZELBO_TEST_PACKAGES=(

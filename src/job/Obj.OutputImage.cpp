@@ -11,9 +11,12 @@
 #include <QTemporaryFile>
 
 #include <podofo/podofo.h>
+#include <turbojpeg.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -84,14 +87,119 @@ private:
   QByteArray FOut;
 };
 
-QByteArray EncodeJpeg(const QImage &AOpaque, int AQuality) {
-  QByteArray encoded;
-  QBuffer buffer(&encoded);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(qBound(0, AQuality, 100));
-  if (!writer.write(AOpaque)) throw EInOutError(QStringLiteral("Cannot encode a JPEG: %1").arg(writer.errorString()));
-  return encoded;
+// One TurboJPEG compressor and output buffer per thread, kept for the next
+// image: a fresh buffer of page size costs page faults on every image.
+class TJpegEncoder {
+public:
+  TJpegEncoder() : FHandle(tjInitCompress()) {}
+  ~TJpegEncoder() {
+    if (FBuffer) tjFree(FBuffer);
+    if (FHandle) tjDestroy(FHandle);
+  }
+  TJpegEncoder(const TJpegEncoder &) = delete;
+  TJpegEncoder &operator=(const TJpegEncoder &) = delete;
+
+  static TJpegEncoder &ForThisThread() {
+    thread_local TJpegEncoder encoder;
+    return encoder;
+  }
+
+  QByteArray Encode(const QImage &AImage, int AQuality) {
+    if (!FHandle) throw EInOutError(QStringLiteral("Cannot start the JPEG encoder"));
+    if (AImage.isNull()) throw EInOutError(QStringLiteral("Cannot encode an empty image"));
+    int format = -1;
+    // The pixels go in as they lie in memory; alpha is not read.
+    switch (AImage.format()) {
+    case QImage::Format_Grayscale8:
+      format = TJPF_GRAY;
+      break;
+    case QImage::Format_RGB888:
+      format = TJPF_RGB;
+      break;
+    case QImage::Format_BGR888:
+      format = TJPF_BGR;
+      break;
+    case QImage::Format_RGBX8888:
+      format = TJPF_RGBX;
+      break;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+      format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
+      break;
+    default:
+      // Pages never come in other formats; Qt's writer knows how it reads them.
+      return QtEncode(AImage, AQuality);
+    }
+    const bool gray = format == TJPF_GRAY;
+    const int sampling = gray ? TJSAMP_GRAY : TJSAMP_420;
+    const unsigned long needed = tjBufSize(AImage.width(), AImage.height(), sampling);
+    if (needed == static_cast<unsigned long>(-1) || needed > static_cast<unsigned long>(INT_MAX))
+      throw EInOutError(QStringLiteral("Cannot encode an image this large as JPEG"));
+    if (needed > FCapacity) {
+      if (FBuffer) tjFree(FBuffer);
+      FCapacity = 0;
+      FBuffer = tjAlloc(int(needed));
+      if (!FBuffer) throw EInOutError(QStringLiteral("Out of memory for a JPEG"));
+      FCapacity = needed;
+    }
+    unsigned char *out = FBuffer;
+    unsigned long size = FCapacity;
+    // Baseline 4:2:0 with the accurate DCT, as libjpeg's defaults give it.
+    if (tjCompress2(FHandle, AImage.constBits(), AImage.width(), int(AImage.bytesPerLine()), AImage.height(), format, &out,
+                    &size, sampling, qBound(0, AQuality, 100), TJFLAG_NOREALLOC | TJFLAG_ACCURATEDCT) != 0)
+      throw EInOutError(QString::fromLocal8Bit(tjGetErrorStr2(FHandle)));
+    QByteArray encoded(reinterpret_cast<const char *>(out), qsizetype(size));
+    SetDensity(encoded, AImage);
+    return encoded;
+  }
+
+private:
+  static QByteArray QtEncode(const QImage &AImage, int AQuality) {
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(qBound(0, AQuality, 100));
+    if (!writer.write(AImage)) throw EInOutError(writer.errorString());
+    return encoded;
+  }
+
+  // The resolution in the JFIF header, in dots per inch, when the image has one.
+  static void SetDensity(QByteArray &AJpeg, const QImage &AImage) {
+    if (AImage.dotsPerMeterX() <= 0 && AImage.dotsPerMeterY() <= 0) return;
+    // SOI, then APP0 "JFIF\0": version (2 bytes), unit, X and Y density (big endian).
+    if (AJpeg.size() < 20 || uchar(AJpeg[2]) != 0xFF || uchar(AJpeg[3]) != 0xE0 ||
+        std::memcmp(AJpeg.constData() + 6, "JFIF", 5) != 0)
+      throw EInOutError(QStringLiteral("The JPEG encoder wrote no JFIF header"));
+    const auto put16 = [&](int AOffset, int AValue) {
+      const quint16 v = quint16(qBound(0, AValue, 65535));
+      AJpeg[AOffset] = char(v >> 8);
+      AJpeg[AOffset + 1] = char(v & 0xFF);
+    };
+    AJpeg[13] = 1;
+    put16(14, qRound(AImage.dotsPerMeterX() * 0.0254));
+    put16(16, qRound(AImage.dotsPerMeterY() * 0.0254));
+  }
+
+  tjhandle FHandle = nullptr;
+  unsigned char *FBuffer = nullptr;
+  unsigned long FCapacity = 0;
+};
+
+QByteArray EncodeJpeg(const QImage &AImage, int AQuality) {
+  return TJpegEncoder::ForThisThread().Encode(AImage, AQuality);
+}
+
+// True when the JPEG's frame has one channel.
+bool JpegIsGray(const QByteArray &AJpeg) {
+  const auto byte = [&](qsizetype AAt) { return AAt < AJpeg.size() ? int(uchar(AJpeg[AAt])) : -1; };
+  for (qsizetype at = 2; byte(at) == 0xFF && byte(at + 3) >= 0;) {
+    const int marker = byte(at + 1);
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) return byte(at + 9) == 1;
+    at += 2 + (byte(at + 2) << 8 | byte(at + 3));
+  }
+  return false;
 }
 
 QString PdfErrorText(const PoDoFo::PdfError &AError) {
@@ -110,6 +218,7 @@ TPdfPage TPdfPage::Encode(const QImage &ABitmap, bool AJpeg) {
   if (AJpeg && !opaque.hasAlphaChannel()) {
     page.Jpeg = true;
     page.Colour = EncodeJpeg(opaque, kJpegQuality);
+    page.Gray = JpegIsGray(page.Colour);
     return page;
   }
   const bool alpha = opaque.hasAlphaChannel();
@@ -145,6 +254,7 @@ TPdfPage TPdfPage::FromJpeg(const QImage &ABitmap, const QByteArray &AJpegBytes)
   page.Height = ABitmap.height();
   page.Jpeg = true;
   page.Colour = AJpegBytes;
+  page.Gray = JpegIsGray(AJpegBytes);
   return page;
 }
 
@@ -152,9 +262,18 @@ TPdfPage TPdfPage::FromJpeg(const QImage &ABitmap, const QByteArray &AJpegBytes)
 // it takes only once it is complete.
 struct TPdfOutput::TDoc {
   explicit TDoc(const QString &AFilename) : File(AFilename + QStringLiteral(".XXXXXX")) {}
+  ~TDoc() {
+    if (SyncFd >= 0) ::close(SyncFd);
+  }
+  // Starts writing the pages out while the export goes on, so the flush
+  // before the rename waits only for the last of them.
+  void StartWriteBack() const {
+    if (SyncFd >= 0) ::sync_file_range(SyncFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
   QTemporaryFile File;
   std::unique_ptr<PoDoFo::PdfOutputDevice> Device;
   std::unique_ptr<PoDoFo::PdfStreamedDocument> Document;
+  int SyncFd = -1;
 };
 
 TPdfOutput::TPdfOutput(const QString &AFilename) : FFilename(AFilename) {}
@@ -176,6 +295,7 @@ void TPdfOutput::AddPage(const TPdfPage &APage) {
       doc->File.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                QFileDevice::ReadOther);
       doc->Device = std::make_unique<PdfOutputDevice>(QFile::encodeName(doc->File.fileName()).constData());
+      doc->SyncFd = ::open(QFile::encodeName(doc->File.fileName()).constData(), O_RDONLY | O_CLOEXEC);
       doc->Document = std::make_unique<PdfStreamedDocument>(doc->Device.get(), ePdfVersion_1_4);
       doc->Document->GetInfo()->SetCreator(PdfString("Zelbo"));
       FDoc = std::move(doc);
@@ -212,7 +332,8 @@ void TPdfOutput::AddPage(const TPdfPage &APage) {
       writeData(*mask, APage.Alpha);
     }
     PdfImage image(&document);
-    image.SetImageColorSpace(ePdfColorSpace_DeviceRGB);
+    // A grey JPEG's one channel read as RGB would be no picture at all.
+    image.SetImageColorSpace(APage.Jpeg && APage.Gray ? ePdfColorSpace_DeviceGray : ePdfColorSpace_DeviceRGB);
     if (APage.Jpeg)
       image.GetObject()->GetDictionary().AddKey(PdfName::KeyFilter, PdfName("DCTDecode"));
     else
@@ -226,6 +347,7 @@ void TPdfOutput::AddPage(const TPdfPage &APage) {
     painter.SetPage(page);
     painter.DrawXObject(0, 0, &image, APage.Width, APage.Height);
     painter.FinishPage();
+    FDoc->StartWriteBack();
   } catch (const PdfError &e) {
     throw EInOutError(QStringLiteral("Cannot write the PDF \"%1\": %2").arg(FFilename, PdfErrorText(e)));
   }

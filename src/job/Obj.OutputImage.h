@@ -23,6 +23,7 @@ struct TPdfPage {
   int Width = 0;
   int Height = 0;
   bool Jpeg = false;  // Colour holds a JPEG file; else deflated RGB rows
+  bool Gray = false;  // the JPEG has one grey channel
   QByteArray Colour;  // deflated rows each start with a PNG "Up" filter byte
   QByteArray Alpha;   // deflated 8-bit alpha rows, same form; empty: opaque
 

@@ -15,9 +15,11 @@
 #include "TestSupport.h"
 #include "ToolClass.nFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -668,6 +670,99 @@ TEST(ExportEngine, ImagesCarryTheirTemplatesResolution) {
   int comments = 0;
   for (const auto &[name, comment] : Comments(f.ExportDir())) comments += comment.isEmpty() ? 0 : 1;
   EXPECT_EQ(comments, 4);
+}
+
+// Rows that give the encoder work: gradients, hard edges and noise.
+QImage Busy(QImage::Format AFormat, int AW, int AH) {
+  QImage image(AW, AH, QImage::Format_RGB32);
+  quint32 noise = 12345;
+  for (int y = 0; y < AH; ++y)
+    for (int x = 0; x < AW; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      const int n = int((noise >> 16) & 0x3F);
+      image.setPixel(x, y, qRgb((7 * x + n) & 0xFF, (x / 5 % 2 ? 230 : 20) + (y & 15), (3 * y + x * y / 4) & 0xFF));
+    }
+  // Palettes built from the picture (greys for a grey palette).
+  if (AFormat == QImage::Format_Indexed8 || AFormat == QImage::Format_Mono)
+    return image.convertToFormat(AFormat, Qt::ThresholdDither);
+  return image.convertToFormat(AFormat);
+}
+
+// The JPEG files and PDF pages are byte for byte what Qt's own writer makes
+// of the same pixels (libjpeg, baseline 4:2:0, accurate DCT), resolution
+// included, for the pixel formats a page can come in and sizes that are no
+// multiple of the 16-pixel blocks.
+TEST(ExportEngine, JpegEncodingMatchesQtsWriterByteForByte) {
+  QImage greyPalette = Busy(QImage::Format_Grayscale8, 21, 13).convertToFormat(QImage::Format_Indexed8);
+  QImage colourPalette = Busy(QImage::Format_Indexed8, 19, 11);
+  ASSERT_TRUE(greyPalette.isGrayscale());
+  ASSERT_FALSE(colourPalette.isGrayscale());
+  struct TCase {
+    const char *Name;
+    QImage Image;
+    int Quality;
+    int DpmX, DpmY;
+  } cases[] = {
+      {"page", Busy(QImage::Format_ARGB32_Premultiplied, 243, 301), 80, 11811, 11811},
+      {"rgb32, other y resolution", Busy(QImage::Format_RGB32, 37, 23), 95, 11811, 5906},
+      {"one pixel, lowest quality", Busy(QImage::Format_RGB32, 1, 1), 0, 3780, 3780},
+      {"large again (buffer reused)", Busy(QImage::Format_RGB32, 400, 17), 100, 5906, 5906},
+      {"rgb888", Busy(QImage::Format_RGB888, 31, 9), 75, 11811, 11811},
+      {"bgr888", Busy(QImage::Format_BGR888, 16, 16), 90, 11811, 11811},
+      {"rgbx8888", Busy(QImage::Format_RGBX8888, 17, 33), 50, 11811, 11811},
+      {"rgb16 (converted)", Busy(QImage::Format_RGB16, 9, 40), 85, 11811, 11811},
+      {"grey", Busy(QImage::Format_Grayscale8, 33, 17), 80, 11811, 11811},
+      {"grey 16-bit", Busy(QImage::Format_Grayscale16, 15, 15), 80, 11811, 11811},
+      {"grey palette", greyPalette, 80, 11811, 11811},
+      {"colour palette", colourPalette, 80, 11811, 11811},
+      {"mono", Busy(QImage::Format_Mono, 29, 3), 80, 11811, 11811},
+  };
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("x.jpg"));
+  for (TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Image.setDotsPerMeterX(c.DpmX);
+    c.Image.setDotsPerMeterY(c.DpmY);
+    const auto qtJpeg = [&](int AQuality) {
+      QByteArray bytes;
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      QImageWriter writer(&buffer, "jpeg");
+      writer.setQuality(AQuality);
+      EXPECT_TRUE(writer.write(c.Image));
+      return bytes;
+    };
+    TPdfPage page;
+    TOutputImage::SaveBitmapWithMetaData(file, c.Image, c.Quality, QString(), &page);
+    const QByteArray expected = qtJpeg(c.Quality);
+    EXPECT_EQ(testsupport::ReadFileBytes(file), expected);
+    // A page above the file's quality is encoded on its own.
+    ASSERT_TRUE(page.Jpeg);
+    EXPECT_EQ(page.Colour, c.Quality >= TPdfPage::kJpegQuality ? expected : qtJpeg(TPdfPage::kJpegQuality));
+    // The PDF's colour space follows the JPEG's channels.
+    EXPECT_EQ(page.Gray, QImage::fromData(page.Colour, "JPG").format() == QImage::Format_Grayscale8);
+  }
+}
+
+// A grey JPEG page is one channel, which the PDF has to call grey.
+TEST(ExportEngine, GreyPdfPagesShowTheirImages) {
+  QTemporaryDir dir;
+  QImage grey = Busy(QImage::Format_Grayscale8, 45, 27);
+  const QString name = dir.filePath(QStringLiteral("g.pdf"));
+  const QString file = dir.filePath(QStringLiteral("g.jpg"));
+  TPdfPage fromFile;
+  TOutputImage::SaveBitmapWithMetaData(file, grey, 100, QStringLiteral("7"), &fromFile);
+  TPdfOutput pdf(name);
+  pdf.AddPage(grey);
+  pdf.AddPage(fromFile);
+  ASSERT_TRUE(pdf.Finish());
+  EXPECT_EQ(PdfPageSizes(name), QStringList({"45 x 27", "45 x 27"}));
+  for (int pageNo : {1, 2}) {
+    SCOPED_TRACE(pageNo);
+    const auto [mean, most] = Difference(PdfPageImage(name, pageNo, QStringLiteral("pdftocairo")), grey);
+    EXPECT_LT(mean, 3.0);
+    EXPECT_LT(most, 40);
+  }
 }
 
 TEST(ExportEngine, OpaqueViewSharesPixelsOnlyWhenEveryPixelIsOpaque) {
