@@ -4,5 +4,5 @@ add_test(NAME designer_e2e
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/designer/e2e/designer_e2e.sh $<TARGET_FILE:zelbo>
                  ${CMAKE_CURRENT_BINARY_DIR}/designer-e2e)
 set_tests_properties(designer_e2e PROPERTIES
-  TIMEOUT 160
+  TIMEOUT 300
   ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")

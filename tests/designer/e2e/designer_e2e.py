@@ -17,7 +17,7 @@ import time
 import pyatspi
 
 ZELBO, OUT = sys.argv[1], sys.argv[2]
-DEADLINE = time.monotonic() + 100
+DEADLINE = time.monotonic() + 240
 
 
 def fail(msg):
@@ -106,8 +106,25 @@ try:
     before = wait_for("a selected rectangle", lambda: selection(view))
 
     # Page pixels on screen: the page is fitted into the view and centred.
-    ext = view.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    # A busy machine lays the window out and fits the page late, so the
+    # geometry is taken once the view's size and zoom agree and hold still.
     page_w, page_h = 2400, 3000
+
+    def fitted():
+        e = view.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        m = re.search(r"Zoom (\d+) %", view.description or "")
+        s = min(e.width / page_w, e.height / page_h)
+        if not m or abs(int(m.group(1)) - s * 100) > 1:
+            return None
+        return (e.x, e.y, e.width, e.height)
+
+    def steady():
+        first = fitted()
+        time.sleep(0.3)
+        return first if first and fitted() == first else None
+
+    geometry = wait_for("the page fitted into a steady view", steady, timeout=60)
+    ext = view.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     scale = min(ext.width / page_w, ext.height / page_h)
     left = ext.x + round((ext.width - page_w * scale) / 2)
     top = ext.y + round((ext.height - page_h * scale) / 2)
@@ -120,6 +137,8 @@ try:
         xdo("mousemove", "--sync", round(x0 + dx * step / 10), round(y0 + dy * step / 10))
     xdo("mouseup", 1)
     after = wait_for("the moved rectangle", lambda: (s := selection(view)) and s[:2] != before[:2] and s)
+    if fitted() != geometry:
+        fail(f"the view changed during the drag: {geometry} became {fitted()}")
     want_x, want_y = before[0] + dx / scale, before[1] + dy / scale
     if abs(after[0] - want_x) > 2 / scale or abs(after[1] - want_y) > 2 / scale:
         fail(f"moved to {after[:2]}, expected about ({want_x:.0f}, {want_y:.0f})")

@@ -11,5 +11,5 @@ rm -rf "$out" && mkdir -p "$out"
 export XDG_RUNTIME_DIR="$out/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY
-timeout -k 10 140 dbus-run-session -- xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
+timeout -k 10 270 dbus-run-session -- xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
   /usr/bin/python3 "$here/designer_e2e.py" "$1" "$out"
