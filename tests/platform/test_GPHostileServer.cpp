@@ -69,7 +69,7 @@ protected:
 // The upload's own connection, where the answer parser is ours.
 TEST_P(GPHostileServer, UploadConnectionEndsWithAnErrorWithinItsBounds) {
   const THostileCase &c = GetParam();
-  Fake.AddHostile({QStringLiteral("/upload"), c.Kind});
+  Fake.AddHostile({QStringLiteral("/upload"), c.Kind, {}});
   TGPHttpConnection connection;
   const TGPHttpResult r = connection.Execute(UploadRequest(Fake, File));
   EXPECT_TRUE(r.TransportError);
@@ -90,7 +90,7 @@ TEST_P(GPHostileServer, UploadConnectionEndsWithAnErrorWithinItsBounds) {
 // The same answers to the API requests, made through the network manager.
 TEST_P(GPHostileServer, ApiRequestFailsWithinItsBounds) {
   const THostileCase &c = GetParam();
-  Fake.AddHostile({QStringLiteral("/v4/jobs?"), c.Kind});
+  Fake.AddHostile({QStringLiteral("/v4/jobs?"), c.Kind, {}});
   EXPECT_EQ(Api.GetJobs(), !c.ApiFails);
   EXPECT_EQ(Api.Jobs.Count(), 0);
   // No bound on what the server sends here: Qt's own HTTP thread goes on
@@ -106,7 +106,7 @@ TEST_P(GPHostileServer, ApiRequestFailsWithinItsBounds) {
 // And to the uploads as the operation runs them: each is an error.
 TEST_P(GPHostileServer, UploadCountsAnError) {
   const THostileCase &c = GetParam();
-  Fake.AddHostile({QStringLiteral("/upload"), c.Kind});
+  Fake.AddHostile({QStringLiteral("/upload"), c.Kind, {}});
   Api.UploadOverwrite = true;
   Api.UploadList.push_back({QStringLiteral("Class 1A"), 0, File, QString()});
   EXPECT_FALSE(Api.TASK_UploadPhotos());
@@ -121,7 +121,7 @@ TEST_P(GPHostileServer, UploadCountsAnError) {
 class GPHostileBound : public PlatformTest {};
 
 TEST_F(GPHostileBound, BodyToTheCloseBeyondTheBoundIsAnError) {
-  Fake.AddHostile({QStringLiteral("/upload"), K::LargeToClose});
+  Fake.AddHostile({QStringLiteral("/upload"), K::LargeToClose, {}});
   const QString file = Dir.filePath(QStringLiteral("card.jpg"));
   testsupport::WriteFileBytes(file, PhotoBytes(1));
   TGPHttpRequest req = UploadRequest(Fake, file);

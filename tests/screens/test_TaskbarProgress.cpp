@@ -98,7 +98,9 @@ protected:
     for (int i = 0; i < AAnswers; ++i) Answers.PushResult(i == 0 ? TnModalResult::Yes : TnModalResult::OK);
     Control<QPushButton>(Screen->LayoutForm(), "ButtonStart")->click();
     EXPECT_EQ(Screen->State(), TFormExportGp::TState::Idle);
-    QTest::qWaitFor([this] { return !Listener.Updates.isEmpty() && !Listener.Updates.last().Visible; }, 30000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return !Listener.Updates.isEmpty() && !Listener.Updates.last().Visible; }, 30000))
+        << "the bar was not hidden";
     return Listener.Updates;
   }
 
@@ -110,7 +112,9 @@ protected:
       EXPECT_GE(AUpdates[i].Progress, 0.0);
       EXPECT_LE(AUpdates[i].Progress, 1.0);
       EXPECT_EQ(AUpdates[i].Visible, i + 1 < AUpdates.size()) << "update " << i;
-      if (i > 0 && i + 1 < AUpdates.size()) EXPECT_GE(AUpdates[i].Progress, AUpdates[i - 1].Progress);
+      if (i > 0 && i + 1 < AUpdates.size()) {
+        EXPECT_GE(AUpdates[i].Progress, AUpdates[i - 1].Progress);
+      }
     }
   }
 
