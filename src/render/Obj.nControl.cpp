@@ -9,6 +9,7 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -27,6 +28,10 @@ constexpr double kMaxKeptPixels = 16.0 * 1024 * 1024;
 bool SameSize(const QSizeF &A, const QSizeF &B) {
   return std::fabs(A.width() - B.width()) <= 1e-3 && std::fabs(A.height() - B.height()) <= 1e-3;
 }
+
+// Bytes of all kept pictures; views paint on the GUI thread, but the count
+// must not tear if another thread ever keeps pictures.
+std::atomic<qint64> GKeptBytes{0};
 
 // Pictures are kept and put on whole pixels only for views (widgets, and
 // pixmaps standing in for them); images are output (export, saved images)
@@ -307,6 +312,19 @@ void TnControl::PaintSelfAndChildren(QPainter &APainter, float AOpacity) {
     if (TnControl *control = c.Object->AsControl()) control->PaintTo(APainter, AOpacity);
 }
 
+qint64 TnControl::KeptPictureBudget = 256LL * 1024 * 1024;
+
+qint64 TnControl::KeptPictureBytes() { return GKeptBytes.load(); }
+
+TnControl::TKeptPicture::TKeptPicture(QImage ALayer, QString AKey, const QTransform &ALinear, QSizeF ASize,
+                                      float AOpacity, int AHints, QPointF AOffset)
+    : Layer(std::move(ALayer)), Key(std::move(AKey)), Linear(ALinear), Size(ASize), Opacity(AOpacity), Hints(AHints),
+      Offset(AOffset) {
+  GKeptBytes += Layer.sizeInBytes();
+}
+
+TnControl::TKeptPicture::~TKeptPicture() { GKeptBytes -= Layer.sizeInBytes(); }
+
 bool TnControl::PaintKeptPicture(QPainter &APainter, float AOpacity) {
   if (APainter.viewTransformEnabled()) return false;
   QString key = PictureKey();
@@ -324,8 +342,15 @@ bool TnControl::PaintKeptPicture(QPainter &APainter, float AOpacity) {
   if (!kept || kept->Key != key || kept->Linear != linear || !SameSize(kept->Size, QSizeF(FWidth, FHeight)) ||
       kept->Opacity != AOpacity || kept->Hints != hints) {
     const QPointF origin(std::floor(device.left()), std::floor(device.top()));
-    QImage layer(int(std::ceil(device.right()) - origin.x()), int(std::ceil(device.bottom()) - origin.y()),
-                 QImage::Format_ARGB32_Premultiplied);
+    const int w = int(std::ceil(device.right()) - origin.x());
+    const int h = int(std::ceil(device.bottom()) - origin.y());
+    // Over the budget (many items at a high zoom): painted every time.
+    const qint64 had = kept ? kept->Layer.sizeInBytes() : 0;
+    if (GKeptBytes.load() - had + qint64(w) * h * 4 > KeptPictureBudget) {
+      FKeptPicture.reset();
+      return false;
+    }
+    QImage layer(w, h, QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull()) return false;
     layer.fill(Qt::transparent);
     {
@@ -334,12 +359,10 @@ bool TnControl::PaintKeptPicture(QPainter &APainter, float AOpacity) {
       p.setTransform(t * QTransform::fromTranslate(-origin.x(), -origin.y()));
       Paint(p, AOpacity);
     }
-    if (!kept) {
-      FKeptPicture = std::make_unique<TKeptPicture>();
-      kept = FKeptPicture.get();
-    }
-    *kept = TKeptPicture{std::move(layer), std::move(key), linear, QSizeF(FWidth, FHeight), AOpacity, hints,
-                         QPointF(t.dx(), t.dy()) - origin};
+    FKeptPicture.reset();
+    FKeptPicture = std::make_unique<TKeptPicture>(std::move(layer), std::move(key), linear, QSizeF(FWidth, FHeight),
+                                                  AOpacity, hints, QPointF(t.dx(), t.dy()) - origin);
+    kept = FKeptPicture.get();
   }
   // On the nearest whole pixel, so the picture is copied, not resampled;
   // the opacity is in its pixels already.

@@ -180,6 +180,10 @@ public:
   // images) stays exact and reuses only effect results made from the same
   // pixels. Output leaves it off, since every image differs.
   bool CachePictures = false;
+  // What all kept pictures of the process may take together (256 MB by
+  // default); beyond it controls are painted every time.
+  static qint64 KeptPictureBudget;
+  static qint64 KeptPictureBytes();
   // How often the effects ran on this control's picture.
   int EffectRuns() const { return FEffectRuns; }
 
@@ -222,7 +226,13 @@ private:
   // outdated; false where the control or the painter does not allow it.
   bool PaintKeptPicture(QPainter &APainter, float AOpacity);
 
+  // Counts its bytes into the process's total while it lives.
   struct TKeptPicture {
+    TKeptPicture(QImage ALayer, QString AKey, const QTransform &ALinear, QSizeF ASize, float AOpacity, int AHints,
+                 QPointF AOffset);
+    ~TKeptPicture();
+    TKeptPicture(const TKeptPicture &) = delete;
+    TKeptPicture &operator=(const TKeptPicture &) = delete;
     QImage Layer;
     QString Key;
     QTransform Linear; // local -> device, without the translation

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 using namespace rendertest;
@@ -187,4 +188,35 @@ TEST(KeptPictures, SnapshotsStayExactAndAViewDiffersOnlyByWholePixelPlacement) {
   const QImage exact = ViewShot(plain, 1);
   EXPECT_LE(MaxChannelDifference(view.copy(60, 130, 30, 30), exact.copy(60, 130, 30, 30)), 4);
   EXPECT_LE(MaxChannelDifference(view.copy(190, 140, 60, 60), exact.copy(190, 140, 60, 60)), 0); // page only
+}
+
+TEST(KeptPictures, BeyondTheBudgetItemsArePaintedEveryTimeAndStillShowRight) {
+  const qint64 budget = TnControl::KeptPictureBudget;
+  struct TRestore {
+    qint64 Value;
+    ~TRestore() { TnControl::KeptPictureBudget = Value; }
+  } restore{budget};
+  TRenderDoc r(200, 200);
+  r.Viewer.CachePictures = true;
+  r.UseRecordingFiller();
+  for (const auto &[top, colour] : {std::pair{10.f, kRed}, std::pair{100.f, kBlue}}) {
+    PDocNode n = r.Add(TDocItemKind::Text, {10, top, 90, top + 40}, colour);
+    n->Data()->Text = QStringLiteral("x");
+    r.Update(n);
+  }
+  // Room for one picture of 84 x 44 pixels (about 15 kB), not for two.
+  TnControl::KeptPictureBudget = TnControl::KeptPictureBytes() + 20000;
+  ViewShot(r, 1);
+  const QImage shot = ViewShot(r, 1);
+  EXPECT_EQ(r.FillCalls.size(), 3u); // one kept, one painted both times
+  EXPECT_EQ(Px(shot, 50, 30), kRed);
+  EXPECT_EQ(Px(shot, 50, 120), kBlue);
+  EXPECT_LE(TnControl::KeptPictureBytes(), TnControl::KeptPictureBudget);
+
+  // With room for both, both are kept.
+  TnControl::KeptPictureBudget = budget;
+  ViewShot(r, 1);
+  const size_t calls = r.FillCalls.size();
+  ViewShot(r, 1);
+  EXPECT_EQ(r.FillCalls.size(), calls);
 }
