@@ -8,6 +8,9 @@ if(TARGET zelbo_fake_platform_server)
                    ${CMAKE_CURRENT_BINARY_DIR}/screens-e2e)
   set_tests_properties(screens_platform_e2e PROPERTIES
     TIMEOUT 300
+    # One program on a virtual display at a time: xvfb-run -a can hand two
+    # runs the same display, and the pointer then lands in the other window.
+    RESOURCE_LOCK virtual_display
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
 endif()
 
