@@ -16,74 +16,11 @@ import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
+from a11y import click, fail, find, setup, wait_for, xdo  # noqa: E402
+
 ZELBO, OUT = sys.argv[1], sys.argv[2]
-DEADLINE = time.monotonic() + 240
-
-
-def fail(msg):
-    print("FAIL:", msg, file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(what, probe, timeout=30):
-    end = min(time.monotonic() + timeout, DEADLINE)
-    while time.monotonic() < end:
-        try:
-            r = probe()
-        except Exception:  # the tree changes under us while windows open
-            r = None
-        if r:
-            return r
-        time.sleep(0.05)
-    fail("timed out waiting for " + what)
-
-
-def walk(acc, depth=0):
-    if acc is None or depth > 40:
-        return
-    yield acc
-    for i in range(acc.childCount):
-        try:
-            child = acc.getChildAtIndex(i)
-        except Exception:
-            continue
-        yield from walk(child, depth + 1)
-
-
-def app():
-    desk = pyatspi.Registry.getDesktop(0)
-    for i in range(desk.childCount):
-        a = desk.getChildAtIndex(i)
-        if a is not None and a.name == "Zelbo":
-            return a
-    return None
-
-
-def showing(acc):
-    return acc.getState().contains(pyatspi.STATE_SHOWING)
-
-
-def find(name, role=None, root=None):
-    root = root or app()
-    for acc in walk(root):
-        if acc.name == name and (role is None or acc.getRoleName() == role) and showing(acc):
-            return acc
-    return None
-
-
-def centre(acc):
-    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return e.x + e.width // 2, e.y + e.height // 2
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True)
-
-
-def click(acc):
-    x, y = centre(acc)
-    xdo("mousemove", "--sync", x, y)
-    xdo("click", 1)
+setup(OUT, 240)
 
 
 def selection(view):

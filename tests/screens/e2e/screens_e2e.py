@@ -25,78 +25,16 @@ import zlib
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
+from a11y import app, click, fail, find, has, setup, wait_for, walk, xdo  # noqa: E402
+
 ZELBO, CLI, SERVER, OUT = sys.argv[1:5]
-DEADLINE = time.monotonic() + 500
+setup(OUT, 500)
 USER, PASSWORD = "photographer", "s3cret-Pass"
 CLIENT_ID, CLIENT_SECRET = "client123", "0123456789abcdef0123456789abcdef"
 APP_URI = "application://zelbo.desktop"
 JOB = "Demo School"
 FIELD = ("text", "password text", "entry")
-
-
-def fail(msg):
-    print("FAIL:", msg, file=sys.stderr)
-    try:  # what the user would have seen, for the one who reads the failure
-        with open(os.path.join(OUT, "accessible-tree.txt"), "w") as f:
-            for acc, depth in walk_depth(app()):
-                if has(acc, pyatspi.STATE_SHOWING):
-                    f.write("  " * depth + f"{acc.getRoleName()}: {acc.name!r}\n")
-    except Exception:
-        pass
-    sys.exit(1)
-
-
-def walk_depth(acc, depth=0):
-    if acc is None or depth > 40:
-        return
-    yield acc, depth
-    for i in range(acc.childCount):
-        try:
-            child = acc.getChildAtIndex(i)
-        except Exception:
-            continue
-        yield from walk_depth(child, depth + 1)
-
-
-def wait_for(what, probe, timeout=60):
-    end = min(time.monotonic() + timeout, DEADLINE)
-    while time.monotonic() < end:
-        try:
-            r = probe()
-        except Exception:  # the tree changes under us while windows open
-            r = None
-        if r:
-            return r
-        time.sleep(0.1)
-    fail("timed out waiting for " + what)
-
-
-def walk(acc):
-    for a, _ in walk_depth(acc):
-        yield a
-
-
-def app():
-    desk = pyatspi.Registry.getDesktop(0)
-    for i in range(desk.childCount):
-        a = desk.getChildAtIndex(i)
-        if a is not None and a.name == "Zelbo":
-            return a
-    return None
-
-
-def has(acc, state):
-    return acc.getState().contains(state)
-
-
-def find(name, role=None, root=None, enabled=False):
-    root = root or app()
-    for acc in walk(root):
-        roles = (role,) if isinstance(role, str) else role
-        if acc.name == name and (role is None or acc.getRoleName() in roles) and has(acc, pyatspi.STATE_SHOWING):
-            if not enabled or has(acc, pyatspi.STATE_ENABLED):
-                return acc
-    return None
 
 
 def dialog(title):
@@ -117,21 +55,6 @@ def open_dialogs():
 
 def dialog_text(dlg):
     return " | ".join(acc.name for acc in walk(dlg) if acc.getRoleName() == "label" and acc.name)
-
-
-def centre(acc):
-    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return e.x + e.width // 2, e.y + e.height // 2
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True)
-
-
-def click(acc):
-    x, y = centre(acc)
-    xdo("mousemove", "--sync", x, y)
-    xdo("click", 1)
 
 
 def press(name, root=None, role="push button", timeout=60):
