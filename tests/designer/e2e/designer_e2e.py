@@ -73,12 +73,31 @@ try:
     for step in range(1, 11):
         xdo("mousemove", "--sync", round(x0 + dx * step / 10), round(y0 + dy * step / 10))
     xdo("mouseup", 1)
-    after = wait_for("the moved rectangle", lambda: (s := selection(view)) and s[:2] != before[:2] and s)
+    # A busy program is still working through the queued moves when the
+    # button comes up, so the rectangle passes through places short of the
+    # release point; wait for it to arrive, and say where it stopped if not.
+    want_x, want_y = before[0] + dx / scale, before[1] + dy / scale
+    seen = [before]
+
+    def arrived():
+        try:
+            s = selection(view)
+        except Exception:  # the tree may change under us
+            return None
+        if s:
+            seen[0] = s
+        return s if s and abs(s[0] - want_x) <= 2 / scale and abs(s[1] - want_y) <= 2 / scale else None
+
+    end = time.monotonic() + 30
+    after = None
+    while after is None and time.monotonic() < end:
+        after = arrived()
+        if after is None:
+            time.sleep(0.05)
     if fitted() != geometry:
         fail(f"the view changed during the drag: {geometry} became {fitted()}")
-    want_x, want_y = before[0] + dx / scale, before[1] + dy / scale
-    if abs(after[0] - want_x) > 2 / scale or abs(after[1] - want_y) > 2 / scale:
-        fail(f"moved to {after[:2]}, expected about ({want_x:.0f}, {want_y:.0f})")
+    if after is None:
+        fail(f"moved to {seen[0][:2]}, expected about ({want_x:.0f}, {want_y:.0f})")
     if after[2:] != before[2:]:
         fail(f"size changed from {before[2:]} to {after[2:]}")
 
