@@ -10,6 +10,16 @@
 
 namespace {
 
+// Qt's FreeType glyph cache places a glyph of the same text and font by as
+// much as 1/64 pixel differently depending on which texts the process laid
+// out before, so the same page came out differently from a fresh process,
+// from the preview and from each export worker. Without the cache an image
+// depends only on its page. Set before main, so before any font engine.
+[[maybe_unused]] const bool GGlyphPlacesRepeatable = [] {
+  qputenv("QT_NO_FT_CACHE", "1");
+  return true;
+}();
+
 // The longest start of AText whose advance stays within AMaxWidth.
 QString CutToWidth(const QString &AText, const QFontMetricsF &AMetrics, qreal AMaxWidth) {
   if (AMetrics.horizontalAdvance(AText) <= AMaxWidth) return AText;
