@@ -235,12 +235,31 @@ void TCsvGridModel::SortByColumn(int AColumn) {
   if (AColumn < 0 || AColumn >= FHeader.size()) return;
   Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   // Keys folded once: numbers compare by value, letters without case.
-  std::vector<std::pair<QString, QStringList>> keyed;
+  struct TKeyed {
+    QString Key;
+    qsizetype From;
+  };
+  std::vector<TKeyed> keyed;
   keyed.reserve(size_t(FRows.size()));
-  for (QStringList &r : FRows) keyed.emplace_back(r[AColumn].toCaseFolded(), std::move(r));
+  for (qsizetype i = 0; i < FRows.size(); ++i)
+    keyed.push_back({AColumn < FRows[i].size() ? FRows[i][AColumn].toCaseFolded() : QString(), i});
   std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto &A, const auto &B) { return TnStr::NaturalCompareStr(A.first, B.first) < 0; });
-  for (qsizetype i = 0; i < FRows.size(); ++i) FRows[i] = std::move(keyed[size_t(i)].second);
+                   [](const TKeyed &A, const TKeyed &B) { return TnStr::NaturalCompareStr(A.Key, B.Key) < 0; });
+  QList<QStringList> sorted;
+  sorted.reserve(FRows.size());
+  std::vector<int> newRow(size_t(FRows.size()));
+  for (qsizetype i = 0; i < qsizetype(keyed.size()); ++i) {
+    sorted.append(std::move(FRows[keyed[size_t(i)].From]));
+    newRow[size_t(keyed[size_t(i)].From)] = int(i);
+  }
+  FRows = std::move(sorted);
+  // The current cell and the selection stay on their records.
+  const QModelIndexList before = persistentIndexList();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex &i : before)
+    after.append(i.row() < int(newRow.size()) ? index(newRow[size_t(i.row())], i.column()) : i);
+  changePersistentIndexList(before, after);
   Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

@@ -155,6 +155,13 @@ TEST(FormCsvEdit, SortIsNaturalAndStable) {
   f.FocusCell(0, 0);
   f.Trigger("ActionSort");
   EXPECT_EQ(Out(f.Form), (QStringList{"Name,N", "apple,d", "Item1,e", "Item9,b", "item9,c", "item10,a"}));
+  // The focused cell stays on its record, which moved to the end.
+  const QModelIndex current = f.Form.Grid().currentIndex();
+  EXPECT_EQ(current.row(), 4);
+  EXPECT_EQ(current.data().toString(), QStringLiteral("item10"));
+  const QModelIndexList selected = f.Form.Grid().selectionModel()->selectedIndexes();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(selected[0].data().toString(), QStringLiteral("item10"));
 }
 
 TEST(FormCsvEdit, ClipboardSpeaksTabSeparatedText) {
