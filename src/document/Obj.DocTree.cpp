@@ -2,6 +2,8 @@
 
 #include "Obj.DocTree.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QSet>
 
@@ -389,6 +391,14 @@ void TDocTree::ModifyItems(TEnumOptions AEnumOptions, TModifyClientOperation AMo
         return true;
       },
       AEnumOptions);
+  // Several siblings brought to the front (or sent to the back) keep their
+  // stacking among themselves: each moves to the first place, so the one
+  // nearest the back goes first (and to the last place nearest the front
+  // first). One at a time in walk order would turn them around.
+  const bool walkedForward = !AEnumOptions.Contains(TEnumOption::EnumReverse);
+  if ((AModifyClientOperation == TModifyClientOperation::BringToFront && walkedForward) ||
+      (AModifyClientOperation == TModifyClientOperation::SendToBack && !walkedForward))
+    std::reverse(nodes.begin(), nodes.end());
   for (PDocNode n : nodes) {
     TDocItem *item = n->Data();
     switch (AModifyClientOperation) {

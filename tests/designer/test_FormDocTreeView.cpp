@@ -325,7 +325,7 @@ TEST(FormDocTreeView, RestackingMovesRowsInDocumentOrderKeepingTheirState) {
     const char *Action;
     QStringList Expected;
   };
-  const TCase cases[] = {{"ActionToFront", {"D", "B", "A", "C"}}, {"ActionToBack", {"A", "C", "D", "B"}}};
+  const TCase cases[] = {{"ActionToFront", {"B", "D", "A", "C"}}, {"ActionToBack", {"A", "C", "B", "D"}}};
   for (const TCase &c : cases) {
     SCOPED_TRACE(c.Action);
     TEditFixture f;

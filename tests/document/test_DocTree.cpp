@@ -220,8 +220,11 @@ TEST(DocTree, BringToFrontAndSendToBack) {
     TModifyClientOperation Op;
     QStringList Order;
   } cases[] = {
-      {{TEnumOption::EnumForward, TEnumOption::SelectedOnly}, TModifyClientOperation::BringToFront, L({"D", "B", "A", "C"})},
-      {{TEnumOption::EnumReverse, TEnumOption::SelectedOnly}, TModifyClientOperation::SendToBack, L({"A", "C", "D", "B"})},
+      {{TEnumOption::EnumForward, TEnumOption::SelectedOnly}, TModifyClientOperation::BringToFront, L({"B", "D", "A", "C"})},
+      {{TEnumOption::EnumReverse, TEnumOption::SelectedOnly}, TModifyClientOperation::SendToBack, L({"A", "C", "B", "D"})},
+      // Whichever way the walk runs, the moved siblings keep their order.
+      {{TEnumOption::EnumReverse, TEnumOption::SelectedOnly}, TModifyClientOperation::BringToFront, L({"B", "D", "A", "C"})},
+      {{TEnumOption::EnumForward, TEnumOption::SelectedOnly}, TModifyClientOperation::SendToBack, L({"A", "C", "B", "D"})},
   };
   for (const auto &c : cases) {
     TDocFixture f;
@@ -255,11 +258,11 @@ TEST(DocTree, ModifyItemsMovesEachNodeOnce) {
   PDocNode a = f.Add(QStringLiteral("A"));
   for (PDocNode n : {a, b, c}) n->Data()->SetIsSelected(true);
   f.Doc.ModifyItems({TEnumOption::EnumForward, TEnumOption::SelectedOnly}, TModifyClientOperation::BringToFront);
-  EXPECT_EQ(f.Children(), L({"C", "B", "A"}));
+  EXPECT_EQ(f.Children(), L({"A", "B", "C"}));
   EXPECT_EQ(f.Children(b), L({"b1"}));
 
   f.Doc.ModifyItems({TEnumOption::EnumForward, TEnumOption::SelectedOnly}, TModifyClientOperation::SendToBack);
-  EXPECT_EQ(f.Children(), L({"C", "B", "A"}));
+  EXPECT_EQ(f.Children(), L({"A", "B", "C"}));
 }
 
 TEST(DocTree, ModifyItemsFlagsAndEmptySelection) {
