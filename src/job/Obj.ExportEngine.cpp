@@ -254,9 +254,10 @@ qint64 TExportEngine::WorkerBytes(const TDocTree &ADoc, bool APdfPages) {
   const double pagePixels = std::round(w) * std::round(h);
   // The bitmap, the 32-bit copy and the file bytes its encoding makes.
   double bytes = pagePixels * (4 + 4 + 1);
-  // Encoded pages waiting for the PDF, two per worker; photos at quality 95
-  // and deflated pages stay well within two bytes a pixel.
-  if (APdfPages) bytes += 2 * pagePixels * 2;
+  // Encoded pages waiting for the PDF, two per worker (photos at quality 95
+  // and deflated pages stay well within two bytes a pixel), and the YCbCr
+  // planes both JPEGs of a page are made from.
+  if (APdfPages) bytes += 2 * pagePixels * 2 + pagePixels * 1.5;
   for (auto *node = ADoc.DITree().First(); node; node = node->Next()) {
     const TDocItem &item = *node->Data();
     if (item.Kind != TDocItemKind::Image) continue;

@@ -19,6 +19,8 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -87,8 +89,9 @@ private:
   QByteArray FOut;
 };
 
-// One TurboJPEG compressor and output buffer per thread, kept for the next
-// image: a fresh buffer of page size costs page faults on every image.
+// One TurboJPEG compressor, output buffer and colour planes per thread, kept
+// for the next image: fresh buffers of page size cost page faults on every
+// image.
 class TJpegEncoder {
 public:
   TJpegEncoder() : FHandle(tjInitCompress()) {}
@@ -105,35 +108,72 @@ public:
   }
 
   QByteArray Encode(const QImage &AImage, int AQuality) {
-    if (!FHandle) throw EInOutError(QStringLiteral("Cannot start the JPEG encoder"));
+    const int format = PixelFormat(AImage);
+    // Pages never come in other formats; Qt's writer knows how it reads them.
+    if (format < 0) return QtEncode(AImage, AQuality);
+    const int sampling = format == TJPF_GRAY ? TJSAMP_GRAY : TJSAMP_420;
+    return Compress(AImage, AQuality, sampling, [&](unsigned char **AOut, unsigned long *ASize, int AQ) {
+      return tjCompress2(FHandle, AImage.constBits(), AImage.width(), int(AImage.bytesPerLine()), AImage.height(),
+                         format, AOut, ASize, sampling, AQ, kFlags);
+    });
+  }
+
+  // The same pixels at two qualities (the export file and its PDF page). The
+  // colours are turned into YCbCr planes once where that gives the bytes two
+  // separate encodes give.
+  std::pair<QByteArray, QByteArray> EncodeTwice(const QImage &AImage, int AQualityA, int AQualityB) {
+    const int format = PixelFormat(AImage);
+    const int w = AImage.width(), h = AImage.height();
+    // A width that is not whole blocks of chroma is padded differently from
+    // planes than from pixels, so the bytes would change: encoded twice.
+    if (format < 0 || format == TJPF_GRAY || w % 16 != 0) return {Encode(AImage, AQualityA), Encode(AImage, AQualityB)};
+    unsigned char *planes[3];
+    int strides[3];
+    for (int i = 0; i < 3; ++i) {
+      strides[i] = tjPlaneWidth(i, w, TJSAMP_420);
+      const int rows = tjPlaneHeight(i, h, TJSAMP_420);
+      if (strides[i] <= 0 || rows <= 0) throw EInOutError(QStringLiteral("Cannot encode an image this large as JPEG"));
+      FPlanes[i].resize(size_t(strides[i]) * size_t(rows));
+      planes[i] = FPlanes[i].data();
+    }
+    if (tjEncodeYUVPlanes(FHandle, AImage.constBits(), w, int(AImage.bytesPerLine()), h, format, planes, strides,
+                          TJSAMP_420, kFlags) != 0)
+      throw EInOutError(QString::fromLocal8Bit(tjGetErrorStr2(FHandle)));
+    const unsigned char *source[3] = {planes[0], planes[1], planes[2]};
+    auto fromPlanes = [&](unsigned char **AOut, unsigned long *ASize, int AQ) {
+      return tjCompressFromYUVPlanes(FHandle, source, w, strides, h, TJSAMP_420, AOut, ASize, AQ, kFlags);
+    };
+    QByteArray a = Compress(AImage, AQualityA, TJSAMP_420, fromPlanes);
+    return {std::move(a), Compress(AImage, AQualityB, TJSAMP_420, fromPlanes)};
+  }
+
+private:
+  // Baseline with the accurate DCT, as libjpeg's defaults give it.
+  static constexpr int kFlags = TJFLAG_NOREALLOC | TJFLAG_ACCURATEDCT;
+
+  // TurboJPEG's name for the pixels as they lie in memory (alpha is not
+  // read); -1 for formats pages never come in.
+  static int PixelFormat(const QImage &AImage) {
     if (AImage.isNull()) throw EInOutError(QStringLiteral("Cannot encode an empty image"));
-    int format = -1;
-    // The pixels go in as they lie in memory; alpha is not read.
     switch (AImage.format()) {
-    case QImage::Format_Grayscale8:
-      format = TJPF_GRAY;
-      break;
-    case QImage::Format_RGB888:
-      format = TJPF_RGB;
-      break;
-    case QImage::Format_BGR888:
-      format = TJPF_BGR;
-      break;
-    case QImage::Format_RGBX8888:
-      format = TJPF_RGBX;
-      break;
+    case QImage::Format_Grayscale8: return TJPF_GRAY;
+    case QImage::Format_RGB888: return TJPF_RGB;
+    case QImage::Format_BGR888: return TJPF_BGR;
+    case QImage::Format_RGBX8888: return TJPF_RGBX;
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied:
-      format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
-      break;
-    default:
-      // Pages never come in other formats; Qt's writer knows how it reads them.
-      return QtEncode(AImage, AQuality);
+      return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
+    default: return -1;
     }
-    const bool gray = format == TJPF_GRAY;
-    const int sampling = gray ? TJSAMP_GRAY : TJSAMP_420;
-    const unsigned long needed = tjBufSize(AImage.width(), AImage.height(), sampling);
+  }
+
+  // Runs one compression into the kept buffer and returns its bytes with the
+  // image's resolution.
+  template <typename TRun>
+  QByteArray Compress(const QImage &AImage, int AQuality, int ASampling, TRun &&ARun) {
+    if (!FHandle) throw EInOutError(QStringLiteral("Cannot start the JPEG encoder"));
+    const unsigned long needed = tjBufSize(AImage.width(), AImage.height(), ASampling);
     if (needed == static_cast<unsigned long>(-1) || needed > static_cast<unsigned long>(INT_MAX))
       throw EInOutError(QStringLiteral("Cannot encode an image this large as JPEG"));
     if (needed > FCapacity) {
@@ -145,16 +185,13 @@ public:
     }
     unsigned char *out = FBuffer;
     unsigned long size = FCapacity;
-    // Baseline 4:2:0 with the accurate DCT, as libjpeg's defaults give it.
-    if (tjCompress2(FHandle, AImage.constBits(), AImage.width(), int(AImage.bytesPerLine()), AImage.height(), format, &out,
-                    &size, sampling, qBound(0, AQuality, 100), TJFLAG_NOREALLOC | TJFLAG_ACCURATEDCT) != 0)
+    if (ARun(&out, &size, qBound(0, AQuality, 100)) != 0)
       throw EInOutError(QString::fromLocal8Bit(tjGetErrorStr2(FHandle)));
     QByteArray encoded(reinterpret_cast<const char *>(out), qsizetype(size));
     SetDensity(encoded, AImage);
     return encoded;
   }
 
-private:
   static QByteArray QtEncode(const QImage &AImage, int AQuality) {
     QByteArray encoded;
     QBuffer buffer(&encoded);
@@ -185,10 +222,15 @@ private:
   tjhandle FHandle = nullptr;
   unsigned char *FBuffer = nullptr;
   unsigned long FCapacity = 0;
+  std::vector<unsigned char> FPlanes[3];
 };
 
 QByteArray EncodeJpeg(const QImage &AImage, int AQuality) {
   return TJpegEncoder::ForThisThread().Encode(AImage, AQuality);
+}
+
+std::pair<QByteArray, QByteArray> EncodeJpegTwice(const QImage &AImage, int AQualityA, int AQualityB) {
+  return TJpegEncoder::ForThisThread().EncodeTwice(AImage, AQualityA, AQualityB);
 }
 
 // True when the JPEG's frame has one channel.
@@ -407,18 +449,26 @@ void SaveBitmapWithMetaData(const QString &AFilename, const QImage &ABitmap, int
     QImage image = OpaqueView(ABitmap);
     const bool opaque = !image.hasAlphaChannel();
     if (!opaque) image = image.convertToFormat(QImage::Format_RGB32);
+    // An opaque page for the PDF is the same pixels at print quality: a file
+    // good enough for print serves as it is, otherwise both come from one
+    // colour conversion. A page with transparency goes to the PDF lossless.
+    const bool pageFromFile = APdfPage && opaque && AQuality >= TPdfPage::kJpegQuality;
+    const bool pageWithFile = APdfPage && opaque && !pageFromFile;
+    QByteArray pageBytes;
     try {
-      encoded = EncodeJpeg(image, AQuality);
+      if (pageWithFile)
+        std::tie(encoded, pageBytes) = EncodeJpegTwice(image, AQuality, TPdfPage::kJpegQuality);
+      else
+        encoded = EncodeJpeg(image, AQuality);
     } catch (const EInOutError &e) {
       throw EInOutError(QStringLiteral("Cannot encode \"%1\": %2").arg(AFilename, e.Message()));
     }
-    if (APdfPage) {
-      // A file good enough for print serves as the page as it is.
-      if (opaque && AQuality >= TPdfPage::kJpegQuality)
-        *APdfPage = TPdfPage::FromJpeg(ABitmap, encoded);
-      else
-        *APdfPage = TPdfPage::Encode(opaque ? image : ABitmap, true);
-    }
+    if (pageFromFile)
+      *APdfPage = TPdfPage::FromJpeg(ABitmap, encoded);
+    else if (pageWithFile)
+      *APdfPage = TPdfPage::FromJpeg(ABitmap, pageBytes);
+    else if (APdfPage)
+      *APdfPage = TPdfPage::Encode(ABitmap, true);
   } else if (ext == QLatin1String(".png")) {
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);

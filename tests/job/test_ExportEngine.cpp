@@ -704,6 +704,8 @@ TEST(ExportEngine, JpegEncodingMatchesQtsWriterByteForByte) {
     int DpmX, DpmY;
   } cases[] = {
       {"page", Busy(QImage::Format_ARGB32_Premultiplied, 243, 301), 80, 11811, 11811},
+      {"page of whole blocks across, odd height", Busy(QImage::Format_ARGB32_Premultiplied, 64, 301), 80, 11811, 11811},
+      {"rgb32 of whole blocks across", Busy(QImage::Format_RGB32, 2400, 37), 92, 11811, 11811},
       {"rgb32, other y resolution", Busy(QImage::Format_RGB32, 37, 23), 95, 11811, 5906},
       {"one pixel, lowest quality", Busy(QImage::Format_RGB32, 1, 1), 0, 3780, 3780},
       {"large again (buffer reused)", Busy(QImage::Format_RGB32, 400, 17), 100, 5906, 5906},
@@ -736,7 +738,8 @@ TEST(ExportEngine, JpegEncodingMatchesQtsWriterByteForByte) {
     TOutputImage::SaveBitmapWithMetaData(file, c.Image, c.Quality, QString(), &page);
     const QByteArray expected = qtJpeg(c.Quality);
     EXPECT_EQ(testsupport::ReadFileBytes(file), expected);
-    // A page above the file's quality is encoded on its own.
+    // A page above the file's quality has the bytes a separate encode at
+    // print quality gives, though both came from one colour conversion.
     ASSERT_TRUE(page.Jpeg);
     EXPECT_EQ(page.Colour, c.Quality >= TPdfPage::kJpegQuality ? expected : qtJpeg(TPdfPage::kJpegQuality));
     // The PDF's colour space follows the JPEG's channels.
