@@ -17,7 +17,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
-from a11y import click, fail, find, setup, wait_for, xdo  # noqa: E402
+from a11y import click, fail, find, has, setup, wait_for, walk, xdo  # noqa: E402
 
 ZELBO, OUT = sys.argv[1], sys.argv[2]
 setup(OUT, 240)
@@ -122,9 +122,10 @@ try:
     click(wait_for("the Document tab", lambda: find("Document", "page tab", designer)))
     click(wait_for("the Save As button", lambda: find("Save document under a new filename...", "push button", designer)))
     target = os.path.join(OUT, "moved.ZLayout")
-    # The file dialog opens with its name field focused.
-    wait_for("the file dialog", lambda: find("Save layout"))
-    time.sleep(0.3)
+    # The file dialog opens with its name field focused; typing waits for it.
+    dialog = wait_for("the file dialog", lambda: find("Save layout"))
+    wait_for("the focused file name field", lambda: any(
+        has(a, pyatspi.STATE_FOCUSED) and has(a, pyatspi.STATE_EDITABLE) for a in walk(dialog)))
     xdo("key", "--clearmodifiers", "ctrl+a")
     xdo("type", "--delay", "5", target)
     xdo("key", "Return")
