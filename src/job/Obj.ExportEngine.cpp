@@ -24,9 +24,6 @@
 
 namespace {
 
-// QImageReader's allocation limit as the image control sets it.
-constexpr qint64 kMaxDecodeBytes = 1LL << 30;
-
 struct TTask {
   int Index = 0;
   QString Template;
@@ -263,7 +260,7 @@ qint64 TExportEngine::WorkerBytes(const TDocTree &ADoc, bool APdfPages) {
     if (item.Kind != TDocItemKind::Image) continue;
     const qint64 bound = TnCustomImage::DecodePixelBound(TDocImage::ShownOnPage(item, page), 1);
     // A picture without a bound decodes up to the reader's own limit.
-    bytes += bound > 0 ? 4.0 * double(bound) : double(kMaxDecodeBytes);
+    bytes += bound > 0 ? 4.0 * double(bound) : double(TnCustomImage::kMaxDecodeBytes);
   }
   return qint64(std::min(bytes, 1e18));
 }

@@ -306,8 +306,6 @@ struct TDownTaskSink {
   std::atomic<int> *Skipped = nullptr;
 };
 
-using TPhotoRecord = TGPPhotoRecord;
-
 // The photo's record; nullopt when the platform gave none (the photo stays
 // uncounted for a later pass).
 std::optional<QByteArray> FetchPhotoRecord(const TDownTaskParams &p, const TDownTaskSink &ASink) {
@@ -328,7 +326,7 @@ std::optional<QByteArray> FetchPhotoRecord(const TDownTaskParams &p, const TDown
   return r.Body;
 }
 
-std::optional<TPhotoRecord> ParsePhotoRecord(const QByteArray &ABody, const TDownTaskParams &p,
+std::optional<TGPPhotoRecord> ParsePhotoRecord(const QByteArray &ABody, const TDownTaskParams &p,
                                              const TDownTaskSink &ASink) {
   return ReadGPPhotoRecord(ABody, p.Folder, p.PhotoId, p.SaveAsPhotoID, p.Row, [&](const QString &AFileName) {
     ASink.Log(QStringLiteral("CRC empty: %1 - %2 ").arg(p.Row).arg(TnPath::ExtractFileName(AFileName)), QString());
@@ -340,7 +338,7 @@ struct TExistingFile {
   bool Matches = false; // it matches a real checksum: never replace it by a worse one
 };
 
-TExistingFile CheckExistingFile(const TPhotoRecord &ARecord, const TDownTaskParams &p, const TDownTaskSink &ASink) {
+TExistingFile CheckExistingFile(const TGPPhotoRecord &ARecord, const TDownTaskParams &p, const TDownTaskSink &ASink) {
   TExistingFile out;
   if (!p.DownloadOverwrite) {
     quint32 computed = 0;
@@ -362,7 +360,7 @@ TExistingFile CheckExistingFile(const TPhotoRecord &ARecord, const TDownTaskPara
 }
 
 // The photo's bytes; nullopt when the transfer failed.
-std::optional<QByteArray> TransferPhoto(const TPhotoRecord &ARecord, const TDownTaskParams &p,
+std::optional<QByteArray> TransferPhoto(const TGPPhotoRecord &ARecord, const TDownTaskParams &p,
                                         const TDownTaskSink &ASink) {
   if (p.Simulate) {
     QThread::msleep(250 + QRandomGenerator::global()->bounded(500));
@@ -389,7 +387,7 @@ std::optional<QByteArray> TransferPhoto(const TPhotoRecord &ARecord, const TDown
 void RunDownTask(const TDownTaskParams &p, const TDownTaskSink &ASink) {
   const std::optional<QByteArray> body = FetchPhotoRecord(p, ASink);
   if (!body) return;
-  const std::optional<TPhotoRecord> record = ParsePhotoRecord(*body, p, ASink);
+  const std::optional<TGPPhotoRecord> record = ParsePhotoRecord(*body, p, ASink);
   if (!record) return;
   const TExistingFile existing = CheckExistingFile(*record, p, ASink);
   if (existing.Skip) {

@@ -14,15 +14,12 @@
 
 namespace {
 
-// Camera photos of 60 megapixels and more need about 240 MB decoded, above
-// Qt's default cap. The cap still refuses absurd sizes from a forged header.
-constexpr int kAllocationLimitMB = 1024;
-
 void EnsureAllocationLimit() {
   // Qt keeps the cap process-wide; it is raised once, before any reader runs.
   static std::once_flag once;
   std::call_once(once, [] {
-    if (QImageReader::allocationLimit() < kAllocationLimitMB) QImageReader::setAllocationLimit(kAllocationLimitMB);
+    const int limitMB = int(TnCustomImage::kMaxDecodeBytes >> 20);
+    if (QImageReader::allocationLimit() < limitMB) QImageReader::setAllocationLimit(limitMB);
   });
 }
 

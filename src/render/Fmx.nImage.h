@@ -71,6 +71,10 @@ public:
 
   // Decoding pictures of this size or less never costs a reduced decode.
   static constexpr int kSmallPicturePixels = 1 << 20;
+  // The most bytes one picture may decode to. Camera photos of 60 megapixels
+  // and more need about 240 MB, above Qt's default cap; this still refuses
+  // absurd sizes from a forged header.
+  static constexpr qint64 kMaxDecodeBytes = 1LL << 30;
   // The most pixels worth decoding of a picture shown over AShown local
   // units at AScale device pixels per unit (0: no bound). Four times the
   // shown pixels leave the power-of-two decode steps their room.

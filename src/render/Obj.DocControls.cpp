@@ -28,6 +28,8 @@ float ItemOpacity(const TDocItem &AItem) {
 
 TDocItemLink *DocItemLinkOf(TnObject *AObject) { return dynamic_cast<TDocItemLink *>(AObject); }
 
+const TDocItem *TDocItemLink::PageItem() const { return DocTree ? TDocTree::GetDocItems(DocTree->Page()) : nullptr; }
+
 void PrepareDocControlForPaint(TnControl &AControl, const TDocItem &AItem) {
   TEffectSettings effects;
   AControl.CollectEffects(effects);
@@ -69,7 +71,7 @@ QString TDocText::PaintedText() const {
 TnTextCanvas TDocText::TextCanvas() const {
   TnTextCanvas canvas;
   if (!DocItem) return canvas;
-  const TDocItem *page = DocTree ? TDocTree::GetDocItems(DocTree->Page()) : nullptr;
+  const TDocItem *page = PageItem();
   const float dpi = page ? page->DPI : 0;
   DocItem->TextSettings.AssignToFont(canvas.Font, dpi);
   canvas.FontSize = dpi == 0 ? DocItem->TextSettings.Size : DocItem->TextSettings.Size * dpi / 96;
@@ -90,7 +92,7 @@ void TDocText::Paint(QPainter &APainter, float AOpacity) {
 
 QString TDocText::PictureKey() const {
   if (!DocItem) return {};
-  const TDocItem *page = DocTree ? TDocTree::GetDocItems(DocTree->Page()) : nullptr;
+  const TDocItem *page = PageItem();
   return QStringList{PaintedText(), DocItem->TextSettings.AsStr(), QString::number(page ? page->DPI : 0, 'g', 9),
                      DocItem->Fill.AsStr(), DocItem->Stroke.AsStr(), QString::number(DocItem->SizeX, 'g', 9),
                      QString::number(DocItem->SizeY, 'g', 9)}
@@ -157,11 +159,6 @@ QSizeF TDocImage::ShownOnPage(const TDocItem &AItem, const TDocItem *APage) {
   // A turned item may lie across the page in either direction.
   if (std::fmod(double(AItem.RotationAngle), 180.0) != 0) w = h = std::max(w, h);
   return {std::min(std::fabs(double(AItem.SizeX)), w), std::min(std::fabs(double(AItem.SizeY)), h)};
-}
-
-const TDocItem *TDocImage::PageItem() const {
-  const PDocNode page = DocTree ? DocTree->Page() : nullptr;
-  return page ? page->Data() : nullptr;
 }
 
 void TDocImage::UpdateFileName(TDocViewer &AViewer, TDocItem &AItem) {

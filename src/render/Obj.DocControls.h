@@ -32,6 +32,9 @@ public:
     DocItem = nullptr;
     TagObject = nullptr;
   }
+
+  // The page of the control's document (size, DPI); none without one.
+  const TDocItem *PageItem() const;
 };
 
 // The link of a control, or none for controls that paint no item.
@@ -111,7 +114,6 @@ protected:
   QString PictureKey() const override;
 
 private:
-  const TDocItem *PageItem() const;
   // The file under FileName exists but did not decode.
   bool FUndecodable = false;
 };

@@ -8,6 +8,7 @@
 #include "Obj.GPImport.h"
 #include "Obj.nStringList.h"
 #include "ToolClass.nFile.h"
+#include "ToolObj.nTaskbarProgress.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

@@ -5,7 +5,6 @@
 // running pending events while it waits, so "Stop import..." is served.
 
 #include "Form.Main.h"
-#include "ToolObj.nTaskbarProgress.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +17,7 @@ class QProgressBar;
 class QPushButton;
 class TCsvList;
 class TFormGpApi;
+class TnTaskbarProgress;
 class TGPApi;
 
 class TFormImportGp final : public TnScreen {

@@ -241,8 +241,7 @@ void TCsvGridModel::SortByColumn(int AColumn) {
   };
   std::vector<TKeyed> keyed;
   keyed.reserve(size_t(FRows.size()));
-  for (qsizetype i = 0; i < FRows.size(); ++i)
-    keyed.push_back({AColumn < FRows[i].size() ? FRows[i][AColumn].toCaseFolded() : QString(), i});
+  for (qsizetype i = 0; i < FRows.size(); ++i) keyed.push_back({FRows[i][AColumn].toCaseFolded(), i});
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const TKeyed &A, const TKeyed &B) { return TnStr::NaturalCompareStr(A.Key, B.Key) < 0; });
   QList<QStringList> sorted;

@@ -4,13 +4,7 @@
 # Usage: screens_e2e.sh ZELBO ZELBO_CLI FAKE_SERVER OUTDIR
 set -euo pipefail
 here=$(dirname "$0")
-for tool in xvfb-run dbus-run-session dbus-monitor xdotool exiftool; do
+for tool in dbus-monitor exiftool; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (see scripts/packages.sh)" >&2; exit 1; }
 done
-out=$4
-rm -rf "$out" && mkdir -p "$out"
-export XDG_RUNTIME_DIR="$out/runtime"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY
-timeout -k 10 280 dbus-run-session -- xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
-  /usr/bin/python3 "$here/screens_e2e.py" "$1" "$2" "$3" "$out"
+exec bash "$here/../../e2e/run_on_xvfb.sh" "$4" 280 "$here/screens_e2e.py" "$1" "$2" "$3"
