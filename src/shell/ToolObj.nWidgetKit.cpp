@@ -1,0 +1,50 @@
+#include "ToolObj.nWidgetKit.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace TnWidgetKit {
+
+QPushButton *Button(QWidget *AParent, const char *AName, const QString &ACaption, const QString &AHint) {
+  auto *button = new QPushButton(ACaption, AParent); // owned by AParent
+  button->setObjectName(QLatin1String(AName));
+  button->setAccessibleName(ACaption);
+  if (!AHint.isEmpty()) button->setToolTip(AHint);
+  return button;
+}
+
+QLabel *Note(const QString &AText, QWidget *AParent) {
+  auto *label = new QLabel(AText, AParent); // owned by AParent
+  label->setWordWrap(true);
+  label->setStyleSheet(QStringLiteral("color: #909090;"));
+  return label;
+}
+
+QLabel *StatusLine(QWidget *AParent, const char *AName, const QString &AText) {
+  auto *label = new QLabel(AText, AParent); // owned by AParent
+  label->setObjectName(QLatin1String(AName));
+  label->setWordWrap(true);
+  label->setAccessibleName(AText);
+  return label;
+}
+
+void SetStatus(QLabel *ALabel, const QString &AText) {
+  if (ALabel->text() == AText && ALabel->accessibleName() == AText) return;
+  ALabel->setText(AText);
+  ALabel->setAccessibleName(AText);
+  QAccessibleEvent event(ALabel, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
+}
+
+QProgressBar *Progress(QWidget *AParent, const char *AName, const QString &AAccessibleName) {
+  auto *bar = new QProgressBar(AParent); // owned by AParent
+  bar->setObjectName(QLatin1String(AName));
+  bar->setAccessibleName(AAccessibleName);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  return bar;
+}
+
+} // namespace TnWidgetKit
