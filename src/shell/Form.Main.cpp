@@ -167,7 +167,11 @@ void TFormMain::CreateActions() {
   QObject::connect(FActionDesigner, &QAction::triggered, this, [this] {
     if (FDesignerOpen) FDesignerOpen(*this);
   });
-  FActionQuit->setShortcuts({QKeySequence(QKeySequence::Quit), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+  // The platform's Quit binding is Ctrl+Q on most desktops; listing it twice
+  // makes the shortcut ambiguous and then it does nothing.
+  QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
+  if (!quit.contains(QKeySequence(Qt::CTRL | Qt::Key_Q))) quit.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  FActionQuit->setShortcuts(quit);
   QObject::connect(FActionQuit, &QAction::triggered, this, [this] { close(); });
   QObject::connect(FActionResizeFull, &QAction::triggered, this, [this] { ResizeFullScreen(); });
   QObject::connect(FActionResizeHalf, &QAction::triggered, this, [this] { ResizeHalfScreen(); });

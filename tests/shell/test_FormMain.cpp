@@ -11,6 +11,7 @@
 #include "ToolClass.nFMXTools.h"
 
 #include <QAction>
+#include <QMap>
 #include <QPointer>
 #include <QCoreApplication>
 #include <QFile>
@@ -366,6 +367,24 @@ TEST_F(FormMain, ResizeCommandsOfTheLogoMenu) {
   EXPECT_LE(std::abs(form.geometry().center().x() - desktop.center().x()), 1);
   Action(form, "ActionResizeFull")->trigger();
   EXPECT_EQ(form.geometry(), desktop);
+}
+
+TEST_F(FormMain, NoKeySequenceBelongsToTwoShortcuts) {
+  TFormMain &form = MakeShell();
+  QMap<QString, QString> owners;
+  int seen = 0;
+  for (const QAction *action : form.findChildren<QAction *>()) {
+    for (const QKeySequence &key : action->shortcuts()) {
+      if (key.isEmpty()) continue;
+      ++seen;
+      const QString text = key.toString();
+      EXPECT_FALSE(owners.contains(text)) << qPrintable(text) << " on " << qPrintable(action->objectName())
+                                          << " and " << qPrintable(owners.value(text));
+      owners.insert(text, action->objectName());
+    }
+  }
+  EXPECT_GT(seen, 6);
+  EXPECT_EQ(owners.value(QStringLiteral("Ctrl+Q")), QStringLiteral("ActionQuit"));
 }
 
 TEST_F(FormMain, KeyboardShortcutsReachTheActions) {
