@@ -2,7 +2,7 @@
 # What the program needs to build and run:
 ZELBO_BUILD_PACKAGES=(
   g++ cmake ninja-build ccache mold pkg-config
-  qt6-base-dev libgl-dev zlib1g-dev
+  qt6-base-dev libqt6svg6 libgl-dev zlib1g-dev
   fonts-liberation2 fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   qtkeychain-qt6-dev libpodofo-dev libturbojpeg0-dev

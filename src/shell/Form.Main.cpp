@@ -109,6 +109,10 @@ void TFormMain::ApplyDarkStyle() {
   p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
   p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
   QApplication::setPalette(p);
+  // Fusion's pressed look is barely darker than a released button in this
+  // palette; a toggle that is on must be visible at a glance.
+  qApp->setStyleSheet(QStringLiteral("QToolButton:checked, QPushButton:checked { background-color: #316AC5;"
+                                     " color: #FFFFFF; border: 1px solid #7FA7E6; border-radius: 3px; }"));
 }
 
 void TFormMain::BuildWindow() {
@@ -148,6 +152,8 @@ void TFormMain::CreateActions() {
   int key = Qt::Key_1;
   for (const auto &[form, text, name] : screens) {
     QAction *action = makeAction(text, name);
+    // Checked marks the screen shown in the side menu.
+    action->setCheckable(true);
     FScreenActions[form] = action;
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(key++)));
     QObject::connect(action, &QAction::triggered, this, [this, f = form] { ActionChangeScreen(f); });
@@ -186,6 +192,8 @@ QWidget *TFormMain::BuildMenu(QWidget *AParent) {
   menu->setStyleSheet(QStringLiteral("#LayoutMenu { background-color: #1B1B1B; border-radius: 4px; }"
                                      "QToolButton { text-align: left; padding: 6px; border: none; color: #E6E6E6; }"
                                      "QToolButton:hover, QToolButton:focus { background-color: #3A3A3A; }"
+                                     "QToolButton:checked { background-color: #316AC5; color: #FFFFFF;"
+                                     " font-weight: bold; }"
                                      "QToolButton:disabled { color: #6A6A6A; }"
                                      "QLabel { color: #909090; }"));
   auto *menuLayout = new QVBoxLayout(menu);
@@ -290,7 +298,15 @@ void TFormMain::SetAllowClose(bool AValue) {
   UpdateGUI(QString());
 }
 
-void TFormMain::ActionChangeScreen(TNextForm AForm) { NextForm(AForm); }
+void TFormMain::ActionChangeScreen(TNextForm AForm) {
+  NextForm(AForm);
+  // A refused switch must not leave the clicked entry marked.
+  MarkCurrentScreen();
+}
+
+void TFormMain::MarkCurrentScreen() {
+  for (const auto &[form, action] : FScreenActions) action->setChecked(form == FCurrForm);
+}
 
 void TFormMain::NextForm(TNextForm ANextForm) {
   if (ANextForm == FCurrForm || FSwitching) return;
@@ -305,6 +321,7 @@ void TFormMain::NextForm(TNextForm ANextForm) {
   SaveJobUndoSnapshot();
   FCurrForm = TNextForm::NoAction;
   EnterScreen(ANextForm);
+  MarkCurrentScreen();
 }
 
 void TFormMain::LeaveScreen(TNextForm AForm) {

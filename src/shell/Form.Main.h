@@ -163,6 +163,7 @@ private:
   QAction *ScreenAction(TNextForm AForm) const;
   void FreeScreen(TNextForm AForm);
   void ActionChangeScreen(TNextForm AForm);
+  void MarkCurrentScreen();
   void LeaveScreen(TNextForm AForm);
   void EnterScreen(TNextForm AForm);
   void Embed(TnScreen &AScreen);

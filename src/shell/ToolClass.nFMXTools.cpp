@@ -2,6 +2,7 @@
 
 #include "Obj.DocItem.h"
 #include "ToolObj.HtmlBase.h"
+#include "ToolObj.nIcons.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -152,6 +153,7 @@ QAction *TnFMXTools::MakeAction(QWidget *AOwner, const char *AName, const QStrin
                                 const QKeySequence &AShortcut) {
   auto *action = new QAction(ACaption, AOwner);
   action->setObjectName(QLatin1String(AName));
+  action->setIcon(TnIcons::ForAction(action->objectName()));
   action->setShortcut(AShortcut);
   // Only while the focus is inside the owner, so that a host keeps its keys.
   action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -173,7 +175,9 @@ QWidget *TnFMXTools::MakeToolRow(QWidget *AParent, const QList<QAction *> &AActi
     auto *button = new QToolButton(row);
     button->setDefaultAction(a);
     button->setObjectName(QStringLiteral("Button") + a->objectName().mid(6));
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // An icon stands for the caption; the caption stays reachable as the tool
+    // tip and the hint as the accessible name.
+    button->setToolButtonStyle(a->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
     button->setAccessibleName(a->statusTip());
     button->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(button);

@@ -227,6 +227,28 @@ TEST_F(FormMain, SwitchingRunsPrepareAndUnPrepareAndFreesScreens) {
   EXPECT_EQ(form.CurrForm(), TNextForm::Job);
 }
 
+TEST_F(FormMain, SideMenuMarksTheScreenShown) {
+  TFormMain &form = MakeShell();
+  TScreenLog log;
+  form.RegisterScreen(TNextForm::Template, RecordingEntry(log, QStringLiteral("T")));
+  const auto checked = [&form] {
+    QStringList names;
+    for (const QAction *a : form.findChildren<QAction *>())
+      if (a->isChecked()) names << a->objectName();
+    return names;
+  };
+  form.NextForm(TNextForm::Job);
+  EXPECT_EQ(checked(), QStringList{QStringLiteral("ActionJob")});
+  form.NextForm(TNextForm::Template);
+  EXPECT_EQ(checked(), QStringList{QStringLiteral("ActionTemplate")});
+  // A click on an entry that cannot be shown leaves the mark where it was.
+  Action(form, "ActionImportApi")->trigger();
+  EXPECT_EQ(form.CurrForm(), TNextForm::Template);
+  EXPECT_EQ(checked(), QStringList{QStringLiteral("ActionTemplate")});
+  form.NextForm(TNextForm::Job); // frees the recording screen while its log lives
+  EXPECT_EQ(checked(), QStringList{QStringLiteral("ActionJob")});
+}
+
 TEST_F(FormMain, JobIsSavedOnLeaveOnlyWhenItsTextChanged) {
   WriteJob(QStringLiteral("A"));
   TFormMain &form = MakeShell();

@@ -2,6 +2,12 @@
 
 #include "Obj.DocItem.h"
 #include "ToolClass.nFMXTools.h"
+#include "ToolObj.nIcons.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPalette>
+#include <QToolButton>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -99,4 +105,68 @@ TEST(nFMXTools, ScreenshotAndMarkupLabel) {
   TnFMXTools::MakeScreenshot(&label, small, 100);
   EXPECT_EQ(small.width(), 100);
   EXPECT_EQ(small.height(), int(std::lround(label.height() * 100.0 / 400)));
+}
+
+namespace {
+
+// Opaque pixels of an icon drawn at toolbar size; a missing file, resource
+// or SVG reader draws none.
+int InkOf(const QIcon &AIcon) {
+  const QImage image = AIcon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ink += qAlpha(image.pixel(x, y)) > 128;
+  return ink;
+}
+
+} // namespace
+
+TEST(nIcons, EveryNamedActionDrawsInBothPalettes) {
+  const QPalette saved = QApplication::palette();
+  const QStringList actions{"ActionNew", "ActionSave", "ActionCut", "ActionAddCode", "ActionAlignLeft",
+                            "ActionToFront", "ActionUndo", "ActionZoomFit", "ActionViewGrid", "ActionPageBounds",
+                            "ActionSort", "ActionFind", "ActionBold", "ActionItalic"};
+  for (const QColor window : {QColor(0x2B, 0x2B, 0x2B), QColor(0xF0, 0xF0, 0xF0)}) {
+    QPalette p = saved;
+    p.setColor(QPalette::Window, window);
+    QApplication::setPalette(p);
+    for (const QString &a : actions) EXPECT_GT(InkOf(TnIcons::ForAction(a)), 10) << qPrintable(a);
+  }
+  // The dark palette gets light strokes, the light palette dark ones.
+  const auto lightness = [](const QIcon &AIcon) {
+    const QImage image = AIcon.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+    int sum = 0, n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) > 200) sum += qGray(image.pixel(x, y)), ++n;
+    return n ? sum / n : -1;
+  };
+  QPalette dark = saved;
+  dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+  QApplication::setPalette(dark);
+  const int onDark = lightness(TnIcons::ForAction(QStringLiteral("ActionCut")));
+  QPalette light = saved;
+  light.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
+  QApplication::setPalette(light);
+  const int onLight = lightness(TnIcons::ForAction(QStringLiteral("ActionCut")));
+  QApplication::setPalette(saved);
+  EXPECT_GT(onDark, 160);
+  EXPECT_LT(onLight, 100);
+  EXPECT_TRUE(TnIcons::ForAction(QStringLiteral("ActionNoSuchThing")).isNull());
+}
+
+TEST(nFMXTools, ToolRowShowsIconsAndKeepsCaptionsForAssistiveTechnology) {
+  QWidget owner;
+  QAction *withIcon = TnFMXTools::MakeAction(&owner, "ActionUndo", QStringLiteral("Undo"),
+                                             QStringLiteral("Undo last operation"), QKeySequence::Undo);
+  QAction *withoutIcon = TnFMXTools::MakeAction(&owner, "ActionWithoutIcon", QStringLiteral("Other"),
+                                                QStringLiteral("Something else"), {});
+  QWidget *row = TnFMXTools::MakeToolRow(&owner, {withIcon, withoutIcon}, "Row");
+  QToolButton *a = TnFMXTools::ButtonOf(row, withIcon);
+  QToolButton *b = TnFMXTools::ButtonOf(row, withoutIcon);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->toolButtonStyle(), Qt::ToolButtonIconOnly);
+  EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextOnly);
+  EXPECT_EQ(a->accessibleName(), QStringLiteral("Undo last operation"));
+  EXPECT_TRUE(a->toolTip().startsWith(QStringLiteral("Undo last operation")));
 }
