@@ -59,14 +59,14 @@ TFormDocEdit::TFormDocEdit(QWidget *AParent)
     FView->viewport()->update(r.toAlignedRect().adjusted(-2, -2, 2, 2));
   };
   CreateActions();
-  FFormDocProp = std::make_unique<TFormDocProp>();
   BuildLayout();
   FFormTreeView = std::make_unique<TFormDocTreeView>(FPanelLayers);
   FPanelLayers->layout()->addWidget(FFormTreeView->LayoutForm());
   FClientTreeView.SetSkipRoot(true);
   FClientTreeView.SetTreeView(FFormTreeView->TreeViewDoc());
-  FPanelProperties->layout()->addWidget(FFormDocProp->Layout());
-  FClientProp.SetFormDocProp(FFormDocProp.get());
+  FFormDocProp = new TFormDocProp(FPanelProperties);
+  FPanelProperties->layout()->addWidget(FFormDocProp);
+  FClientProp.SetFormDocProp(FFormDocProp);
   FFileDialog.InitFileDialogs(QStringLiteral("Open layout"), QStringLiteral("Save layout"), QStringLiteral("ZLayout"),
                               QStringLiteral("Layout file"), QStringLiteral(".ZLayout"));
   FFileDialog.InitStyle(*FDlg);
@@ -368,7 +368,7 @@ void TFormDocEdit::SetDocTree(TDocTree *ADocTree) {
   FClientTreeView.DocTree = ADocTree;
   FFormTreeView->DocTree = ADocTree;
   FClientProp.DocTree = ADocTree;
-  FClientProp.SetFormDocProp(FFormDocProp.get());
+  FClientProp.SetFormDocProp(FFormDocProp);
   if (!ADocTree) return;
   ADocTree->SetMessageSink(FMessageSink.get());
   // The order every host relies on: item tree, viewer, property panel.

@@ -203,7 +203,6 @@ private:
   QAction *FActionViewGrid = nullptr;
   QAction *FActionPageBounds = nullptr;
 
-  // The property panel; its widget belongs to PanelProperties().
-  std::unique_ptr<TFormDocProp> FFormDocProp;
+  TFormDocProp *FFormDocProp = nullptr; // owned by PanelProperties()
   TDocClientProp FClientProp;
 };
