@@ -41,13 +41,12 @@ public:
 } // namespace
 
 TFormDocEdit::TFormDocEdit(QWidget *AParent)
-    : FDlg(std::make_unique<TnDlg>(AParent)), FOwnClipboard(std::make_unique<TnSystemClipboard>()) {
+    : QWidget(AParent), FDlg(std::make_unique<TnDlg>(AParent)), FOwnClipboard(std::make_unique<TnSystemClipboard>()) {
   FClipboard = FOwnClipboard.get();
   FMessageSink = std::make_unique<TnDlgMessageSink>(*FDlg);
-  FLayout = new QWidget(AParent);
-  FLayout->setObjectName(QStringLiteral("LayoutDocEdit"));
-  FLayout->setAccessibleName(QStringLiteral("Template designer"));
-  FView = new TnControlViewerWidget(FDocViewer.ControlViewer(), FLayout);
+  setObjectName(QStringLiteral("LayoutDocEdit"));
+  setAccessibleName(QStringLiteral("Template designer"));
+  FView = new TnControlViewerWidget(FDocViewer.ControlViewer(), this);
   FView->OnKey = [this](QKeyEvent *AEvent) { return OnViewKey(AEvent); };
   FClientDocViewer.SetDocViewer(&FDocViewer);
   // Moving an item repaints the page; unchanged photos are not scaled and
@@ -60,8 +59,8 @@ TFormDocEdit::TFormDocEdit(QWidget *AParent)
   };
   CreateActions();
   BuildLayout();
-  FFormTreeView = std::make_unique<TFormDocTreeView>(FPanelLayers);
-  FPanelLayers->layout()->addWidget(FFormTreeView->LayoutForm());
+  FFormTreeView = new TFormDocTreeView(FPanelLayers);
+  FPanelLayers->layout()->addWidget(FFormTreeView);
   FClientTreeView.SetSkipRoot(true);
   FClientTreeView.SetTreeView(FFormTreeView->TreeViewDoc());
   FFormDocProp = new TFormDocProp(FPanelProperties);
@@ -70,9 +69,9 @@ TFormDocEdit::TFormDocEdit(QWidget *AParent)
   FFileDialog.InitFileDialogs(QStringLiteral("Open layout"), QStringLiteral("Save layout"), QStringLiteral("ZLayout"),
                               QStringLiteral("Layout file"), QStringLiteral(".ZLayout"));
   FFileDialog.InitStyle(*FDlg);
-  FRefreshTimer = new QTimer(FLayout);
+  FRefreshTimer = new QTimer(this);
   FRefreshTimer->setInterval(kRefreshIntervalMs);
-  QObject::connect(FRefreshTimer, &QTimer::timeout, FLayout, [this] { RefreshEnabled(); });
+  QObject::connect(FRefreshTimer, &QTimer::timeout, this, [this] { RefreshEnabled(); });
   FRefreshTimer->start();
   SetMode(TDocEditMode::Full);
 }
@@ -84,16 +83,17 @@ TFormDocEdit::~TFormDocEdit() {
     std::erase(FDocTree->DocClients, &FClientProp);
     if (FDocTree->MessageSink() == FMessageSink.get()) FDocTree->SetMessageSink(nullptr);
   }
-  // The view hooks into the viewer, which is a member: the content goes first.
+  // The page view and the panels use the viewer and the clients, which are
+  // members and so go before the widget's children would: the children go first.
   FDocViewer.Selection().OnRepaint = nullptr;
-  delete FLayout.data();
+  qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
 // ---------------------------------------------------------------- actions and layout
 
 QAction *TFormDocEdit::MakeAction(const char *AName, const QString &ACaption, const QString &AHint,
                                   const QKeySequence &AShortcut) {
-  return TnFMXTools::MakeAction(FLayout, AName, ACaption, AHint, AShortcut);
+  return TnFMXTools::MakeAction(this, AName, ACaption, AHint, AShortcut);
 }
 
 void TFormDocEdit::CreateActions() {
@@ -180,7 +180,7 @@ void TFormDocEdit::CreateActions() {
     QAction *a = MakeAction(e.Name, QLatin1String(e.Caption), QLatin1String(e.Hint), e.Shortcut);
     a->setCheckable(e.Checkable);
     this->*(e.Field) = a;
-    QObject::connect(a, &QAction::triggered, FLayout, [this, run = e.Run] { run(*this); });
+    QObject::connect(a, &QAction::triggered, this, [this, run = e.Run] { run(*this); });
   }
 }
 
@@ -197,11 +197,11 @@ QWidget *TFormDocEdit::MakeRow(QWidget *AParent, const QList<QAction *> &AAction
 }
 
 void TFormDocEdit::BuildLayout() {
-  auto *outer = new QVBoxLayout(FLayout);
+  auto *outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
 
-  FToolbar = new QWidget(FLayout);
+  FToolbar = new QWidget(this);
   FToolbar->setObjectName(QStringLiteral("Toolbar"));
   auto *bar = new QHBoxLayout(FToolbar);
   bar->setContentsMargins(0, 0, 0, 0);
@@ -238,12 +238,12 @@ void TFormDocEdit::BuildLayout() {
   middle->setContentsMargins(0, 0, 0, 0);
   middle->setSpacing(0);
   // The item tree and the property panel fill these two areas.
-  FPanelLayers = new QWidget(FLayout);
+  FPanelLayers = new QWidget(this);
   FPanelLayers->setObjectName(QStringLiteral("PanelLayers"));
   FPanelLayers->setAccessibleName(QStringLiteral("Layers"));
   FPanelLayers->setFixedWidth(kPanelLayersWidth);
   new QVBoxLayout(FPanelLayers);
-  FPanelProperties = new QWidget(FLayout);
+  FPanelProperties = new QWidget(this);
   FPanelProperties->setObjectName(QStringLiteral("PanelProperties"));
   FPanelProperties->setAccessibleName(QStringLiteral("Properties"));
   FPanelProperties->setFixedWidth(kPanelPropertiesWidth);
@@ -290,7 +290,7 @@ void TFormDocEdit::ApplyModeLayout() {
   for (QAction *a : {FActionNew, FActionOpen, FActionOpenRecent, FActionSave, FActionSaveAs})
     a->setVisible(HasFileCommands());
   // Editing keys and buttons only where the page may be edited.
-  for (QAction *a : FLayout->actions()) {
+  for (QAction *a : actions()) {
     const bool viewOnly = a == FActionZoomFit || a == FActionZoomIn || a == FActionZoomOut ||
                           a == FActionViewPlaceholders || a == FActionSaveImage;
     if (!viewOnly && a != FActionNew && a != FActionOpen && a != FActionOpenRecent && a != FActionSave &&
@@ -320,7 +320,7 @@ void TFormDocEdit::Init(const TnDlg &AStyleDlg, bool AIsDarkMode) {
 }
 
 void TFormDocEdit::BestFit() {
-  QTimer::singleShot(kFitDelayMs, FLayout, [this] { FView->BestFit(true); });
+  QTimer::singleShot(kFitDelayMs, this, [this] { FView->BestFit(true); });
 }
 
 void TFormDocEdit::MakeScreenShot(QImage &ABitmap) { FDocViewer.MakeScreenShot(ABitmap); }
