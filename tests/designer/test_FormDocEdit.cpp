@@ -19,6 +19,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 using designertest::TEditFixture;
 
 namespace {
@@ -323,4 +327,70 @@ TEST(FormDocEdit, NewDocumentTakesThePageOfTheDialogAsItsUnmodifiedStart) {
   f.Answers.PushResult(TnModalResult::OK); // "Don't discard"
   f.Trigger("ActionNew");
   EXPECT_EQ(f.Items().size(), 1u);
+}
+
+namespace {
+
+// Ways to leave a question without pressing one of its buttons.
+using TDismiss = std::function<void(QDialog *)>;
+const std::pair<const char *, TDismiss> kDismissals[] = {
+    {"Escape", [](QDialog *AWindow) { QTest::keyClick(AWindow, Qt::Key_Escape); }},
+    {"close box", [](QDialog *AWindow) { AWindow->close(); }}};
+
+TnDlgAnswers::TAnswer Dismiss(const TDismiss &AHow) {
+  return [AHow](TnDlgPrompt &APrompt) {
+    ASSERT_NE(APrompt.Window, nullptr);
+    AHow(APrompt.Window);
+  };
+}
+
+} // namespace
+
+TEST(FormDocEdit, EscapeOrTheCloseBoxOnTheUnsavedChangesQuestionKeepsEditing) {
+  for (const auto &[name, how] : kDismissals) {
+    SCOPED_TRACE(name);
+    TEditFixture f;
+    f.AddItem(TDocItemKind::Rectangle, {100, 100, 300, 200});
+    f.Answers.Push(Dismiss(how));
+    EXPECT_FALSE(f.Edit.ConfirmClose());
+    f.Answers.Push(Dismiss(how));
+    f.Trigger("ActionNew"); // no page dialog follows
+    f.Answers.Push(Dismiss(how));
+    f.Trigger("ActionOpen"); // no file picker follows
+    const QStringList asked = f.Answers.Asked();
+    ASSERT_EQ(asked.size(), 3);
+    for (const QString &a : asked) EXPECT_EQ(a, asked[0]);
+    EXPECT_EQ(f.Answers.Unanswered(), 0);
+    EXPECT_EQ(f.Items().size(), 1u);
+    EXPECT_TRUE(f.Doc.CanUndo());
+  }
+}
+
+TEST_F(DesignerEntry, EscapeAndTheCloseBoxAskBeforeClosingAndEscapeThereKeepsTheDesigner) {
+  TFormMain &form = MakeForm();
+  TnDesigner::Register(form);
+  QAction *entry = form.findChild<QAction *>(QStringLiteral("ActionDesigner"));
+  ASSERT_NE(entry, nullptr);
+  std::vector<bool> openAfter;
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    auto *add = APrompt.Window->findChild<QAction *>(QStringLiteral("ActionAddRectangle"));
+    ASSERT_NE(add, nullptr);
+    add->trigger();
+    // Each way of closing the designer asks; each way of leaving the question keeps it.
+    for (const auto &closing : kDismissals)
+      for (const auto &leaving : kDismissals) {
+        Answers.Push(Dismiss(leaving.second));
+        closing.second(APrompt.Window);
+        openAfter.push_back(APrompt.Window->isVisible());
+      }
+    Answers.PushResult(TnModalResult::No); // "Discard changes"
+    APrompt.Dlg->Button(TnModalResult::Close)->click();
+  });
+  entry->trigger();
+  EXPECT_EQ(openAfter, std::vector<bool>(4, true));
+  const QStringList asked = Answers.Asked();
+  ASSERT_EQ(asked.size(), 6);
+  for (int i = 1; i < 6; ++i) EXPECT_TRUE(asked[i].startsWith(QStringLiteral("Confirmation|Changes are not saved.")));
+  EXPECT_EQ(Answers.Unanswered(), 0);
+  EXPECT_EQ(Answers.Pending(), 0);
 }
