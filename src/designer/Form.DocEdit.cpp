@@ -14,6 +14,7 @@
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
@@ -500,15 +501,23 @@ void TFormDocEdit::SaveImage() {
                                                           : QFileInfo(FFileDialog.SaveFilename()).path() + u'/',
                         QStringLiteral("Jpeg Image (*.jpg)|*.JPG|Png Image (*.png)|*.PNG"), QStringLiteral(".jpg")))
     return;
-  const QString path = FDlg->ResultStr;
-  const bool png = QFileInfo(path).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
+  // The format follows the name, so a name of another kind becomes a JPEG name.
+  QString path = FDlg->ResultStr;
+  const QString ext = QFileInfo(path).suffix().toLower();
+  const bool png = ext == QLatin1String("png");
+  if (!png && ext != QLatin1String("jpg")) path += QStringLiteral(".jpg");
   QImage image;
   MakeScreenShot(image);
   if (!png) image = image.convertToFormat(QImage::Format_RGB32);
-  QImageWriter writer(path, png ? "png" : "jpg");
+  // Written beside and put in place only when whole: a failed write leaves an
+  // existing file as it was.
+  QSaveFile file(path);
+  QImageWriter writer(&file, png ? "png" : "jpg");
   if (!png) writer.setQuality(95);
-  if (image.isNull() || !writer.write(image))
-    ShowError(QStringLiteral("Cannot write \"%1\": %2").arg(path, writer.errorString()));
+  if (image.isNull() || !file.open(QIODevice::WriteOnly) || !writer.write(image) || !file.commit()) {
+    const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+    ShowError(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
+  }
 }
 
 // ---------------------------------------------------------------- page dialog

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImageReader>
@@ -327,6 +328,68 @@ TEST(FormDocEdit, NewDocumentTakesThePageOfTheDialogAsItsUnmodifiedStart) {
   f.Answers.PushResult(TnModalResult::OK); // "Don't discard"
   f.Trigger("ActionNew");
   EXPECT_EQ(f.Items().size(), 1u);
+}
+
+namespace {
+
+// Saves the page image under the name AChosen as the file dialog returns it.
+void SaveImageAs(TEditFixture &AF, const QString &AChosen) {
+  AF.Answers.PushPath(AChosen);
+  AF.Trigger("ActionSaveImage");
+}
+
+} // namespace
+
+TEST(FormDocEdit, SaveImageAddsJpgUnlessTheNameIsJpgOrPng) {
+  QTemporaryDir dir;
+  TEditFixture f;
+  f.AddItem(TDocItemKind::Rectangle, {100, 100, 300, 200});
+  const struct {
+    const char *Chosen, *Written;
+    QByteArray Format;
+  } cases[] = {{"a.png", "a.png", "png"},         {"b.PNG", "b.PNG", "png"},
+               {"c.jpg", "c.jpg", "jpeg"},        {"d.JPG", "d.JPG", "jpeg"},
+               {"e", "e.jpg", "jpeg"},            {"f.jpeg", "f.jpeg.jpg", "jpeg"},
+               {"g.png.txt", "g.png.txt.jpg", "jpeg"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Chosen);
+    SaveImageAs(f, dir.filePath(QLatin1String(c.Chosen)));
+    QImageReader reader(dir.filePath(QLatin1String(c.Written)));
+    EXPECT_EQ(reader.format(), c.Format);
+    EXPECT_EQ(reader.size(), QSize(2400, 3000));
+    if (QLatin1String(c.Chosen) != QLatin1String(c.Written)) {
+      EXPECT_FALSE(QFile::exists(dir.filePath(QLatin1String(c.Chosen))));
+    }
+  }
+  EXPECT_EQ(f.Answers.Unanswered(), 0);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), qsizetype(std::size(cases)));
+}
+
+TEST(FormDocEdit, SaveImageThatFailsLeavesTheOldFileWhole) {
+  QTemporaryDir dir;
+  TEditFixture f;
+  f.AddItem(TDocItemKind::Rectangle, {100, 100, 300, 200});
+  const QString path = dir.filePath(QStringLiteral("page.png"));
+  const QByteArray old(6000, 'x');
+  testsupport::WriteFileBytes(path, old);
+
+  {
+    // The image (tens of KiB) cannot be written past 4 KiB.
+    const testsupport::TFileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Active());
+    f.Answers.PushPath(path);
+    f.Answers.PushResult(TnModalResult::OK); // the error message
+    f.Trigger("ActionSaveImage");
+  }
+  ASSERT_EQ(f.Answers.Asked().size(), 2); // the file name, the error
+  EXPECT_TRUE(f.Answers.Asked().last().startsWith(QStringLiteral("Error|Cannot write \"") + path))
+      << f.Answers.Asked().last().toStdString();
+  EXPECT_EQ(testsupport::ReadFileBytes(path), old);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.png")});
+
+  // Without the limit the same command replaces it with the image.
+  SaveImageAs(f, path);
+  EXPECT_EQ(QImageReader(path).size(), QSize(2400, 3000));
 }
 
 namespace {
