@@ -97,92 +97,126 @@ QAction *TFormDocEdit::MakeAction(const char *AName, const QString &ACaption, co
   return TnFMXTools::MakeAction(this, AName, ACaption, AHint, AShortcut);
 }
 
-void TFormDocEdit::CreateActions() {
+// One action of the toolbar: its field, name, caption, hint, key and command.
+struct TFormDocEdit::TActionEntry {
+  QAction *TFormDocEdit::*Field;
+  const char *Name;
+  const char *Caption;
+  const char *Hint;
+  QKeySequence Shortcut;
+  std::function<void(TFormDocEdit &)> Run;
+  bool Checkable = false;
+};
+
+namespace {
+
+auto AddCommand(TDocItemKind AKind) {
+  return [AKind](TFormDocEdit &F) { F.InsertItem(AKind); };
+}
+auto AlignCommand(TEnumAlignMode AMode) {
+  return [AMode](TFormDocEdit &F) { F.Align(AMode); };
+}
+
+} // namespace
+
+std::vector<TFormDocEdit::TActionEntry> TFormDocEdit::DocumentActions() {
   using K = QKeySequence;
-  struct TEntry {
-    QAction *TFormDocEdit::*Field;
-    const char *Name;
-    const char *Caption;
-    const char *Hint;
-    QKeySequence Shortcut;
-    std::function<void(TFormDocEdit &)> Run;
-    bool Checkable = false;
+  using F = TFormDocEdit;
+  return {
+      {&F::FActionNew, "ActionNew", "New", "Start new empty document...", K::New,
+       &F::NewDocument},
+      {&F::FActionOpen, "ActionOpen", "Open", "Open document...", K::Open, &F::OpenDocument},
+      {&F::FActionOpenRecent, "ActionOpenRecent", "Recent",
+       "Select document to open from recently list...", {}, &F::OpenRecentDocument},
+      {&F::FActionSaveAs, "ActionSaveAs", "Save As", "Save document under a new filename...", K::SaveAs,
+       &F::SaveDocumentAs},
+      {&F::FActionSave, "ActionSave", "Save", "Save document", K::Save, &F::SaveDocument},
+      {&F::FActionProperties, "ActionDocumentProperties", "Page", "Edit document properties", {},
+       &F::EditDocumentProperties},
+      {&F::FActionSaveImage, "ActionSaveImage", "Save image", "Save image of document...", {},
+       &F::SaveImage},
   };
-  auto add = [](TDocItemKind AKind) { return [AKind](TFormDocEdit &F) { F.InsertItem(AKind); }; };
-  auto align = [](TEnumAlignMode AMode) { return [AMode](TFormDocEdit &F) { F.Align(AMode); }; };
-  const TEntry entries[] = {
-      // Document
-      {&TFormDocEdit::FActionNew, "ActionNew", "New", "Start new empty document...", K::New,
-       &TFormDocEdit::NewDocument},
-      {&TFormDocEdit::FActionOpen, "ActionOpen", "Open", "Open document...", K::Open, &TFormDocEdit::OpenDocument},
-      {&TFormDocEdit::FActionOpenRecent, "ActionOpenRecent", "Recent",
-       "Select document to open from recently list...", {}, &TFormDocEdit::OpenRecentDocument},
-      {&TFormDocEdit::FActionSaveAs, "ActionSaveAs", "Save As", "Save document under a new filename...", K::SaveAs,
-       &TFormDocEdit::SaveDocumentAs},
-      {&TFormDocEdit::FActionSave, "ActionSave", "Save", "Save document", K::Save, &TFormDocEdit::SaveDocument},
-      {&TFormDocEdit::FActionProperties, "ActionDocumentProperties", "Page", "Edit document properties", {},
-       &TFormDocEdit::EditDocumentProperties},
-      {&TFormDocEdit::FActionSaveImage, "ActionSaveImage", "Save image", "Save image of document...", {},
-       &TFormDocEdit::SaveImage},
-      // Layer
-      {&TFormDocEdit::FActionCut, "ActionCut", "Cut", "Cut selected layers to clipboard", K::Cut, &TFormDocEdit::Cut},
-      {&TFormDocEdit::FActionCopy, "ActionCopy", "Copy", "Copy selected layers to clipboard", K::Copy,
-       &TFormDocEdit::Copy},
-      {&TFormDocEdit::FActionPaste, "ActionPaste", "Paste", "Paste layers from clipboard", K::Paste,
-       &TFormDocEdit::Paste},
-      {&TFormDocEdit::FActionAddText, "ActionAddText", "Text", "Add a text rectangle", {}, add(TDocItemKind::Text)},
-      {&TFormDocEdit::FActionAddRectangle, "ActionAddRectangle", "Rectangle", "Add a rectangle", {},
-       add(TDocItemKind::Rectangle)},
-      {&TFormDocEdit::FActionAddEllipse, "ActionAddEllipse", "Ellipse", "Add an ellipse", {},
-       add(TDocItemKind::Ellipse)},
-      {&TFormDocEdit::FActionAddImage, "ActionAddImage", "Image", "Add an image", {}, add(TDocItemKind::Image)},
-      {&TFormDocEdit::FActionAddCode, "ActionAddCode", "Barcode", "Add a barode or qr code", {},
-       add(TDocItemKind::Code)},
-      {&TFormDocEdit::FActionDelete, "ActionDelete", "Delete", "Delete selected layer(s)", K::Delete,
-       &TFormDocEdit::DeleteSelected},
-      // Align
-      {&TFormDocEdit::FActionAlignLeft, "ActionAlignLeft", "Left", "Align selected layers to left", {},
-       align(TEnumAlignMode::Left)},
-      {&TFormDocEdit::FActionAlignHCenter, "ActionAlignHCenter", "Centre", "Align selected layers horizontal centered",
-       {}, align(TEnumAlignMode::HCenter)},
-      {&TFormDocEdit::FActionAlignRight, "ActionAlignRight", "Right", "Align selected layers to right", {},
-       align(TEnumAlignMode::Right)},
-      {&TFormDocEdit::FActionAlignTop, "ActionAlignTop", "Top", "Align selected layers to top", {},
-       align(TEnumAlignMode::Top)},
-      {&TFormDocEdit::FActionAlignVCenter, "ActionAlignVCenter", "Middle", "Align selected layers vertical centered",
-       {}, align(TEnumAlignMode::VCenter)},
-      {&TFormDocEdit::FActionAlignBottom, "ActionAlignBottom", "Bottom", "Align selected layers to bottom", {},
-       align(TEnumAlignMode::Bottom)},
-      {&TFormDocEdit::FActionToFront, "ActionToFront", "To front", "Move selected layers to front",
-       K(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight), &TFormDocEdit::ToFront},
-      {&TFormDocEdit::FActionToBack, "ActionToBack", "To back", "Move selected layers to back",
-       K(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft), &TFormDocEdit::ToBack},
-      {&TFormDocEdit::FActionSelectAll, "ActionSelectAll", "Select all", "Select all layers", K::SelectAll,
-       &TFormDocEdit::SelectAll},
-      // View
-      {&TFormDocEdit::FActionUndo, "ActionUndo", "Undo", "Undo last operation", K::Undo, &TFormDocEdit::Undo},
-      {&TFormDocEdit::FActionRedo, "ActionRedo", "Redo", "Redo last operation", K::Redo, &TFormDocEdit::Redo},
-      {&TFormDocEdit::FActionZoomFit, "ActionZoomFit", "Fit", "View complete document", K(Qt::CTRL | Qt::Key_0),
-       &TFormDocEdit::ZoomFit},
-      {&TFormDocEdit::FActionZoomIn, "ActionZoomIn", "Zoom in", "Enlarge view", K::ZoomIn, &TFormDocEdit::ZoomIn},
-      {&TFormDocEdit::FActionZoomOut, "ActionZoomOut", "Zoom out", "Reduce view", K::ZoomOut, &TFormDocEdit::ZoomOut},
-      {&TFormDocEdit::FActionViewLayers, "ActionViewLayers", "Layers", "Show/hide layer list", {},
-       [](TFormDocEdit &F) { F.SetShowLayers(!F.FShowLayers); }, true},
-      {&TFormDocEdit::FActionViewProperties, "ActionViewProperties", "Properties", "Show/hide layer property editor",
-       {}, [](TFormDocEdit &F) { F.SetShowProperties(!F.FShowProperties); }, true},
-      {&TFormDocEdit::FActionViewPlaceholders, "ActionViewPlaceholders", "Placeholders", "Show/hide placeholders", {},
-       [](TFormDocEdit &F) { F.SetReplacePlaceHolders(!F.ReplacePlaceHolders()); }, true},
-      {&TFormDocEdit::FActionViewGrid, "ActionViewGrid", "Grid", "Show/hide grid", {},
-       [](TFormDocEdit &F) { F.SetShowPlotGrid(!F.ShowPlotGrid()); }, true},
-      {&TFormDocEdit::FActionPageBounds, "ActionPageBounds", "Page bounds", "Limit moving layers to page bounds", {},
-       [](TFormDocEdit &F) { F.FDocViewer.Selection().ParentBounds = F.FActionPageBounds->isChecked(); }, true},
+}
+
+std::vector<TFormDocEdit::TActionEntry> TFormDocEdit::LayerActions() {
+  using K = QKeySequence;
+  using F = TFormDocEdit;
+  return {
+      {&F::FActionCut, "ActionCut", "Cut", "Cut selected layers to clipboard", K::Cut, &F::Cut},
+      {&F::FActionCopy, "ActionCopy", "Copy", "Copy selected layers to clipboard", K::Copy,
+       &F::Copy},
+      {&F::FActionPaste, "ActionPaste", "Paste", "Paste layers from clipboard", K::Paste,
+       &F::Paste},
+      {&F::FActionAddText, "ActionAddText", "Text", "Add a text rectangle", {}, AddCommand(TDocItemKind::Text)},
+      {&F::FActionAddRectangle, "ActionAddRectangle", "Rectangle", "Add a rectangle", {},
+       AddCommand(TDocItemKind::Rectangle)},
+      {&F::FActionAddEllipse, "ActionAddEllipse", "Ellipse", "Add an ellipse", {},
+       AddCommand(TDocItemKind::Ellipse)},
+      {&F::FActionAddImage, "ActionAddImage", "Image", "Add an image", {}, AddCommand(TDocItemKind::Image)},
+      {&F::FActionAddCode, "ActionAddCode", "Barcode", "Add a barode or qr code", {},
+       AddCommand(TDocItemKind::Code)},
+      {&F::FActionDelete, "ActionDelete", "Delete", "Delete selected layer(s)", K::Delete,
+       &F::DeleteSelected},
   };
-  for (const TEntry &e : entries) {
-    QAction *a = MakeAction(e.Name, QLatin1String(e.Caption), QLatin1String(e.Hint), e.Shortcut);
-    a->setCheckable(e.Checkable);
-    this->*(e.Field) = a;
-    QObject::connect(a, &QAction::triggered, this, [this, run = e.Run] { run(*this); });
-  }
+}
+
+std::vector<TFormDocEdit::TActionEntry> TFormDocEdit::AlignActions() {
+  using K = QKeySequence;
+  using F = TFormDocEdit;
+  return {
+      {&F::FActionAlignLeft, "ActionAlignLeft", "Left", "Align selected layers to left", {},
+       AlignCommand(TEnumAlignMode::Left)},
+      {&F::FActionAlignHCenter, "ActionAlignHCenter", "Centre", "Align selected layers horizontal centered",
+       {}, AlignCommand(TEnumAlignMode::HCenter)},
+      {&F::FActionAlignRight, "ActionAlignRight", "Right", "Align selected layers to right", {},
+       AlignCommand(TEnumAlignMode::Right)},
+      {&F::FActionAlignTop, "ActionAlignTop", "Top", "Align selected layers to top", {},
+       AlignCommand(TEnumAlignMode::Top)},
+      {&F::FActionAlignVCenter, "ActionAlignVCenter", "Middle", "Align selected layers vertical centered",
+       {}, AlignCommand(TEnumAlignMode::VCenter)},
+      {&F::FActionAlignBottom, "ActionAlignBottom", "Bottom", "Align selected layers to bottom", {},
+       AlignCommand(TEnumAlignMode::Bottom)},
+      {&F::FActionToFront, "ActionToFront", "To front", "Move selected layers to front",
+       K(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight), &F::ToFront},
+      {&F::FActionToBack, "ActionToBack", "To back", "Move selected layers to back",
+       K(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft), &F::ToBack},
+      {&F::FActionSelectAll, "ActionSelectAll", "Select all", "Select all layers", K::SelectAll,
+       &F::SelectAll},
+  };
+}
+
+std::vector<TFormDocEdit::TActionEntry> TFormDocEdit::ViewActions() {
+  using K = QKeySequence;
+  using F = TFormDocEdit;
+  return {
+      {&F::FActionUndo, "ActionUndo", "Undo", "Undo last operation", K::Undo, &F::Undo},
+      {&F::FActionRedo, "ActionRedo", "Redo", "Redo last operation", K::Redo, &F::Redo},
+      {&F::FActionZoomFit, "ActionZoomFit", "Fit", "View complete document", K(Qt::CTRL | Qt::Key_0),
+       &F::ZoomFit},
+      {&F::FActionZoomIn, "ActionZoomIn", "Zoom in", "Enlarge view", K::ZoomIn, &F::ZoomIn},
+      {&F::FActionZoomOut, "ActionZoomOut", "Zoom out", "Reduce view", K::ZoomOut, &F::ZoomOut},
+      {&F::FActionViewLayers, "ActionViewLayers", "Layers", "Show/hide layer list", {},
+       [](F &AForm) { AForm.SetShowLayers(!AForm.FShowLayers); }, true},
+      {&F::FActionViewProperties, "ActionViewProperties", "Properties", "Show/hide layer property editor",
+       {}, [](F &AForm) { AForm.SetShowProperties(!AForm.FShowProperties); }, true},
+      {&F::FActionViewPlaceholders, "ActionViewPlaceholders", "Placeholders", "Show/hide placeholders", {},
+       [](F &AForm) { AForm.SetReplacePlaceHolders(!AForm.ReplacePlaceHolders()); }, true},
+      {&F::FActionViewGrid, "ActionViewGrid", "Grid", "Show/hide grid", {},
+       [](F &AForm) { AForm.SetShowPlotGrid(!AForm.ShowPlotGrid()); }, true},
+      {&F::FActionPageBounds, "ActionPageBounds", "Page bounds", "Limit moving layers to page bounds", {},
+       [](F &AForm) { AForm.FDocViewer.Selection().ParentBounds = AForm.FActionPageBounds->isChecked(); }, true},
+  };
+}
+
+void TFormDocEdit::CreateActions() {
+  for (auto part : {&TFormDocEdit::DocumentActions, &TFormDocEdit::LayerActions, &TFormDocEdit::AlignActions,
+                    &TFormDocEdit::ViewActions})
+    for (const TActionEntry &e : part()) {
+      QAction *a = MakeAction(e.Name, QLatin1String(e.Caption), QLatin1String(e.Hint), e.Shortcut);
+      a->setCheckable(e.Checkable);
+      this->*(e.Field) = a;
+      QObject::connect(a, &QAction::triggered, this, [this, run = e.Run] { run(*this); });
+    }
 }
 
 QWidget *TFormDocEdit::MakeRow(QWidget *AParent, const QList<QAction *> &AActions, const char *AName) {

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QKeyEvent;
@@ -119,6 +120,12 @@ public:
   void Nudge(float ADx, float ADy);
 
 private:
+  struct TActionEntry;
+  static std::vector<TActionEntry> DocumentActions();
+  static std::vector<TActionEntry> LayerActions();
+  static std::vector<TActionEntry> AlignActions();
+  static std::vector<TActionEntry> ViewActions();
+
   void BuildLayout();
   void CreateActions();
   QAction *MakeAction(const char *AName, const QString &ACaption, const QString &AHint,
