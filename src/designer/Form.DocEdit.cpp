@@ -14,6 +14,7 @@
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
@@ -41,13 +42,12 @@ public:
 } // namespace
 
 TFormDocEdit::TFormDocEdit(QWidget *AParent)
-    : FDlg(std::make_unique<TnDlg>(AParent)), FOwnClipboard(std::make_unique<TnSystemClipboard>()) {
+    : QWidget(AParent), FDlg(std::make_unique<TnDlg>(AParent)), FOwnClipboard(std::make_unique<TnSystemClipboard>()) {
   FClipboard = FOwnClipboard.get();
   FMessageSink = std::make_unique<TnDlgMessageSink>(*FDlg);
-  FLayout = new QWidget(AParent);
-  FLayout->setObjectName(QStringLiteral("LayoutDocEdit"));
-  FLayout->setAccessibleName(QStringLiteral("Template designer"));
-  FView = new TnControlViewerWidget(FDocViewer.ControlViewer(), FLayout);
+  setObjectName(QStringLiteral("LayoutDocEdit"));
+  setAccessibleName(QStringLiteral("Template designer"));
+  FView = new TnControlViewerWidget(FDocViewer.ControlViewer(), this);
   FView->OnKey = [this](QKeyEvent *AEvent) { return OnViewKey(AEvent); };
   FClientDocViewer.SetDocViewer(&FDocViewer);
   // Moving an item repaints the page; unchanged photos are not scaled and
@@ -59,20 +59,20 @@ TFormDocEdit::TFormDocEdit(QWidget *AParent)
     FView->viewport()->update(r.toAlignedRect().adjusted(-2, -2, 2, 2));
   };
   CreateActions();
-  FFormDocProp = std::make_unique<TFormDocProp>();
   BuildLayout();
-  FFormTreeView = std::make_unique<TFormDocTreeView>(FPanelLayers);
-  FPanelLayers->layout()->addWidget(FFormTreeView->LayoutForm());
+  FFormTreeView = new TFormDocTreeView(FPanelLayers);
+  FPanelLayers->layout()->addWidget(FFormTreeView);
   FClientTreeView.SetSkipRoot(true);
   FClientTreeView.SetTreeView(FFormTreeView->TreeViewDoc());
-  FPanelProperties->layout()->addWidget(FFormDocProp->Layout());
-  FClientProp.SetFormDocProp(FFormDocProp.get());
+  FFormDocProp = new TFormDocProp(FPanelProperties);
+  FPanelProperties->layout()->addWidget(FFormDocProp);
+  FClientProp.SetFormDocProp(FFormDocProp);
   FFileDialog.InitFileDialogs(QStringLiteral("Open layout"), QStringLiteral("Save layout"), QStringLiteral("ZLayout"),
                               QStringLiteral("Layout file"), QStringLiteral(".ZLayout"));
   FFileDialog.InitStyle(*FDlg);
-  FRefreshTimer = new QTimer(FLayout);
+  FRefreshTimer = new QTimer(this);
   FRefreshTimer->setInterval(kRefreshIntervalMs);
-  QObject::connect(FRefreshTimer, &QTimer::timeout, FLayout, [this] { RefreshEnabled(); });
+  QObject::connect(FRefreshTimer, &QTimer::timeout, this, [this] { RefreshEnabled(); });
   FRefreshTimer->start();
   SetMode(TDocEditMode::Full);
 }
@@ -84,104 +84,139 @@ TFormDocEdit::~TFormDocEdit() {
     std::erase(FDocTree->DocClients, &FClientProp);
     if (FDocTree->MessageSink() == FMessageSink.get()) FDocTree->SetMessageSink(nullptr);
   }
-  // The view hooks into the viewer, which is a member: the content goes first.
+  // The page view and the panels use the viewer and the clients, which are
+  // members and so go before the widget's children would: the children go first.
   FDocViewer.Selection().OnRepaint = nullptr;
-  delete FLayout.data();
+  qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
 // ---------------------------------------------------------------- actions and layout
 
 QAction *TFormDocEdit::MakeAction(const char *AName, const QString &ACaption, const QString &AHint,
                                   const QKeySequence &AShortcut) {
-  return TnFMXTools::MakeAction(FLayout, AName, ACaption, AHint, AShortcut);
+  return TnFMXTools::MakeAction(this, AName, ACaption, AHint, AShortcut);
+}
+
+// One action of the toolbar: its field, name, caption, hint, key and command.
+struct TFormDocEdit::TActionEntry {
+  QAction *TFormDocEdit::*Field;
+  const char *Name;
+  const char *Caption;
+  const char *Hint;
+  QKeySequence Shortcut;
+  std::function<void(TFormDocEdit &)> Run;
+  bool Checkable = false;
+};
+
+namespace {
+
+auto AddCommand(TDocItemKind AKind) {
+  return [AKind](TFormDocEdit &F) { F.InsertItem(AKind); };
+}
+auto AlignCommand(TEnumAlignMode AMode) {
+  return [AMode](TFormDocEdit &F) { F.Align(AMode); };
+}
+
+} // namespace
+
+std::vector<TFormDocEdit::TActionEntry> TFormDocEdit::DocumentActions() {
+  using K = QKeySequence;
+  using F = TFormDocEdit;
+  return {
+      {&F::FActionNew, "ActionNew", "New", "Start new empty document...", K::New,
+       &F::NewDocument},
+      {&F::FActionOpen, "ActionOpen", "Open", "Open document...", K::Open, &F::OpenDocument},
+      {&F::FActionOpenRecent, "ActionOpenRecent", "Recent",
+       "Select document to open from recently list...", {}, &F::OpenRecentDocument},
+      {&F::FActionSaveAs, "ActionSaveAs", "Save As", "Save document under a new filename...", K::SaveAs,
+       &F::SaveDocumentAs},
+      {&F::FActionSave, "ActionSave", "Save", "Save document", K::Save, &F::SaveDocument},
+      {&F::FActionProperties, "ActionDocumentProperties", "Page", "Edit document properties", {},
+       &F::EditDocumentProperties},
+      {&F::FActionSaveImage, "ActionSaveImage", "Save image", "Save image of document...", {},
+       &F::SaveImage},
+  };
+}
+
+std::vector<TFormDocEdit::TActionEntry> TFormDocEdit::LayerActions() {
+  using K = QKeySequence;
+  using F = TFormDocEdit;
+  return {
+      {&F::FActionCut, "ActionCut", "Cut", "Cut selected layers to clipboard", K::Cut, &F::Cut},
+      {&F::FActionCopy, "ActionCopy", "Copy", "Copy selected layers to clipboard", K::Copy,
+       &F::Copy},
+      {&F::FActionPaste, "ActionPaste", "Paste", "Paste layers from clipboard", K::Paste,
+       &F::Paste},
+      {&F::FActionAddText, "ActionAddText", "Text", "Add a text rectangle", {}, AddCommand(TDocItemKind::Text)},
+      {&F::FActionAddRectangle, "ActionAddRectangle", "Rectangle", "Add a rectangle", {},
+       AddCommand(TDocItemKind::Rectangle)},
+      {&F::FActionAddEllipse, "ActionAddEllipse", "Ellipse", "Add an ellipse", {},
+       AddCommand(TDocItemKind::Ellipse)},
+      {&F::FActionAddImage, "ActionAddImage", "Image", "Add an image", {}, AddCommand(TDocItemKind::Image)},
+      {&F::FActionAddCode, "ActionAddCode", "Barcode", "Add a barode or qr code", {},
+       AddCommand(TDocItemKind::Code)},
+      {&F::FActionDelete, "ActionDelete", "Delete", "Delete selected layer(s)", K::Delete,
+       &F::DeleteSelected},
+  };
+}
+
+std::vector<TFormDocEdit::TActionEntry> TFormDocEdit::AlignActions() {
+  using K = QKeySequence;
+  using F = TFormDocEdit;
+  return {
+      {&F::FActionAlignLeft, "ActionAlignLeft", "Left", "Align selected layers to left", {},
+       AlignCommand(TEnumAlignMode::Left)},
+      {&F::FActionAlignHCenter, "ActionAlignHCenter", "Centre", "Align selected layers horizontal centered",
+       {}, AlignCommand(TEnumAlignMode::HCenter)},
+      {&F::FActionAlignRight, "ActionAlignRight", "Right", "Align selected layers to right", {},
+       AlignCommand(TEnumAlignMode::Right)},
+      {&F::FActionAlignTop, "ActionAlignTop", "Top", "Align selected layers to top", {},
+       AlignCommand(TEnumAlignMode::Top)},
+      {&F::FActionAlignVCenter, "ActionAlignVCenter", "Middle", "Align selected layers vertical centered",
+       {}, AlignCommand(TEnumAlignMode::VCenter)},
+      {&F::FActionAlignBottom, "ActionAlignBottom", "Bottom", "Align selected layers to bottom", {},
+       AlignCommand(TEnumAlignMode::Bottom)},
+      {&F::FActionToFront, "ActionToFront", "To front", "Move selected layers to front",
+       K(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight), &F::ToFront},
+      {&F::FActionToBack, "ActionToBack", "To back", "Move selected layers to back",
+       K(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft), &F::ToBack},
+      {&F::FActionSelectAll, "ActionSelectAll", "Select all", "Select all layers", K::SelectAll,
+       &F::SelectAll},
+  };
+}
+
+std::vector<TFormDocEdit::TActionEntry> TFormDocEdit::ViewActions() {
+  using K = QKeySequence;
+  using F = TFormDocEdit;
+  return {
+      {&F::FActionUndo, "ActionUndo", "Undo", "Undo last operation", K::Undo, &F::Undo},
+      {&F::FActionRedo, "ActionRedo", "Redo", "Redo last operation", K::Redo, &F::Redo},
+      {&F::FActionZoomFit, "ActionZoomFit", "Fit", "View complete document", K(Qt::CTRL | Qt::Key_0),
+       &F::ZoomFit},
+      {&F::FActionZoomIn, "ActionZoomIn", "Zoom in", "Enlarge view", K::ZoomIn, &F::ZoomIn},
+      {&F::FActionZoomOut, "ActionZoomOut", "Zoom out", "Reduce view", K::ZoomOut, &F::ZoomOut},
+      {&F::FActionViewLayers, "ActionViewLayers", "Layers", "Show/hide layer list", {},
+       [](F &AForm) { AForm.SetShowLayers(!AForm.FShowLayers); }, true},
+      {&F::FActionViewProperties, "ActionViewProperties", "Properties", "Show/hide layer property editor",
+       {}, [](F &AForm) { AForm.SetShowProperties(!AForm.FShowProperties); }, true},
+      {&F::FActionViewPlaceholders, "ActionViewPlaceholders", "Placeholders", "Show/hide placeholders", {},
+       [](F &AForm) { AForm.SetReplacePlaceHolders(!AForm.ReplacePlaceHolders()); }, true},
+      {&F::FActionViewGrid, "ActionViewGrid", "Grid", "Show/hide grid", {},
+       [](F &AForm) { AForm.SetShowPlotGrid(!AForm.ShowPlotGrid()); }, true},
+      {&F::FActionPageBounds, "ActionPageBounds", "Page bounds", "Limit moving layers to page bounds", {},
+       [](F &AForm) { AForm.FDocViewer.Selection().ParentBounds = AForm.FActionPageBounds->isChecked(); }, true},
+  };
 }
 
 void TFormDocEdit::CreateActions() {
-  using K = QKeySequence;
-  struct TEntry {
-    QAction *TFormDocEdit::*Field;
-    const char *Name;
-    const char *Caption;
-    const char *Hint;
-    QKeySequence Shortcut;
-    std::function<void(TFormDocEdit &)> Run;
-    bool Checkable = false;
-  };
-  auto add = [](TDocItemKind AKind) { return [AKind](TFormDocEdit &F) { F.InsertItem(AKind); }; };
-  auto align = [](TEnumAlignMode AMode) { return [AMode](TFormDocEdit &F) { F.Align(AMode); }; };
-  const TEntry entries[] = {
-      // Document
-      {&TFormDocEdit::FActionNew, "ActionNew", "New", "Start new empty document...", K::New,
-       &TFormDocEdit::NewDocument},
-      {&TFormDocEdit::FActionOpen, "ActionOpen", "Open", "Open document...", K::Open, &TFormDocEdit::OpenDocument},
-      {&TFormDocEdit::FActionOpenRecent, "ActionOpenRecent", "Recent",
-       "Select document to open from recently list...", {}, &TFormDocEdit::OpenRecentDocument},
-      {&TFormDocEdit::FActionSaveAs, "ActionSaveAs", "Save As", "Save document under a new filename...", K::SaveAs,
-       &TFormDocEdit::SaveDocumentAs},
-      {&TFormDocEdit::FActionSave, "ActionSave", "Save", "Save document", K::Save, &TFormDocEdit::SaveDocument},
-      {&TFormDocEdit::FActionProperties, "ActionDocumentProperties", "Page", "Edit document properties", {},
-       &TFormDocEdit::EditDocumentProperties},
-      {&TFormDocEdit::FActionSaveImage, "ActionSaveImage", "Save image", "Save image of document...", {},
-       &TFormDocEdit::SaveImage},
-      // Layer
-      {&TFormDocEdit::FActionCut, "ActionCut", "Cut", "Cut selected layers to clipboard", K::Cut, &TFormDocEdit::Cut},
-      {&TFormDocEdit::FActionCopy, "ActionCopy", "Copy", "Copy selected layers to clipboard", K::Copy,
-       &TFormDocEdit::Copy},
-      {&TFormDocEdit::FActionPaste, "ActionPaste", "Paste", "Paste layers from clipboard", K::Paste,
-       &TFormDocEdit::Paste},
-      {&TFormDocEdit::FActionAddText, "ActionAddText", "Text", "Add a text rectangle", {}, add(TDocItemKind::Text)},
-      {&TFormDocEdit::FActionAddRectangle, "ActionAddRectangle", "Rectangle", "Add a rectangle", {},
-       add(TDocItemKind::Rectangle)},
-      {&TFormDocEdit::FActionAddEllipse, "ActionAddEllipse", "Ellipse", "Add an ellipse", {},
-       add(TDocItemKind::Ellipse)},
-      {&TFormDocEdit::FActionAddImage, "ActionAddImage", "Image", "Add an image", {}, add(TDocItemKind::Image)},
-      {&TFormDocEdit::FActionAddCode, "ActionAddCode", "Barcode", "Add a barode or qr code", {},
-       add(TDocItemKind::Code)},
-      {&TFormDocEdit::FActionDelete, "ActionDelete", "Delete", "Delete selected layer(s)", K::Delete,
-       &TFormDocEdit::DeleteSelected},
-      // Align
-      {&TFormDocEdit::FActionAlignLeft, "ActionAlignLeft", "Left", "Align selected layers to left", {},
-       align(TEnumAlignMode::Left)},
-      {&TFormDocEdit::FActionAlignHCenter, "ActionAlignHCenter", "Centre", "Align selected layers horizontal centered",
-       {}, align(TEnumAlignMode::HCenter)},
-      {&TFormDocEdit::FActionAlignRight, "ActionAlignRight", "Right", "Align selected layers to right", {},
-       align(TEnumAlignMode::Right)},
-      {&TFormDocEdit::FActionAlignTop, "ActionAlignTop", "Top", "Align selected layers to top", {},
-       align(TEnumAlignMode::Top)},
-      {&TFormDocEdit::FActionAlignVCenter, "ActionAlignVCenter", "Middle", "Align selected layers vertical centered",
-       {}, align(TEnumAlignMode::VCenter)},
-      {&TFormDocEdit::FActionAlignBottom, "ActionAlignBottom", "Bottom", "Align selected layers to bottom", {},
-       align(TEnumAlignMode::Bottom)},
-      {&TFormDocEdit::FActionToFront, "ActionToFront", "To front", "Move selected layers to front",
-       K(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight), &TFormDocEdit::ToFront},
-      {&TFormDocEdit::FActionToBack, "ActionToBack", "To back", "Move selected layers to back",
-       K(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft), &TFormDocEdit::ToBack},
-      {&TFormDocEdit::FActionSelectAll, "ActionSelectAll", "Select all", "Select all layers", K::SelectAll,
-       &TFormDocEdit::SelectAll},
-      // View
-      {&TFormDocEdit::FActionUndo, "ActionUndo", "Undo", "Undo last operation", K::Undo, &TFormDocEdit::Undo},
-      {&TFormDocEdit::FActionRedo, "ActionRedo", "Redo", "Redo last operation", K::Redo, &TFormDocEdit::Redo},
-      {&TFormDocEdit::FActionZoomFit, "ActionZoomFit", "Fit", "View complete document", K(Qt::CTRL | Qt::Key_0),
-       &TFormDocEdit::ZoomFit},
-      {&TFormDocEdit::FActionZoomIn, "ActionZoomIn", "Zoom in", "Enlarge view", K::ZoomIn, &TFormDocEdit::ZoomIn},
-      {&TFormDocEdit::FActionZoomOut, "ActionZoomOut", "Zoom out", "Reduce view", K::ZoomOut, &TFormDocEdit::ZoomOut},
-      {&TFormDocEdit::FActionViewLayers, "ActionViewLayers", "Layers", "Show/hide layer list", {},
-       [](TFormDocEdit &F) { F.SetShowLayers(!F.FShowLayers); }, true},
-      {&TFormDocEdit::FActionViewProperties, "ActionViewProperties", "Properties", "Show/hide layer property editor",
-       {}, [](TFormDocEdit &F) { F.SetShowProperties(!F.FShowProperties); }, true},
-      {&TFormDocEdit::FActionViewPlaceholders, "ActionViewPlaceholders", "Placeholders", "Show/hide placeholders", {},
-       [](TFormDocEdit &F) { F.SetReplacePlaceHolders(!F.ReplacePlaceHolders()); }, true},
-      {&TFormDocEdit::FActionViewGrid, "ActionViewGrid", "Grid", "Show/hide grid", {},
-       [](TFormDocEdit &F) { F.SetShowPlotGrid(!F.ShowPlotGrid()); }, true},
-      {&TFormDocEdit::FActionPageBounds, "ActionPageBounds", "Page bounds", "Limit moving layers to page bounds", {},
-       [](TFormDocEdit &F) { F.FDocViewer.Selection().ParentBounds = F.FActionPageBounds->isChecked(); }, true},
-  };
-  for (const TEntry &e : entries) {
-    QAction *a = MakeAction(e.Name, QLatin1String(e.Caption), QLatin1String(e.Hint), e.Shortcut);
-    a->setCheckable(e.Checkable);
-    this->*(e.Field) = a;
-    QObject::connect(a, &QAction::triggered, FLayout, [this, run = e.Run] { run(*this); });
-  }
+  for (auto part : {&TFormDocEdit::DocumentActions, &TFormDocEdit::LayerActions, &TFormDocEdit::AlignActions,
+                    &TFormDocEdit::ViewActions})
+    for (const TActionEntry &e : part()) {
+      QAction *a = MakeAction(e.Name, QLatin1String(e.Caption), QLatin1String(e.Hint), e.Shortcut);
+      a->setCheckable(e.Checkable);
+      this->*(e.Field) = a;
+      QObject::connect(a, &QAction::triggered, this, [this, run = e.Run] { run(*this); });
+    }
 }
 
 QWidget *TFormDocEdit::MakeRow(QWidget *AParent, const QList<QAction *> &AActions, const char *AName) {
@@ -197,11 +232,11 @@ QWidget *TFormDocEdit::MakeRow(QWidget *AParent, const QList<QAction *> &AAction
 }
 
 void TFormDocEdit::BuildLayout() {
-  auto *outer = new QVBoxLayout(FLayout);
+  auto *outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
 
-  FToolbar = new QWidget(FLayout);
+  FToolbar = new QWidget(this);
   FToolbar->setObjectName(QStringLiteral("Toolbar"));
   auto *bar = new QHBoxLayout(FToolbar);
   bar->setContentsMargins(0, 0, 0, 0);
@@ -238,12 +273,12 @@ void TFormDocEdit::BuildLayout() {
   middle->setContentsMargins(0, 0, 0, 0);
   middle->setSpacing(0);
   // The item tree and the property panel fill these two areas.
-  FPanelLayers = new QWidget(FLayout);
+  FPanelLayers = new QWidget(this);
   FPanelLayers->setObjectName(QStringLiteral("PanelLayers"));
   FPanelLayers->setAccessibleName(QStringLiteral("Layers"));
   FPanelLayers->setFixedWidth(kPanelLayersWidth);
   new QVBoxLayout(FPanelLayers);
-  FPanelProperties = new QWidget(FLayout);
+  FPanelProperties = new QWidget(this);
   FPanelProperties->setObjectName(QStringLiteral("PanelProperties"));
   FPanelProperties->setAccessibleName(QStringLiteral("Properties"));
   FPanelProperties->setFixedWidth(kPanelPropertiesWidth);
@@ -290,7 +325,7 @@ void TFormDocEdit::ApplyModeLayout() {
   for (QAction *a : {FActionNew, FActionOpen, FActionOpenRecent, FActionSave, FActionSaveAs})
     a->setVisible(HasFileCommands());
   // Editing keys and buttons only where the page may be edited.
-  for (QAction *a : FLayout->actions()) {
+  for (QAction *a : actions()) {
     const bool viewOnly = a == FActionZoomFit || a == FActionZoomIn || a == FActionZoomOut ||
                           a == FActionViewPlaceholders || a == FActionSaveImage;
     if (!viewOnly && a != FActionNew && a != FActionOpen && a != FActionOpenRecent && a != FActionSave &&
@@ -320,7 +355,7 @@ void TFormDocEdit::Init(const TnDlg &AStyleDlg, bool AIsDarkMode) {
 }
 
 void TFormDocEdit::BestFit() {
-  QTimer::singleShot(kFitDelayMs, FLayout, [this] { FView->BestFit(true); });
+  QTimer::singleShot(kFitDelayMs, this, [this] { FView->BestFit(true); });
 }
 
 void TFormDocEdit::MakeScreenShot(QImage &ABitmap) { FDocViewer.MakeScreenShot(ABitmap); }
@@ -368,7 +403,7 @@ void TFormDocEdit::SetDocTree(TDocTree *ADocTree) {
   FClientTreeView.DocTree = ADocTree;
   FFormTreeView->DocTree = ADocTree;
   FClientProp.DocTree = ADocTree;
-  FClientProp.SetFormDocProp(FFormDocProp.get());
+  FClientProp.SetFormDocProp(FFormDocProp);
   if (!ADocTree) return;
   ADocTree->SetMessageSink(FMessageSink.get());
   // The order every host relies on: item tree, viewer, property panel.
@@ -500,15 +535,23 @@ void TFormDocEdit::SaveImage() {
                                                           : QFileInfo(FFileDialog.SaveFilename()).path() + u'/',
                         QStringLiteral("Jpeg Image (*.jpg)|*.JPG|Png Image (*.png)|*.PNG"), QStringLiteral(".jpg")))
     return;
-  const QString path = FDlg->ResultStr;
-  const bool png = QFileInfo(path).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
+  // The format follows the name, so a name of another kind becomes a JPEG name.
+  QString path = FDlg->ResultStr;
+  const QString ext = QFileInfo(path).suffix().toLower();
+  const bool png = ext == QLatin1String("png");
+  if (!png && ext != QLatin1String("jpg")) path += QStringLiteral(".jpg");
   QImage image;
   MakeScreenShot(image);
   if (!png) image = image.convertToFormat(QImage::Format_RGB32);
-  QImageWriter writer(path, png ? "png" : "jpg");
+  // Written beside and put in place only when whole: a failed write leaves an
+  // existing file as it was.
+  QSaveFile file(path);
+  QImageWriter writer(&file, png ? "png" : "jpg");
   if (!png) writer.setQuality(95);
-  if (image.isNull() || !writer.write(image))
-    ShowError(QStringLiteral("Cannot write \"%1\": %2").arg(path, writer.errorString()));
+  if (image.isNull() || !file.open(QIODevice::WriteOnly) || !writer.write(image) || !file.commit()) {
+    const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+    ShowError(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
+  }
 }
 
 // ---------------------------------------------------------------- page dialog

@@ -1,8 +1,8 @@
 #pragma once
 // The designer window: toolbar, the page view in the middle, the item tree
 // panel on the left and the property panel on the right. It is never a
-// window of its own: hosts embed Layout() into a dialog. One class serves
-// every host, each in a mode of its own.
+// window of its own: hosts embed it (Layout()) into a dialog. One class
+// serves every host, each in a mode of its own.
 //
 // The host owns the document and frees it after this window.
 
@@ -18,18 +18,17 @@
 
 #include <QImage>
 #include <QKeySequence>
-#include <QObject>
-#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QKeyEvent;
 class QTabWidget;
 class QTimer;
 class QToolButton;
-class QWidget;
 class TnClipboard;
 class TnControlViewerWidget;
 
@@ -43,14 +42,14 @@ enum class TDocEditMode {
   SimpleWithProperties
 };
 
-class TFormDocEdit : public QObject {
+class TFormDocEdit final : public QWidget {
 public:
-  // AParent: the parent of Layout() until a host embeds it.
+  // Owned by AParent, if given, until a host that holds it frees it.
   explicit TFormDocEdit(QWidget *AParent = nullptr);
   ~TFormDocEdit() override;
 
-  // The whole content, embedded by the host.
-  QWidget *Layout() const { return FLayout; }
+  // The window itself; kept for hosts that embed Layout().
+  QWidget *Layout() const { return const_cast<TFormDocEdit *>(this); }
 
   TDocTree *DocTree() const { return FDocTree; }
   // Attaches a document and starts it anew with a page.
@@ -121,6 +120,12 @@ public:
   void Nudge(float ADx, float ADy);
 
 private:
+  struct TActionEntry;
+  static std::vector<TActionEntry> DocumentActions();
+  static std::vector<TActionEntry> LayerActions();
+  static std::vector<TActionEntry> AlignActions();
+  static std::vector<TActionEntry> ViewActions();
+
   void BuildLayout();
   void CreateActions();
   QAction *MakeAction(const char *AName, const QString &ACaption, const QString &AHint,
@@ -150,13 +155,12 @@ private:
   std::unique_ptr<TnDlg> FDlg;
   std::unique_ptr<TnMessageSink> FMessageSink;
   std::unique_ptr<TnClipboard> FOwnClipboard;
-  std::unique_ptr<TFormDocTreeView> FFormTreeView;
+  TFormDocTreeView *FFormTreeView = nullptr; // owned by PanelLayers()
   TnClipboard *FClipboard = nullptr;
   bool FDark = true;
   bool FShowLayers = true;
   bool FShowProperties = true;
 
-  QPointer<QWidget> FLayout;
   QWidget *FToolbar = nullptr;
   QTabWidget *FTabs = nullptr;
   QWidget *FViewRow = nullptr;
@@ -203,7 +207,6 @@ private:
   QAction *FActionViewGrid = nullptr;
   QAction *FActionPageBounds = nullptr;
 
-  // The property panel; its widget belongs to PanelProperties().
-  std::unique_ptr<TFormDocProp> FFormDocProp;
+  TFormDocProp *FFormDocProp = nullptr; // owned by PanelProperties()
   TDocClientProp FClientProp;
 };

@@ -4,6 +4,7 @@
 #include "Obj.DocValues.h"
 #include "Obj.nStringList.h"
 #include "ToolObj.nDlg.h"
+#include "ToolObj.nWidgetKit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,18 +36,17 @@ QDoubleSpinBox *NewSpin(QWidget *AParent, const char *AName, double AMin, double
   return spin;
 }
 
-QLabel *Hint(const QString &AText, QWidget *AParent) {
-  auto *label = new QLabel(AText, AParent); // owned by AParent
-  label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: #909090;"));
-  return label;
+QComboBox *NewCombo(QWidget *AParent, const char *AName, const QStringList &AEntries) {
+  auto *combo = new QComboBox(AParent); // owned by AParent
+  combo->setObjectName(QLatin1String(AName));
+  combo->addItems(AEntries);
+  return combo;
 }
 
-QPushButton *NewButton(const QString &AText, const char *AName, QWidget *AParent) {
-  auto *button = new QPushButton(AText, AParent); // owned by AParent
-  button->setObjectName(QLatin1String(AName));
-  button->setAccessibleName(AText);
-  // Enter anywhere in the form confirms the dialog, also after a click here.
+// A button of this form: Enter anywhere in it confirms the dialog, also
+// after a click here.
+QPushButton *FormButton(QWidget *AParent, const char *AName, const QString &AText) {
+  QPushButton *button = TnWidgetKit::Button(AParent, AName, AText);
   button->setAutoDefault(false);
   return button;
 }
@@ -55,127 +55,123 @@ QString ColorText(TAlphaColor AColor) { return QStringLiteral("#%1").arg(AColor,
 
 } // namespace
 
-TFormDocPage::TFormDocPage() : FLayoutForm(std::make_unique<QWidget>()) { BuildForm(); }
+TFormDocPage::TFormDocPage(QWidget *AParent) : QWidget(AParent) {
+  setObjectName(QStringLiteral("LayoutForm"));
+  resize(720, 420);
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 12, 12, 12);
+  row->setSpacing(16);
+  row->addLayout(BuildSettings(), 0);
+  auto *tabs = new QTabWidget(this); // owned by the form
+  tabs->setObjectName(QStringLiteral("TabsNotes"));
+  tabs->setAccessibleName(QStringLiteral("Notes and placeholders"));
+  row->addWidget(tabs, 1);
+  BuildNotesTab(tabs);
+  BuildPlaceholdersTab(tabs);
+  // Down the settings, then into the notes and placeholders.
+  QWidget *const order[] = {FComboUnits, FSpinDpi, FComboOrientation, FSpinWidth, FSpinHeight,
+                            FButtonBackgroundColor, FCheckRealign, FComboFileExt, tabs, FMemoNotes,
+                            FMemoPlaceholders, FButtonClearPlaceholders, FButtonAddDefaultPlaceholders};
+  for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+  ConnectControls();
+}
 
 TFormDocPage::~TFormDocPage() = default;
 
-void TFormDocPage::BuildForm() {
-  QWidget *form = FLayoutForm.get();
-  form->setObjectName(QStringLiteral("LayoutForm"));
-  form->resize(720, 420);
-  auto *row = new QHBoxLayout(form); // owned by the form
-  row->setContentsMargins(12, 12, 12, 12);
-  row->setSpacing(16);
-
-  // Left: the page settings, one labelled control a row.
+// Left: the page settings, one labelled control a row.
+QGridLayout *TFormDocPage::BuildSettings() {
   auto *grid = new QGridLayout();
   grid->setVerticalSpacing(8);
-  row->addLayout(grid, 0);
   int line = 0;
   auto addRow = [&](const QString &ACaption, QWidget *AControl) {
-    auto *label = new QLabel(ACaption, form); // owned by the form
+    auto *label = new QLabel(ACaption, this); // owned by the form
     label->setBuddy(AControl);
     AControl->setAccessibleName(ACaption);
     grid->addWidget(label, line, 0);
     grid->addWidget(AControl, line, 1);
     ++line;
   };
-
-  FComboUnits = new QComboBox(form); // owned by the form
-  FComboUnits->setObjectName(QStringLiteral("ComboUnits"));
-  FComboUnits->addItems({QStringLiteral("Pixel"), QStringLiteral("Inch"), QStringLiteral("CM"), QStringLiteral("MM")});
+  FComboUnits = NewCombo(this, "ComboUnits", {QStringLiteral("Pixel"), QStringLiteral("Inch"), QStringLiteral("CM"),
+                                              QStringLiteral("MM")});
   addRow(QStringLiteral("Units"), FComboUnits);
-
-  FSpinDpi = NewSpin(form, "SpinDpi", 50, 2400);
+  FSpinDpi = NewSpin(this, "SpinDpi", 50, 2400);
   FSpinDpi->setDecimals(0);
   addRow(QStringLiteral("DPI"), FSpinDpi);
-
-  FComboOrientation = new QComboBox(form); // owned by the form
-  FComboOrientation->setObjectName(QStringLiteral("ComboOrientation"));
-  FComboOrientation->addItems({QStringLiteral("Landscape"), QStringLiteral("Portrait")});
+  FComboOrientation = NewCombo(this, "ComboOrientation", {QStringLiteral("Landscape"), QStringLiteral("Portrait")});
   addRow(QStringLiteral("Orientation"), FComboOrientation);
-
-  FSpinWidth = NewSpin(form, "SpinWidth", 1, 3000);
+  FSpinWidth = NewSpin(this, "SpinWidth", 1, 3000);
   addRow(QStringLiteral("Width"), FSpinWidth);
-  FSpinHeight = NewSpin(form, "SpinHeight", 1, 3000);
+  FSpinHeight = NewSpin(this, "SpinHeight", 1, 3000);
   addRow(QStringLiteral("Height"), FSpinHeight);
-
-  FButtonBackgroundColor = NewButton(QString(), "ButtonBackgroundColor", form);
+  FButtonBackgroundColor = FormButton(this, "ButtonBackgroundColor", QString());
   addRow(QStringLiteral("Background color"), FButtonBackgroundColor);
-
-  FCheckRealign = new QCheckBox(QStringLiteral("Rescale layers according to the size parameters set above"), form);
+  FCheckRealign = new QCheckBox(QStringLiteral("Rescale layers according to the size parameters set above"), this);
   FCheckRealign->setObjectName(QStringLiteral("CheckRealign"));
   FCheckRealign->setAccessibleName(FCheckRealign->text());
   FCheckRealign->setChecked(true);
   grid->addWidget(FCheckRealign, line++, 0, 1, 2);
-
-  FComboFileExt = new QComboBox(form); // owned by the form
-  FComboFileExt->setObjectName(QStringLiteral("ComboFileExt"));
-  FComboFileExt->addItems({QStringLiteral(".jpg"), QStringLiteral(".png")});
+  FComboFileExt = NewCombo(this, "ComboFileExt", {QStringLiteral(".jpg"), QStringLiteral(".png")});
   addRow(QStringLiteral("File extension"), FComboFileExt);
   grid->setRowStretch(line, 1);
+  return grid;
+}
 
-  // Right: notes and placeholders.
-  auto *tabs = new QTabWidget(form); // owned by the form
-  tabs->setObjectName(QStringLiteral("TabsNotes"));
-  tabs->setAccessibleName(QStringLiteral("Notes and placeholders"));
-  row->addWidget(tabs, 1);
+// A tab of a hint above a memo; the memo is named for assistive technology.
+QPlainTextEdit *TFormDocPage::AddMemoTab(QTabWidget *ATabs, const QString &ACaption, const char *AName,
+                                         const QString &AHint, QVBoxLayout *&ALayout) {
+  auto *tab = new QWidget(ATabs); // owned by the tab widget
+  ALayout = new QVBoxLayout(tab);
+  ALayout->addWidget(TnWidgetKit::Note(AHint, tab));
+  auto *memo = new QPlainTextEdit(tab);
+  memo->setObjectName(QLatin1String(AName));
+  memo->setAccessibleName(ACaption);
+  memo->setAccessibleDescription(AHint);
+  memo->setTabChangesFocus(true);
+  ALayout->addWidget(memo, 1);
+  ATabs->addTab(tab, ACaption);
+  return memo;
+}
 
-  auto *notesTab = new QWidget(tabs); // owned by the tab widget
-  auto *notesLayout = new QVBoxLayout(notesTab);
-  const QString notesHint = QStringLiteral("Informations about this template");
-  notesLayout->addWidget(Hint(notesHint, notesTab));
-  FMemoNotes = new QPlainTextEdit(notesTab);
-  FMemoNotes->setObjectName(QStringLiteral("MemoNotes"));
-  FMemoNotes->setAccessibleName(QStringLiteral("Notes"));
-  FMemoNotes->setAccessibleDescription(notesHint);
-  FMemoNotes->setTabChangesFocus(true);
-  notesLayout->addWidget(FMemoNotes, 1);
-  tabs->addTab(notesTab, QStringLiteral("Notes"));
+void TFormDocPage::BuildNotesTab(QTabWidget *ATabs) {
+  QVBoxLayout *layout = nullptr;
+  FMemoNotes = AddMemoTab(ATabs, QStringLiteral("Notes"), "MemoNotes",
+                          QStringLiteral("Informations about this template"), layout);
+}
 
-  auto *placeholdersTab = new QWidget(tabs); // owned by the tab widget
-  auto *placeholdersLayout = new QVBoxLayout(placeholdersTab);
-  const QString placeholdersHint =
-      QStringLiteral("During editing a placeholder can be replaced with a value (e.g. LastName=Miller)");
-  placeholdersLayout->addWidget(Hint(placeholdersHint, placeholdersTab));
-  FMemoPlaceholders = new QPlainTextEdit(placeholdersTab);
-  FMemoPlaceholders->setObjectName(QStringLiteral("MemoPlaceholders"));
-  FMemoPlaceholders->setAccessibleName(QStringLiteral("Placeholders"));
-  FMemoPlaceholders->setAccessibleDescription(placeholdersHint);
-  FMemoPlaceholders->setTabChangesFocus(true);
-  placeholdersLayout->addWidget(FMemoPlaceholders, 1);
+void TFormDocPage::BuildPlaceholdersTab(QTabWidget *ATabs) {
+  QVBoxLayout *layout = nullptr;
+  FMemoPlaceholders =
+      AddMemoTab(ATabs, QStringLiteral("Placeholders"), "MemoPlaceholders",
+                 QStringLiteral("During editing a placeholder can be replaced with a value (e.g. LastName=Miller)"),
+                 layout);
+  QWidget *tab = FMemoPlaceholders->parentWidget();
   auto *buttons = new QHBoxLayout();
-  FButtonClearPlaceholders = NewButton(QStringLiteral("Clear"), "ButtonClearPlaceholders", placeholdersTab);
+  FButtonClearPlaceholders = FormButton(tab, "ButtonClearPlaceholders", QStringLiteral("Clear"));
   FButtonAddDefaultPlaceholders =
-      NewButton(QStringLiteral("Add Default Placeholders"), "ButtonAddDefaultPlaceholders", placeholdersTab);
+      FormButton(tab, "ButtonAddDefaultPlaceholders", QStringLiteral("Add Default Placeholders"));
   buttons->addWidget(FButtonClearPlaceholders);
   buttons->addWidget(FButtonAddDefaultPlaceholders);
   buttons->addStretch(1);
-  placeholdersLayout->addLayout(buttons);
-  tabs->addTab(placeholdersTab, QStringLiteral("Placeholders"));
+  layout->addLayout(buttons);
+}
 
-  // Down the settings, then into the notes and placeholders.
-  QWidget *const order[] = {FComboUnits, FSpinDpi, FComboOrientation, FSpinWidth, FSpinHeight,
-                            FButtonBackgroundColor, FCheckRealign, FComboFileExt, tabs, FMemoNotes,
-                            FMemoPlaceholders, FButtonClearPlaceholders, FButtonAddDefaultPlaceholders};
-  for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-
-  QObject::connect(FComboUnits, &QComboBox::currentIndexChanged, form, [this] { UnitsChanged(); });
-  QObject::connect(FComboOrientation, &QComboBox::currentIndexChanged, form, [this] { OrientationChanged(); });
-  QObject::connect(FSpinWidth, &QDoubleSpinBox::valueChanged, form, [this] { SizeChanged(); });
-  QObject::connect(FSpinHeight, &QDoubleSpinBox::valueChanged, form, [this] { SizeChanged(); });
-  QObject::connect(FButtonBackgroundColor, &QPushButton::clicked, form, [this] { ChooseBackgroundColor(); });
-  QObject::connect(FButtonClearPlaceholders, &QPushButton::clicked, form, [this] { FMemoPlaceholders->clear(); });
-  QObject::connect(FButtonAddDefaultPlaceholders, &QPushButton::clicked, form, [this] { AddDefaultPlaceholders(); });
+void TFormDocPage::ConnectControls() {
+  QObject::connect(FComboUnits, &QComboBox::currentIndexChanged, this, [this] { UnitsChanged(); });
+  QObject::connect(FComboOrientation, &QComboBox::currentIndexChanged, this, [this] { OrientationChanged(); });
+  QObject::connect(FSpinWidth, &QDoubleSpinBox::valueChanged, this, [this] { SizeChanged(); });
+  QObject::connect(FSpinHeight, &QDoubleSpinBox::valueChanged, this, [this] { SizeChanged(); });
+  QObject::connect(FButtonBackgroundColor, &QPushButton::clicked, this, [this] { ChooseBackgroundColor(); });
+  QObject::connect(FButtonClearPlaceholders, &QPushButton::clicked, this, [this] { FMemoPlaceholders->clear(); });
+  QObject::connect(FButtonAddDefaultPlaceholders, &QPushButton::clicked, this, [this] { AddDefaultPlaceholders(); });
 }
 
 void TFormDocPage::Init(TDocTree *ADocTree, const TnDlg &AStyleDlg, bool AIsDarkMode) {
   FDocTree = ADocTree;
   FDlg = TnDlg::CreateDlg(AStyleDlg);
-  QPalette palette = FLayoutForm->palette();
-  palette.setColor(QPalette::Window, QColor::fromRgba(AIsDarkMode ? 0xFF3B3B3Bu : 0xFFFFFFFFu));
-  FLayoutForm->setPalette(palette);
-  FLayoutForm->setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor::fromRgba(AIsDarkMode ? 0xFF3B3B3Bu : 0xFFFFFFFFu));
+  setPalette(pal);
+  setAutoFillBackground(true);
 }
 
 bool TFormDocPage::RealignControls() const { return FCheckRealign->isChecked(); }
@@ -191,7 +187,7 @@ bool TFormDocPage::ShowDialog(bool AShowCheckBoxRealignControls, const QString &
   FButtonAddDefaultPlaceholders->setVisible(withDefaults);
   FillControls();
   const bool ok =
-      FDlg->MsgCancelOK(QStringLiteral("Document settings|")).Embed(FLayoutForm.get(), 1, 1, 1, 1).Show();
+      FDlg->MsgCancelOK(QStringLiteral("Document settings|")).Embed(this, 1, 1, 1, 1).Show();
   if (ok) WriteBack();
   return ok;
 }

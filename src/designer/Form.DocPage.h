@@ -1,7 +1,8 @@
 #pragma once
 // The page dialog: units, resolution, size, orientation, background colour
 // and output format of a document's page, its notes and its placeholder list,
-// shown embedded in a dialog object of its own.
+// shown embedded in a dialog object of its own. The form is the widget the
+// dialog shows; it gets it back when it closes.
 //
 // It edits a private copy of the page item. The caller copies the page's item
 // text into DocItem() before ShowDialog and, when it returns true, reads it
@@ -12,24 +13,25 @@
 
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QPlainTextEdit;
 class QPushButton;
-class QWidget;
+class QTabWidget;
+class QVBoxLayout;
 class TDocTree;
 class TnDlg;
 
-class TFormDocPage {
+class TFormDocPage final : public QWidget {
 public:
-  TFormDocPage();
-  ~TFormDocPage();
-  TFormDocPage(const TFormDocPage &) = delete;
-  TFormDocPage &operator=(const TFormDocPage &) = delete;
+  explicit TFormDocPage(QWidget *AParent = nullptr);
+  ~TFormDocPage() override;
 
   // ADocTree is not owned. The dialog object is made from AStyleDlg and so
   // takes its settings and answer provider.
@@ -45,7 +47,8 @@ public:
   bool RealignControls() const;
   void SetRealignControls(bool AValue);
 
-  QWidget *LayoutForm() const { return FLayoutForm.get(); }
+  // The form itself; kept for callers of LayoutForm().
+  QWidget *LayoutForm() { return this; }
 
   // The lines a placeholder memo holds after appending every name of ANames
   // that none of ALines carries, alone or before its first "=" (case ignored,
@@ -53,7 +56,12 @@ public:
   static QStringList AddMissingPlaceholders(const QStringList &ALines, const QStringList &ANames);
 
 private:
-  void BuildForm();
+  QGridLayout *BuildSettings();
+  QPlainTextEdit *AddMemoTab(QTabWidget *ATabs, const QString &ACaption, const char *AName, const QString &AHint,
+                             QVBoxLayout *&ALayout);
+  void BuildNotesTab(QTabWidget *ATabs);
+  void BuildPlaceholdersTab(QTabWidget *ATabs);
+  void ConnectControls();
   void FillControls();
   void WriteBack();
   void SetSizeDecimals(TnUnits AUnits);
@@ -72,7 +80,6 @@ private:
   bool FUpdating = false; // keeps size and orientation changes from echoing
   TAlphaColor FBackgroundColor = 0xFFFFFFFFu;
 
-  std::unique_ptr<QWidget> FLayoutForm;
   QComboBox *FComboUnits = nullptr;
   QDoubleSpinBox *FSpinDpi = nullptr;
   QComboBox *FComboOrientation = nullptr;
@@ -85,6 +92,5 @@ private:
   QPlainTextEdit *FMemoPlaceholders = nullptr;
   QPushButton *FButtonClearPlaceholders = nullptr;
   QPushButton *FButtonAddDefaultPlaceholders = nullptr;
-  // Last, so it lets go of the embedded form before the form goes.
   std::unique_ptr<TnDlg> FDlg;
 };

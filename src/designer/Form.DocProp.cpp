@@ -5,6 +5,7 @@
 #include "ToolClass.nStr.h"
 #include "ToolObj.nDlg.h"
 #include "ToolObj.nPlaceHolderDialog.h"
+#include "ToolObj.nWidgetKit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,8 +34,52 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
+
+// The parts of the panel a row can sit in: the top block, the tabs, and the
+// insides of the effect groups.
+enum class TPropSection { Common, ImageFile, ImageMode, Text, Code, Fill, Stroke, Corners, Effects, Shadow,
+                          Monochrome, Reflection };
+
+// What a row reads from an item and writes into it, in the control's terms:
+// a number for a spin box, the entry index for a box of entries (-1: none),
+// a colour, the ticked entries as bits, a check, a text.
+struct TPropBinding {
+  std::function<QVariant(const TDocItem &)> Read;
+  std::function<void(TDocItem &, const QVariant &)> Write;
+};
+
+struct TPropRow {
+  enum class TKind {
+    Spin, Combo, SizeText, FontName, Color, Picker, Check, Toggle, Expander, Line, Memo, // bound to the item
+    Button, DropArea, Note, ErrorLine                                                   // the panel's own
+  };
+  TPropSection Section = TPropSection::Common;
+  TKind Kind = TKind::Note;
+  const char *Name = nullptr; // object name, found by tests and scripts
+  QString Caption;            // accessible name; the text of checks, buttons and notes
+  QStringList Entries;        // of boxes and pickers; a toggle's face
+  double Min = 0, Max = 0, Step = 1;
+  int Decimals = 0;
+  TPropBinding Bind;
+  // Where it sits: a row starts a line of its section's form, labelled or
+  // spanning the form, unless it joins the line of the row before.
+  QString LineLabel;
+  bool Joins = false;
+  QString Short; // its own label inside a shared line
+  int Stretch = 0;
+  const char *LineName = nullptr;
+  std::function<bool()> Shown;            // the line shows only while true
+  std::function<void(QWidget *)> Dress;   // a last touch after it is made
+  TPropSection Content = TPropSection::Common; // inside an expander
+  std::function<void()> Click;            // a button's action
+  QWidget *Control = nullptr;
+  QWidget *Line = nullptr;
+};
 
 namespace {
 
@@ -109,60 +154,310 @@ protected:
   }
 };
 
-// The panel tells the form when it goes, before its controls go: whatever
-// they signal while being freed must reach no item.
-class TPanelWidget final : public QWidget {
-public:
-  std::function<void()> OnFree;
-  ~TPanelWidget() override {
-    if (OnFree) OnFree();
+// A line of two or more controls: each after its own short label, if any.
+void AddToLine(QHBoxLayout *ALine, QWidget *AControl, const QString &AShort, int AStretch) {
+  if (!AShort.isEmpty()) {
+    auto *label = new QLabel(AShort, ALine->parentWidget()); // owned by the line
+    label->setBuddy(AControl);
+    ALine->addWidget(label);
   }
-};
-
-QWidget *NewPage(QWidget *AParent, QFormLayout *&AForm) {
-  auto *page = new QWidget(AParent); // owned by AParent
-  AForm = new QFormLayout(page);
-  AForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  AForm->setContentsMargins(6, 6, 6, 6);
-  return page;
+  ALine->addWidget(AControl, AStretch);
 }
 
-// Two boxes side by side under one label ("Alignment": H, V).
-QWidget *PairRow(QWidget *AParent, const QString &ALabel1, QWidget *A1, const QString &ALabel2, QWidget *A2) {
-  auto *row = new QWidget(AParent); // owned by AParent
-  auto *h = new QHBoxLayout(row);
-  h->setContentsMargins(0, 0, 0, 0);
-  auto *l1 = new QLabel(ALabel1, row);
-  l1->setBuddy(A1);
-  h->addWidget(l1);
-  h->addWidget(A1, 1);
-  auto *l2 = new QLabel(ALabel2, row);
-  l2->setBuddy(A2);
-  h->addWidget(l2);
-  h->addWidget(A2, 1);
+QDoubleSpinBox *NewSpinBox(const TPropRow &ARow, QWidget *AParent) {
+  auto *spin = new QDoubleSpinBox(AParent); // owned by AParent
+  spin->setDecimals(ARow.Decimals);
+  spin->setRange(ARow.Min, ARow.Max);
+  spin->setSingleStep(ARow.Step);
+  spin->setKeyboardTracking(true); // every keystroke applies
+  return spin;
+}
+
+// Entries to choose from; a font size may also be typed, font names are the installed families.
+QComboBox *NewComboBox(const TPropRow &ARow, QWidget *AParent) {
+  auto *combo = new QComboBox(AParent); // owned by AParent
+  combo->addItems(ARow.Kind == TPropRow::TKind::FontName ? QFontDatabase::families() : ARow.Entries);
+  if (ARow.Kind == TPropRow::TKind::SizeText) {
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+  } else if (ARow.Kind == TPropRow::TKind::FontName) {
+    combo->setMaxVisibleItems(16);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(8);
+  }
+  return combo;
+}
+
+// A list of entries with a tick box each, as high as its entries.
+QListWidget *NewPickerList(const TPropRow &ARow, QWidget *AParent) {
+  auto *list = new QListWidget(AParent); // owned by AParent
+  for (const QString &entry : ARow.Entries) {
+    auto *item = new QListWidgetItem(entry, list); // owned by the list
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  }
+  list->setFixedHeight(list->sizeHintForRow(0) * int(ARow.Entries.size()) + 2 * list->frameWidth() + 4);
+  return list;
+}
+
+// ---------------------------------------------------------------- bindings
+
+// Values as the controls hold them: numbers as double, enumerations as their
+// entry index, sets of members as bits.
+template <class T> struct TSetOf : std::false_type {};
+template <class E> struct TSetOf<TnEnumSet<E>> : std::true_type {
+  using Member = E;
+};
+
+template <class T> QVariant ToValue(const T &AValue) {
+  if constexpr (std::is_enum_v<T>)
+    return int(AValue);
+  else if constexpr (std::is_floating_point_v<T>)
+    return double(AValue);
+  else if constexpr (TSetOf<T>::value)
+    return uint(AValue.Bits());
+  else
+    return QVariant::fromValue(AValue);
+}
+
+template <class T> T FromValue(const QVariant &AValue) {
+  if constexpr (std::is_enum_v<T>)
+    return T(AValue.toInt());
+  else if constexpr (std::is_floating_point_v<T>)
+    return T(AValue.toDouble());
+  else if constexpr (TSetOf<T>::value) {
+    T set;
+    const uint bits = AValue.toUInt();
+    for (int i = 0; i < 32; ++i)
+      if (bits & (1u << i)) set.Include(typename TSetOf<T>::Member(i));
+    return set;
+  } else
+    return AValue.value<T>();
+}
+
+// Through a getter and a setter of the item.
+template <class FGet, class FSet> TPropBinding Access(FGet AGet, FSet ASet) {
+  using T = std::remove_cvref_t<decltype(AGet(std::declval<const TDocItem &>()))>;
+  return {[AGet](const TDocItem &AItem) { return ToValue(AGet(AItem)); },
+          [ASet](TDocItem &AItem, const QVariant &AValue) { ASet(AItem, FromValue<T>(AValue)); }};
+}
+
+// Straight onto a field; AField is `[](auto &I) -> auto & { return I.X; }`.
+template <class FField> TPropBinding Field(FField AField) {
+  return Access([AField](const TDocItem &AItem) { return AField(AItem); },
+                [AField](TDocItem &AItem, auto AValue) { AField(AItem) = AValue; });
+}
+
+// An enumeration whose member ANone has no entry: the box shows none.
+template <class FField, class E> TPropBinding FieldOr(FField AField, E ANone) {
+  TPropBinding bind = Field(AField);
+  bind.Read = [AField, ANone](const TDocItem &AItem) {
+    return AField(AItem) == ANone ? QVariant(-1) : QVariant(int(AField(AItem)));
+  };
+  return bind;
+}
+
+// A fraction shown in percent.
+template <class FField> TPropBinding Percent(FField AField) {
+  return {[AField](const TDocItem &AItem) { return QVariant(std::round(double(AField(AItem)) * 100)); },
+          [AField](TDocItem &AItem, const QVariant &AValue) { AField(AItem) = float(AValue.toDouble() / 100.0); }};
+}
+
+// Page pixels shown in the page's units.
+template <class FField> TPropBinding InPageUnits(const TFormDocProp &AForm, FField AField) {
+  return {[&AForm, AField](const TDocItem &AItem) { return QVariant(double(AForm.PixelsToShown(AField(AItem)))); },
+          [&AForm, AField](TDocItem &AItem, const QVariant &AValue) {
+            AField(AItem) = AForm.ShownToPixels(AValue.toDouble());
+          }};
+}
+
+// Effect settings; AFactor scales a fraction for display.
+TPropBinding MiscNumber(const char *AName, double AFactor = 1) {
+  const QString name = QLatin1String(AName);
+  return {[name, AFactor](const TDocItem &AItem) {
+            const double value = MiscFloat(AItem.MiscSettings, name);
+            return QVariant(AFactor == 1 ? value : std::round(value * AFactor));
+          },
+          [name, AFactor](TDocItem &AItem, const QVariant &AValue) {
+            AItem.MiscSettings.SetValueFloat(name, float(AValue.toDouble() / AFactor));
+          }};
+}
+
+TPropBinding MiscWhole(const char *AName) {
+  TPropBinding bind = MiscNumber(AName);
+  bind.Write = [name = QString(QLatin1String(AName))](TDocItem &AItem, const QVariant &AValue) {
+    AItem.MiscSettings.SetValueInt(name, qint32(std::lround(AValue.toDouble())));
+  };
+  return bind;
+}
+
+TPropBinding MiscBool(const char *AName) {
+  const QString name = QLatin1String(AName);
+  return {[name](const TDocItem &AItem) { return QVariant(AItem.MiscSettings.GetValueBool(name)); },
+          [name](TDocItem &AItem, const QVariant &AValue) { AItem.MiscSettings.SetValueBool(name, AValue.toBool()); }};
+}
+
+TPropBinding MiscColor(const char *AName) {
+  const QString name = QLatin1String(AName);
+  return {[name](const TDocItem &AItem) { return QVariant(uint(AItem.MiscSettings.GetValueColor(name))); },
+          [name](TDocItem &AItem, const QVariant &AValue) {
+            AItem.MiscSettings.SetValueColor(name, TAlphaColor(AValue.toUInt()));
+          }};
+}
+
+TPropBinding FontStyle(TDocFontStyle AStyle) {
+  return {[AStyle](const TDocItem &AItem) { return QVariant(AItem.TextSettings.Style.Contains(AStyle)); },
+          [AStyle](TDocItem &AItem, const QVariant &AValue) {
+            if (AValue.toBool())
+              AItem.TextSettings.Style.Include(AStyle);
+            else
+              AItem.TextSettings.Style.Exclude(AStyle);
+          }};
+}
+
+const TDocBrush &BrushOf(const TDocItem &AItem, bool AStroke) {
+  return AStroke ? static_cast<const TDocBrush &>(AItem.Stroke) : AItem.Fill;
+}
+TDocBrush &BrushOf(TDocItem &AItem, bool AStroke) {
+  return AStroke ? static_cast<TDocBrush &>(AItem.Stroke) : AItem.Fill;
+}
+
+// The entries of the brush type box: none, solid, linear, radial.
+int BrushTypeIndex(const TDocBrush &ABrush) {
+  switch (ABrush.Kind) {
+  case TDocBrushKind::None: return 0;
+  case TDocBrushKind::Gradient: return ABrush.Gradient.Style == TDocGradientStyle::Radial ? 3 : 2;
+  default: return 1;
+  }
+}
+
+void SetBrushType(TDocBrush &ABrush, int AIndex, TAlphaColor AColor1, TAlphaColor AColor2) {
+  switch (AIndex) {
+  case 0: ABrush.Kind = TDocBrushKind::None; break;
+  case 1: ABrush.Kind = TDocBrushKind::Solid; break;
+  case 2:
+  case 3:
+    ABrush.Kind = TDocBrushKind::Gradient;
+    ABrush.Gradient.Style = AIndex == 3 ? TDocGradientStyle::Radial : TDocGradientStyle::Linear;
+    break;
+  default: return;
+  }
+  ABrush.Color = AColor1;
+  ABrush.Gradient.Stops[0].Color = AColor1;
+  ABrush.Gradient.Stops[1].Color = AColor2;
+}
+
+// ---------------------------------------------------------------- row makers
+
+using K = TPropRow::TKind;
+
+TPropRow Row(K AKind, const char *AName, const QString &ACaption, TPropBinding ABind = {}) {
+  TPropRow row;
+  row.Kind = AKind;
+  row.Name = AName;
+  row.Caption = ACaption;
+  row.Bind = std::move(ABind);
+  // Boxes sit beside their caption; texts, checks, buttons and groups span the form.
+  const bool labelled = AKind == K::Spin || AKind == K::Combo || AKind == K::Color || AKind == K::Picker ||
+                        AKind == K::Line;
+  if (labelled) row.LineLabel = ACaption;
   return row;
+}
+
+TPropRow Spin(const char *AName, const QString &ACaption, double AMin, double AMax, int ADecimals, double AStep,
+              TPropBinding ABind) {
+  TPropRow row = Row(K::Spin, AName, ACaption, std::move(ABind));
+  row.Min = AMin;
+  row.Max = AMax;
+  row.Decimals = ADecimals;
+  row.Step = AStep;
+  return row;
+}
+
+TPropRow Combo(const char *AName, const QString &ACaption, const QStringList &AEntries, TPropBinding ABind) {
+  TPropRow row = Row(K::Combo, AName, ACaption, std::move(ABind));
+  row.Entries = AEntries;
+  return row;
+}
+
+TPropRow Picker(const char *AName, const QString &ACaption, const QStringList &AEntries, TPropBinding ABind) {
+  TPropRow row = Combo(AName, ACaption, AEntries, std::move(ABind));
+  row.Kind = K::Picker;
+  return row;
+}
+
+TPropRow Button(const char *AName, const QString &ACaption, std::function<void()> AClick) {
+  TPropRow row = Row(K::Button, AName, ACaption);
+  row.Click = std::move(AClick);
+  return row;
+}
+
+TPropRow Expander(const char *AName, const QString &ACaption, const char *ASetting, TPropSection AContent) {
+  TPropRow row = Row(K::Expander, AName, ACaption, MiscBool(ASetting));
+  row.Content = AContent;
+  return row;
+}
+
+// The first row of a shared line: the line's label, its own short label.
+TPropRow Starts(TPropRow ARow, const QString &ALineLabel, const QString &AShort, int AStretch = 1,
+                const char *ALineName = nullptr) {
+  ARow.LineLabel = ALineLabel;
+  ARow.Short = AShort;
+  ARow.Stretch = AStretch;
+  ARow.LineName = ALineName;
+  return ARow;
+}
+
+TPropRow Joins(TPropRow ARow, const QString &AShort, int AStretch = 1) {
+  ARow.Joins = true;
+  ARow.Short = AShort;
+  ARow.Stretch = AStretch;
+  return ARow;
+}
+
+TPropRow ShownWhen(TPropRow ARow, std::function<bool()> AShown) {
+  ARow.Shown = std::move(AShown);
+  return ARow;
+}
+
+TPropRow Dressed(TPropRow ARow, std::function<void(QWidget *)> ADress) {
+  ARow.Dress = std::move(ADress);
+  return ARow;
+}
+
+QStringList Entries(std::initializer_list<const char *> ATexts) {
+  QStringList r;
+  for (const char *t : ATexts) r << QLatin1String(t);
+  return r;
 }
 
 } // namespace
 
 // ---------------------------------------------------------------- construction
 
-TFormDocProp::TFormDocProp() : FDlg(std::make_unique<TnDlg>()) {
-  auto *panel = new TPanelWidget;
-  panel->OnFree = [this] {
-    ClearItem();
-    FDocTree = nullptr;
-  };
-  FLayout = panel;
-  FLayout->setObjectName(QStringLiteral("LayoutDocControlProp"));
-  FLayout->setAccessibleName(QStringLiteral("Properties"));
+TFormDocProp::TFormDocProp(QWidget *AParent) : QWidget(AParent), FDlg(std::make_unique<TnDlg>()) {
+  setObjectName(QStringLiteral("LayoutDocControlProp"));
+  setAccessibleName(QStringLiteral("Properties"));
+  AddPlacementRows();
+  AddImageRows();
+  AddTextRows();
+  AddCodeRows();
+  AddBrushRows(false);
+  AddBrushRows(true);
+  AddCornerRows();
+  AddEffectRows();
   BuildForm();
   SetPropGroups({});
 }
 
 TFormDocProp::~TFormDocProp() {
-  // Whoever embedded the panel may have freed it already.
-  delete FLayout.data();
+  // The controls go with the widget, after the rows: what they signal while
+  // being freed must reach neither the rows nor an item.
+  FItem = nullptr;
+  FDocTree = nullptr;
+  QObject::disconnect(FTabs, nullptr, this, nullptr);
+  for (const TPropRow &row : FRows)
+    if (row.Control) QObject::disconnect(row.Control, nullptr, this, nullptr);
 }
 
 void TFormDocProp::Init(const TnDlg &AStyleDlg, bool AIsDarkMode) {
@@ -170,529 +465,504 @@ void TFormDocProp::Init(const TnDlg &AStyleDlg, bool AIsDarkMode) {
   FDark = AIsDarkMode;
 }
 
-QDoubleSpinBox *TFormDocProp::NewSpin(QWidget *AParent, const char *AName, const QString &ALabel, double AMin,
-                                      double AMax, int ADecimals, double AStep, TApply AApply) {
-  auto *spin = new QDoubleSpinBox(AParent); // owned by AParent
-  spin->setObjectName(QLatin1String(AName));
-  spin->setAccessibleName(ALabel);
-  spin->setDecimals(ADecimals);
-  spin->setRange(AMin, AMax);
-  spin->setSingleStep(AStep);
-  spin->setKeyboardTracking(true); // every keystroke applies
-  FApply.emplace(spin, std::move(AApply));
-  QObject::connect(spin, &QDoubleSpinBox::valueChanged, spin, [this, spin] { FromGUI(spin); });
-  return spin;
-}
+// ---------------------------------------------------------------- the table
 
-QComboBox *TFormDocProp::NewCombo(QWidget *AParent, const char *AName, const QString &ALabel,
-                                  const QStringList &AEntries, TApply AApply) {
-  auto *combo = new QComboBox(AParent); // owned by AParent
-  combo->setObjectName(QLatin1String(AName));
-  combo->setAccessibleName(ALabel);
-  combo->addItems(AEntries);
-  FApply.emplace(combo, std::move(AApply));
-  QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this, combo] { FromGUI(combo); });
-  return combo;
-}
-
-QPushButton *TFormDocProp::NewColorButton(QWidget *AParent, const char *AName, const QString &ALabel,
-                                          TApply AApply) {
-  auto *button = new QPushButton(AParent); // owned by AParent
-  button->setObjectName(QLatin1String(AName));
-  button->setAccessibleName(ALabel);
-  button->setAutoDefault(false);
-  SetButtonColor(button, 0xFF000000u);
-  FApply.emplace(button, std::move(AApply));
-  QObject::connect(button, &QPushButton::clicked, button, [this, button] { ChooseColor(button); });
-  return button;
-}
-
-QListWidget *TFormDocProp::NewPicker(QWidget *AParent, const char *AName, const QString &ALabel,
-                                     const QStringList &AEntries, TApply AApply) {
-  auto *list = new QListWidget(AParent); // owned by AParent
-  list->setObjectName(QLatin1String(AName));
-  list->setAccessibleName(ALabel);
-  for (const QString &entry : AEntries) {
-    auto *item = new QListWidgetItem(entry, list); // owned by the list
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
+void TFormDocProp::AddRows(TPropSection ASection, std::vector<TPropRow> ARows) {
+  for (TPropRow &row : ARows) {
+    row.Section = ASection;
+    FRows.push_back(std::move(row));
   }
-  list->setFixedHeight(list->sizeHintForRow(0) * int(AEntries.size()) + 2 * list->frameWidth() + 4);
-  FApply.emplace(list, std::move(AApply));
-  QObject::connect(list, &QListWidget::itemChanged, list, [this, list] { FromGUI(list); });
-  return list;
 }
 
-QGroupBox *TFormDocProp::NewExpander(QWidget *AParent, const char *AName, const QString &ACaption,
-                                     const QString &ASetting) {
-  auto *box = new QGroupBox(ACaption, AParent); // owned by AParent
-  box->setObjectName(QLatin1String(AName));
-  box->setAccessibleName(ACaption);
-  box->setCheckable(true);
-  box->setChecked(false);
-  auto *content = new QWidget(box); // owned by the box
-  content->setObjectName(QLatin1String(AName) + QStringLiteral("Content"));
-  auto *v = new QVBoxLayout(box);
-  v->setContentsMargins(4, 4, 4, 4);
-  v->addWidget(content);
-  FApply.emplace(box, [box, ASetting](TDocItem &AItem) { AItem.MiscSettings.SetValueBool(ASetting, box->isChecked()); });
-  QObject::connect(box, &QGroupBox::toggled, box, [this, box] { FromGUI(box); });
-  return box;
+void TFormDocProp::AddPlacementRows() {
+  AddRows(TPropSection::Common,
+          {Starts(Spin("SpinEditPositionX", QStringLiteral("X"), -kMaxPos, kMaxPos, 2, 1,
+                       InPageUnits(*this, [](auto &I) -> auto & { return I.PosX; })),
+                  {}, QStringLiteral("X")),
+           Joins(Spin("SpinEditPositionY", QStringLiteral("Y"), -kMaxPos, kMaxPos, 2, 1,
+                      InPageUnits(*this, [](auto &I) -> auto & { return I.PosY; })),
+                 QStringLiteral("Y")),
+           Starts(Spin("SpinEditWidth", QStringLiteral("W"), 0, kMaxPos, 2, 1,
+                       InPageUnits(*this, [](auto &I) -> auto & { return I.SizeX; })),
+                  {}, QStringLiteral("W")),
+           Joins(Spin("SpinEditHeight", QStringLiteral("H"), 0, kMaxPos, 2, 1,
+                      InPageUnits(*this, [](auto &I) -> auto & { return I.SizeY; })),
+                 QStringLiteral("H")),
+           Spin("SpinEditRotationAngle", QStringLiteral("Rotation"), -359, 359, 2, 0.25,
+                Field([](auto &I) -> auto & { return I.RotationAngle; })),
+           Spin("SpinEditOpacity", QStringLiteral("Opacity"), 0, 100, 0, 1,
+                Percent([](auto &I) -> auto & { return I.Opacity; }))});
 }
 
-void TFormDocProp::AddTab(QWidget *APage, const char *AName, const QString &ACaption, TPropGroup AGroup) {
+void TFormDocProp::AddImageRows() {
+  AddRows(TPropSection::ImageFile,
+          {Row(K::Line, "EditImageFilename", QStringLiteral("Filename"),
+               Field([](auto &I) -> auto & { return I.Filename; })),
+           Button("ButtonImageInsertPlaceholder", QStringLiteral("Insert Placeholder..."),
+                  [this] { InsertPlaceholder(Control("EditImageFilename")); }),
+           Button("ButtonImageFilenameBrowse", QStringLiteral("Browse for Image File..."), [this] { BrowseImageFile(); }),
+           Row(K::DropArea, "LayoutImageDropArea", QStringLiteral("Drag and drop image file here"))});
+  const QStringList h = Entries({"Center", "Left", "Right"}), v = Entries({"Center", "Top", "Bottom"});
+  auto modeIs = [this](std::initializer_list<TDocImagePaintMode> AModes) {
+    return [this, modes = std::vector(AModes)] {
+      const int mode = ValueOf("ComboBoxImagePaintMode").toInt();
+      return std::any_of(modes.begin(), modes.end(), [mode](TDocImagePaintMode m) { return int(m) == mode; });
+    };
+  };
+  using M = TDocImagePaintMode;
+  AddRows(
+      TPropSection::ImageMode,
+      {Combo("ComboBoxImagePaintMode", QStringLiteral("Paintmode"), Entries({"Stretch", "Fit", "Crop", "Scaled"}),
+             Field([](auto &I) -> auto & { return I.ImageSettings.PaintMode; })),
+       ShownWhen(Starts(Combo("ComboBoxImageAlignH", QStringLiteral("Alignment H"), h,
+                              Field([](auto &I) -> auto & { return I.ImageSettings.AlignH; })),
+                        QStringLiteral("Alignment"), QStringLiteral("H"), 1, "LayoutImageAlign"),
+                 modeIs({M::Inside, M::Outside})),
+       Joins(Combo("ComboBoxImageAlignV", QStringLiteral("Alignment V"), v,
+                   Field([](auto &I) -> auto & { return I.ImageSettings.AlignV; })),
+             QStringLiteral("V")),
+       ShownWhen(Spin("SpinBoxImageScale", QStringLiteral("Scale"), 1, 5, 2, 0.1,
+                      Field([](auto &I) -> auto & { return I.ImageSettings.Scale; })),
+                 modeIs({M::Scaled})),
+       ShownWhen(Starts(Spin("SpinBoxImageDeltaX", QStringLiteral("Offset X"), -1, 1, 2, 0.1,
+                             Field([](auto &I) -> auto & { return I.ImageSettings.DeltaX; })),
+                        QStringLiteral("Offset"), QStringLiteral("X"), 1, "LayoutImageOffset"),
+                 modeIs({M::Scaled})),
+       Joins(Spin("SpinBoxImageDeltaY", QStringLiteral("Offset Y"), -1, 1, 2, 0.1,
+                  Field([](auto &I) -> auto & { return I.ImageSettings.DeltaY; })),
+             QStringLiteral("Y")),
+       Combo("ComboBoxImageCropMode", QStringLiteral("Autocropping"), Entries({"None", "Image"}),
+             FieldOr([](auto &I) -> auto & { return I.ImageSettings.CropMode; }, TDocImageCropMode::Area)),
+       Combo("ComboBoxImageAutoRotateMode", QStringLiteral("Autorotation"), Entries({"None", "Left", "Right"}),
+             Field([](auto &I) -> auto & { return I.ImageSettings.AutoRotateMode; }))});
+}
+
+void TFormDocProp::AddTextRows() {
+  auto face = [](bool ABold) {
+    return [ABold](QWidget *AButton) {
+      QFont font = AButton->font();
+      ABold ? font.setBold(true) : font.setItalic(true);
+      AButton->setFont(font);
+    };
+  };
+  TPropRow bold = Row(K::Toggle, "ButtonFontBold", QStringLiteral("Bold"), FontStyle(TDocFontStyle::Bold));
+  bold.Entries = QStringList{QStringLiteral("B")};
+  TPropRow italic = Row(K::Toggle, "ButtonFontItalic", QStringLiteral("Italic"), FontStyle(TDocFontStyle::Italic));
+  italic.Entries = QStringList{QStringLiteral("I")};
+  TPropRow size = Row(K::SizeText, "ComboEditFontSize", QStringLiteral("Font"),
+                      Field([](auto &I) -> auto & { return I.TextSettings.Size; }));
+  size.Entries = Entries({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72",
+                          "96", "128", "164", "192", "256"});
+  const QStringList align = Entries({"Center", "Left", "Right"}), valign = Entries({"Center", "Top", "Bottom"});
+  AddRows(
+      TPropSection::Text,
+      {Row(K::Memo, "MemoText", QStringLiteral("Text"), Field([](auto &I) -> auto & { return I.Text; })),
+       Button("ButtonTextInsertPlaceholder", QStringLiteral("Insert Placeholder..."),
+              [this] { InsertPlaceholder(Control("MemoText")); }),
+       Starts(size, QStringLiteral("Font"), {}, 2),
+       Joins(Row(K::FontName, "FontNamePicker", QStringLiteral("Font name"),
+                 Field([](auto &I) -> auto & { return I.TextSettings.Name; })),
+             {}, 5),
+       Row(K::ErrorLine, "LabelFontSizeError", {}),
+       Starts(Dressed(bold, face(true)), {}, {}, 0), Joins(Dressed(italic, face(false)), {}, 0),
+       Starts(Combo("ComboBoxTextAlignH", QStringLiteral("Text Alignment H"), align,
+                    Field([](auto &I) -> auto & { return I.TextSettings.HorzAlign; })),
+              QStringLiteral("Text Alignment"), QStringLiteral("H")),
+       Joins(Combo("ComboBoxTextAlignV", QStringLiteral("Text Alignment V"), valign,
+                   Field([](auto &I) -> auto & { return I.TextSettings.VertAlign; })),
+             QStringLiteral("V")),
+       Combo("ComboBoxTextCaseChange", QStringLiteral("Case change"),
+             Entries({"None", "Uppercase", "Lowercase", "Capitalize"}),
+             Field([](auto &I) -> auto & { return I.TextSettings.CaseChange; })),
+       Row(K::Check, "CheckBoxTextWordWrap", QStringLiteral("Wordwrap"),
+           Field([](auto &I) -> auto & { return I.TextSettings.WordWrap; }))});
+}
+
+void TFormDocProp::AddCodeRows() {
+  AddRows(TPropSection::Code,
+          {Row(K::Memo, "MemoCodeText", QStringLiteral("Code text"), Field([](auto &I) -> auto & { return I.Text; })),
+           Button("ButtonCodeInsertPlaceholder", QStringLiteral("Insert Placeholder..."),
+                  [this] { InsertPlaceholder(Control("MemoCodeText")); }),
+           Combo("ComboBoxCodeKind", QStringLiteral("Type"), Entries({"QR Code", "Barcode 128"}),
+                 Field([](auto &I) -> auto & { return I.CodeKind; })),
+           Row(K::Color, "ColorButtonCodeColor", QStringLiteral("Color"),
+               Field([](auto &I) -> auto & { return I.Fill.Color; }))});
+}
+
+void TFormDocProp::AddBrushRows(bool AStroke) {
+  const char *color1 = AStroke ? "ColorButtonStrokeColor1" : "ColorButtonFillColor1";
+  const char *color2 = AStroke ? "ColorButtonStrokeColor2" : "ColorButtonFillColor2";
+  const TPropBinding type{
+      [AStroke](const TDocItem &AItem) { return QVariant(BrushTypeIndex(BrushOf(AItem, AStroke))); },
+      [this, AStroke, color1, color2](TDocItem &AItem, const QVariant &AValue) {
+        SetBrushType(BrushOf(AItem, AStroke), AValue.toInt(), ValueOf(color1).toUInt(), ValueOf(color2).toUInt());
+      }};
+  const TPropBinding first{[AStroke](const TDocItem &AItem) {
+                             const TDocBrush &b = BrushOf(AItem, AStroke);
+                             return QVariant(uint(b.Kind == TDocBrushKind::Gradient ? b.Gradient.Stops[0].Color
+                                                                                    : b.Color));
+                           },
+                           [AStroke](TDocItem &AItem, const QVariant &AValue) {
+                             TDocBrush &b = BrushOf(AItem, AStroke);
+                             b.Color = TAlphaColor(AValue.toUInt());
+                             b.Gradient.Stops[0].Color = b.Color;
+                           }};
+  const TPropBinding second{
+      [AStroke](const TDocItem &AItem) { return QVariant(uint(BrushOf(AItem, AStroke).Gradient.Stops[1].Color)); },
+      [AStroke](TDocItem &AItem, const QVariant &AValue) {
+        BrushOf(AItem, AStroke).Gradient.Stops[1].Color = TAlphaColor(AValue.toUInt());
+      }};
+  const TPropBinding angle{
+      [AStroke](const TDocItem &AItem) {
+        return QVariant(double(TnFMXTools::AngleFromStartStopPosition(BrushOf(AItem, AStroke).Gradient)));
+      },
+      [AStroke](TDocItem &AItem, const QVariant &AValue) {
+        TnFMXTools::AngleToStartStopPosition(float(AValue.toDouble()), BrushOf(AItem, AStroke).Gradient);
+      }};
+  AddRows(AStroke ? TPropSection::Stroke : TPropSection::Fill,
+          {Combo(AStroke ? "ComboBoxStrokeFillType" : "ComboBoxFillType", QStringLiteral("Fill"),
+                 Entries({"None", "Solid", "Gradient Linear", "Gradient Radial"}), type),
+           Row(K::Color, color1, QStringLiteral("Color"), first),
+           Row(K::Color, color2, QStringLiteral("Gradient Color"), second),
+           Spin(AStroke ? "SpinEditStrokeGradientAngle" : "SpinEditFillGradientAngle", QStringLiteral("Gradient Angle"),
+                -359, 359, 0, 1, angle)});
+  if (!AStroke) return;
+  AddRows(TPropSection::Stroke,
+          {Spin("SpinEditStrokeThickness", QStringLiteral("Thickness"), 0, kMaxPos, 0, 1,
+                Field([](auto &I) -> auto & { return I.Stroke.Thickness; })),
+           Combo("ComboBoxStrokeDash", QStringLiteral("Dash Type"),
+                 Entries({"Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot"}),
+                 FieldOr([](auto &I) -> auto & { return I.Stroke.Dash; }, TDocStrokeDash::Custom)),
+           Combo("ComboBoxStrokeCap", QStringLiteral("Dash Contour"), Entries({"Flat", "Round"}),
+                 Field([](auto &I) -> auto & { return I.Stroke.Cap; }))});
+}
+
+void TFormDocProp::AddCornerRows() {
+  AddRows(TPropSection::Corners,
+          {Combo("ComboBoxCornerType", QStringLiteral("Corner Type"),
+                 Entries({"Round", "Bevel", "Inner Round", "Inner Line"}),
+                 Access([](const TDocItem &I) { return I.Corners.Kind(); },
+                        [](TDocItem &I, TDocCornerType AValue) { I.Corners.SetKind(AValue); })),
+           Starts(Spin("SpinEditCornerX", QStringLiteral("Corner Radius X"), 0, kMaxPos, 0, 1,
+                       Access([](const TDocItem &I) { return I.Corners.RadiusX(); },
+                              [](TDocItem &I, float AValue) { I.Corners.SetRadiusX(AValue); })),
+                  QStringLiteral("Corner Radius"), QStringLiteral("X")),
+           Joins(Spin("SpinEditCornerY", QStringLiteral("Corner Radius Y"), 0, kMaxPos, 0, 1,
+                      Access([](const TDocItem &I) { return I.Corners.RadiusY(); },
+                             [](TDocItem &I, float AValue) { I.Corners.SetRadiusY(AValue); })),
+                 QStringLiteral("Y")),
+           Picker("CheckGroupPickerCorners", QStringLiteral("Corners"),
+                  Entries({"Top Left", "Top Right", "Bottom Left", "Bottom Right"}),
+                  Access([](const TDocItem &I) { return I.Corners.Corners(); },
+                         [](TDocItem &I, TDocCorners AValue) { I.Corners.SetCorners(AValue); })),
+           Picker("CheckGroupPickerSides", QStringLiteral("Sides"), Entries({"Top", "Left", "Bottom", "Right"}),
+                  Field([](auto &I) -> auto & { return I.Sides; }))});
+}
+
+void TFormDocProp::AddEffectRows() {
+  AddRows(TPropSection::Effects,
+          {Row(K::Note, "LabelEffectsNote",
+               QStringLiteral("Currently only one effect can be active at a time. The effects section will be "
+                              "extended in further versions.")),
+           Expander("ExpanderEffectShadow", QStringLiteral("Shadow enabled"), "ShadowEnabled", TPropSection::Shadow),
+           Expander("ExpanderEffectMonochrome", QStringLiteral("Monochrome enabled"), "MonochromeEnabled",
+                    TPropSection::Monochrome),
+           Expander("ExpanderEffectReflection", QStringLiteral("Reflection enabled"), "ReflectionEnabled",
+                    TPropSection::Reflection)});
+  AddRows(TPropSection::Shadow,
+          {Spin("SpinEditShadowDirection", QStringLiteral("Direction"), -359, 359, 0, 1, MiscNumber("ShadowDirection")),
+           Spin("SpinEditShadowDistance", QStringLiteral("Distance"), -359, 359, 0, 1, MiscNumber("ShadowDistance")),
+           Spin("SpinEditShadowOpacity", QStringLiteral("Opacity"), 0, 100, 0, 1, MiscNumber("ShadowOpacity", 100)),
+           Spin("SpinEditShadowSoftness", QStringLiteral("Softness"), 0, 9, 0, 1, MiscNumber("ShadowSoftness")),
+           Row(K::Color, "ColorButtonShadowColor", QStringLiteral("Color"), MiscColor("ShadowColor"))});
+  AddRows(TPropSection::Monochrome, {Row(K::Note, nullptr, QStringLiteral("No settings"))});
+  AddRows(TPropSection::Reflection,
+          {Spin("SpinEditReflectionLength", QStringLiteral("Length"), 0.1, 1, 2, 0.1, MiscNumber("ReflectionLength")),
+           Spin("SpinEditReflectionOffset", QStringLiteral("Offset"), 0, 500, 0, 10, MiscWhole("ReflectionOffset")),
+           Spin("SpinEditReflectionOpacity", QStringLiteral("Opacity"), 0, 100, 0, 1,
+                MiscNumber("ReflectionOpacity", 100))});
+}
+
+// ---------------------------------------------------------------- building
+
+void TFormDocProp::BuildForm() {
+  auto *v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+  FLayoutCommon = new QWidget(this);
+  FLayoutCommon->setObjectName(QStringLiteral("LayoutCommon"));
+  auto *grid = new QFormLayout(FLayoutCommon);
+  grid->setContentsMargins(4, 4, 4, 4);
+  grid->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  BuildSection(TPropSection::Common, FLayoutCommon, grid);
+  v->addWidget(FLayoutCommon);
+
+  FTabs = new QTabWidget(this);
+  FTabs->setObjectName(QStringLiteral("TabControlProp"));
+  FTabs->setAccessibleName(QStringLiteral("Property groups"));
+  FTabs->setUsesScrollButtons(true);
+  AddTab(TPropSection::ImageFile, "TabItemPropImageFile", QStringLiteral("File"), TPropGroup::ImageFile);
+  AddTab(TPropSection::ImageMode, "TabItemPropImageMode", QStringLiteral("Mode"), TPropGroup::ImageMode);
+  AddTab(TPropSection::Text, "TabItemPropText", QStringLiteral("Text"), TPropGroup::Text);
+  AddTab(TPropSection::Code, "TabItemPropCode", QStringLiteral("Code"), TPropGroup::Code);
+  AddTab(TPropSection::Fill, "TabItemPropFill", QStringLiteral("Fill"), TPropGroup::Fill);
+  AddTab(TPropSection::Stroke, "TabItemPropStroke", QStringLiteral("Stroke"), TPropGroup::Stroke);
+  AddTab(TPropSection::Corners, "TabItemPropCorners", QStringLiteral("Corners"), TPropGroup::Corners);
+  AddTab(TPropSection::Effects, "TabItemPropEffects", QStringLiteral("Effects"), TPropGroup::Shadow);
+  v->addWidget(FTabs, 1);
+  QObject::connect(FTabs, &QTabWidget::currentChanged, this, [this] { TabChanged(); });
+}
+
+void TFormDocProp::AddTab(TPropSection ASection, const char *AName, const QString &ACaption, TPropGroup AGroup) {
+  auto *page = new QWidget(this); // the tab's scroll area takes it below
+  auto *form = new QFormLayout(page);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  form->setContentsMargins(6, 6, 6, 6);
+  BuildSection(ASection, page, form);
   auto *scroll = new QScrollArea(FTabs); // owned by the tab control
   scroll->setObjectName(QLatin1String(AName));
   scroll->setAccessibleName(ACaption);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(APage);
+  scroll->setWidget(page);
   FTabs->addTab(scroll, ACaption);
   FTabGroups.emplace_back(scroll, AGroup);
 }
 
-void TFormDocProp::BuildForm() {
-  auto *v = new QVBoxLayout(FLayout); // owned by the panel
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(4);
-  FLayoutCommon = BuildCommon();
-  v->addWidget(FLayoutCommon);
-
-  FTabs = new QTabWidget(FLayout); // owned by the panel
-  FTabs->setObjectName(QStringLiteral("TabControlProp"));
-  FTabs->setAccessibleName(QStringLiteral("Property groups"));
-  FTabs->setUsesScrollButtons(true);
-  AddTab(BuildFileTab(), "TabItemPropImageFile", QStringLiteral("File"), TPropGroup::ImageFile);
-  AddTab(BuildModeTab(), "TabItemPropImageMode", QStringLiteral("Mode"), TPropGroup::ImageMode);
-  AddTab(BuildTextTab(), "TabItemPropText", QStringLiteral("Text"), TPropGroup::Text);
-  AddTab(BuildCodeTab(), "TabItemPropCode", QStringLiteral("Code"), TPropGroup::Code);
-  AddTab(BuildBrushTab(false), "TabItemPropFill", QStringLiteral("Fill"), TPropGroup::Fill);
-  AddTab(BuildBrushTab(true), "TabItemPropStroke", QStringLiteral("Stroke"), TPropGroup::Stroke);
-  AddTab(BuildCornersTab(), "TabItemPropCorners", QStringLiteral("Corners"), TPropGroup::Corners);
-  AddTab(BuildEffectsTab(), "TabItemPropEffects", QStringLiteral("Effects"), TPropGroup::Shadow);
-  v->addWidget(FTabs, 1);
-  QObject::connect(FTabs, &QTabWidget::currentChanged, FTabs, [this] { TabChanged(); });
+void TFormDocProp::BuildSection(TPropSection ASection, QWidget *AParent, QFormLayout *AForm) {
+  std::size_t i = 0;
+  while (i < FRows.size()) {
+    if (FRows[i].Section != ASection) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < FRows.size() && FRows[end].Section == ASection && FRows[end].Joins) ++end;
+    QWidget *line = BuildLine(i, end, AParent);
+    if (FRows[i].LineLabel.isEmpty())
+      AForm->addRow(line);
+    else
+      AForm->addRow(FRows[i].LineLabel, line);
+    i = end;
+  }
 }
 
-QWidget *TFormDocProp::BuildCommon() {
-  auto *common = new QWidget(FLayout); // owned by the panel
-  common->setObjectName(QStringLiteral("LayoutCommon"));
-  auto *grid = new QFormLayout(common);
-  grid->setContentsMargins(4, 4, 4, 4);
-  grid->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  FSpinX = NewSpin(common, "SpinEditPositionX", QStringLiteral("X"), -kMaxPos, kMaxPos, 2, 1,
-                   [this](TDocItem &AItem) { AItem.PosX = ShownToPixels(FSpinX->value()); });
-  FSpinY = NewSpin(common, "SpinEditPositionY", QStringLiteral("Y"), -kMaxPos, kMaxPos, 2, 1,
-                   [this](TDocItem &AItem) { AItem.PosY = ShownToPixels(FSpinY->value()); });
-  FSpinW = NewSpin(common, "SpinEditWidth", QStringLiteral("W"), 0, kMaxPos, 2, 1,
-                   [this](TDocItem &AItem) { AItem.SizeX = ShownToPixels(FSpinW->value()); });
-  FSpinH = NewSpin(common, "SpinEditHeight", QStringLiteral("H"), 0, kMaxPos, 2, 1,
-                   [this](TDocItem &AItem) { AItem.SizeY = ShownToPixels(FSpinH->value()); });
-  FSpinRotation = NewSpin(common, "SpinEditRotationAngle", QStringLiteral("Rotation"), -359, 359, 2, 0.25,
-                          [this](TDocItem &AItem) { AItem.RotationAngle = float(FSpinRotation->value()); });
-  FSpinOpacity = NewSpin(common, "SpinEditOpacity", QStringLiteral("Opacity"), 0, 100, 0, 1,
-                         [this](TDocItem &AItem) { AItem.Opacity = float(FSpinOpacity->value() / 100.0); });
-  grid->addRow(PairRow(common, QStringLiteral("X"), FSpinX, QStringLiteral("Y"), FSpinY));
-  grid->addRow(PairRow(common, QStringLiteral("W"), FSpinW, QStringLiteral("H"), FSpinH));
-  grid->addRow(QStringLiteral("Rotation"), FSpinRotation);
-  grid->addRow(QStringLiteral("Opacity"), FSpinOpacity);
-  return common;
+QWidget *TFormDocProp::BuildLine(std::size_t AFirst, std::size_t AEnd, QWidget *AParent) {
+  for (std::size_t i = AFirst; i < AEnd; ++i) NewControl(FRows[i], AParent);
+  QWidget *line = FRows[AFirst].Control;
+  if (AEnd - AFirst > 1 || !FRows[AFirst].Short.isEmpty()) {
+    line = new QWidget(AParent); // owned by AParent
+    if (FRows[AFirst].LineName) line->setObjectName(QLatin1String(FRows[AFirst].LineName));
+    auto *h = new QHBoxLayout(line);
+    h->setContentsMargins(0, 0, 0, 0);
+    bool stretched = false;
+    for (std::size_t i = AFirst; i < AEnd; ++i) {
+      AddToLine(h, FRows[i].Control, FRows[i].Short, FRows[i].Stretch);
+      stretched = stretched || FRows[i].Stretch > 0;
+    }
+    if (!stretched) h->addStretch(1);
+  }
+  for (std::size_t i = AFirst; i < AEnd; ++i) FRows[i].Line = line;
+  return line;
 }
 
-QWidget *TFormDocProp::BuildFileTab() {
-  QFormLayout *form = nullptr;
-  QWidget *page = NewPage(FLayout, form);
-  FEditImageFilename = new QLineEdit(page);
-  FEditImageFilename->setObjectName(QStringLiteral("EditImageFilename"));
-  FEditImageFilename->setAccessibleName(QStringLiteral("Filename"));
-  FApply.emplace(FEditImageFilename,
-                 [this](TDocItem &AItem) { AItem.Filename = FEditImageFilename->text(); });
-  QObject::connect(FEditImageFilename, &QLineEdit::textChanged, FEditImageFilename,
-                   [this] { FromGUI(FEditImageFilename); });
-  form->addRow(QStringLiteral("Filename"), FEditImageFilename);
-
-  FButtonImageInsertPlaceholder = new QPushButton(QStringLiteral("Insert Placeholder..."), page);
-  FButtonImageInsertPlaceholder->setObjectName(QStringLiteral("ButtonImageInsertPlaceholder"));
-  FButtonImageInsertPlaceholder->setAccessibleName(FButtonImageInsertPlaceholder->text());
-  QObject::connect(FButtonImageInsertPlaceholder, &QPushButton::clicked, page,
-                   [this] { InsertPlaceholder(FEditImageFilename); });
-  form->addRow(FButtonImageInsertPlaceholder);
-
-  FButtonImageFilenameBrowse = new QPushButton(QStringLiteral("Browse for Image File..."), page);
-  FButtonImageFilenameBrowse->setObjectName(QStringLiteral("ButtonImageFilenameBrowse"));
-  FButtonImageFilenameBrowse->setAccessibleName(FButtonImageFilenameBrowse->text());
-  QObject::connect(FButtonImageFilenameBrowse, &QPushButton::clicked, page, [this] { BrowseImageFile(); });
-  form->addRow(FButtonImageFilenameBrowse);
-
-  auto *drop = new TDropArea(page);
-  drop->setObjectName(QStringLiteral("LayoutImageDropArea"));
-  drop->setAccessibleName(QStringLiteral("Drag and drop image file here"));
-  drop->OnDropFiles = [this](const QStringList &APaths) { DropFiles(APaths); };
-  FDropArea = drop;
-  form->addRow(drop);
-  return page;
+QWidget *TFormDocProp::NewControl(TPropRow &ARow, QWidget *AParent) {
+  QWidget *w = NewInput(ARow, AParent);
+  if (ARow.Name) w->setObjectName(QLatin1String(ARow.Name));
+  if (!ARow.Caption.isEmpty()) w->setAccessibleName(ARow.Caption);
+  ARow.Control = w;
+  if (ARow.Dress) ARow.Dress(w);
+  Connect(ARow);
+  return w;
 }
 
-QWidget *TFormDocProp::BuildModeTab() {
-  QFormLayout *form = nullptr;
-  QWidget *page = NewPage(FLayout, form);
-  FComboPaintMode = NewCombo(page, "ComboBoxImagePaintMode", QStringLiteral("Paintmode"),
-                             {QStringLiteral("Stretch"), QStringLiteral("Fit"), QStringLiteral("Crop"),
-                              QStringLiteral("Scaled")},
-                             [this](TDocItem &AItem) {
-                               AItem.ImageSettings.PaintMode = TDocImagePaintMode(FComboPaintMode->currentIndex());
-                             });
-  form->addRow(QStringLiteral("Paintmode"), FComboPaintMode);
-  FComboImageAlignH = NewCombo(page, "ComboBoxImageAlignH", QStringLiteral("Alignment H"),
-                               {QStringLiteral("Center"), QStringLiteral("Left"), QStringLiteral("Right")},
-                               [this](TDocItem &AItem) {
-                                 AItem.ImageSettings.AlignH = TDocHorzRectAlign(FComboImageAlignH->currentIndex());
-                               });
-  FComboImageAlignV = NewCombo(page, "ComboBoxImageAlignV", QStringLiteral("Alignment V"),
-                               {QStringLiteral("Center"), QStringLiteral("Top"), QStringLiteral("Bottom")},
-                               [this](TDocItem &AItem) {
-                                 AItem.ImageSettings.AlignV = TDocVertRectAlign(FComboImageAlignV->currentIndex());
-                               });
-  FRowImageAlign = PairRow(page, QStringLiteral("H"), FComboImageAlignH, QStringLiteral("V"), FComboImageAlignV);
-  FRowImageAlign->setObjectName(QStringLiteral("LayoutImageAlign"));
-  form->addRow(QStringLiteral("Alignment"), FRowImageAlign);
-  FSpinImageScale = NewSpin(page, "SpinBoxImageScale", QStringLiteral("Scale"), 1, 5, 2, 0.1,
-                            [this](TDocItem &AItem) { AItem.ImageSettings.Scale = float(FSpinImageScale->value()); });
-  FRowImageScale = FSpinImageScale;
-  form->addRow(QStringLiteral("Scale"), FSpinImageScale);
-  FSpinImageDeltaX = NewSpin(page, "SpinBoxImageDeltaX", QStringLiteral("Offset X"), -1, 1, 2, 0.1,
-                             [this](TDocItem &AItem) { AItem.ImageSettings.DeltaX = float(FSpinImageDeltaX->value()); });
-  FSpinImageDeltaY = NewSpin(page, "SpinBoxImageDeltaY", QStringLiteral("Offset Y"), -1, 1, 2, 0.1,
-                             [this](TDocItem &AItem) { AItem.ImageSettings.DeltaY = float(FSpinImageDeltaY->value()); });
-  FRowImageOffset = PairRow(page, QStringLiteral("X"), FSpinImageDeltaX, QStringLiteral("Y"), FSpinImageDeltaY);
-  FRowImageOffset->setObjectName(QStringLiteral("LayoutImageOffset"));
-  form->addRow(QStringLiteral("Offset"), FRowImageOffset);
-  FComboCropMode = NewCombo(page, "ComboBoxImageCropMode", QStringLiteral("Autocropping"),
-                            {QStringLiteral("None"), QStringLiteral("Image")}, [this](TDocItem &AItem) {
-                              AItem.ImageSettings.CropMode = TDocImageCropMode(FComboCropMode->currentIndex());
-                            });
-  form->addRow(QStringLiteral("Autocropping"), FComboCropMode);
-  FComboAutoRotate = NewCombo(page, "ComboBoxImageAutoRotateMode", QStringLiteral("Autorotation"),
-                              {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Right")},
-                              [this](TDocItem &AItem) {
-                                AItem.ImageSettings.AutoRotateMode =
-                                    TDocImageAutoRotateMode(FComboAutoRotate->currentIndex());
-                              });
-  form->addRow(QStringLiteral("Autorotation"), FComboAutoRotate);
-  return page;
-}
-
-QWidget *TFormDocProp::BuildTextTab() {
-  QFormLayout *form = nullptr;
-  QWidget *page = NewPage(FLayout, form);
-  FMemoText = new QPlainTextEdit(page);
-  FMemoText->setObjectName(QStringLiteral("MemoText"));
-  FMemoText->setAccessibleName(QStringLiteral("Text"));
-  FMemoText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  FMemoText->setTabChangesFocus(true);
-  FMemoText->setFixedHeight(90);
-  FApply.emplace(FMemoText, [this](TDocItem &AItem) { AItem.Text = JoinLines(FMemoText); });
-  QObject::connect(FMemoText, &QPlainTextEdit::textChanged, FMemoText, [this] { FromGUI(FMemoText); });
-  form->addRow(FMemoText);
-
-  FButtonTextInsertPlaceholder = new QPushButton(QStringLiteral("Insert Placeholder..."), page);
-  FButtonTextInsertPlaceholder->setObjectName(QStringLiteral("ButtonTextInsertPlaceholder"));
-  FButtonTextInsertPlaceholder->setAccessibleName(FButtonTextInsertPlaceholder->text());
-  QObject::connect(FButtonTextInsertPlaceholder, &QPushButton::clicked, page, [this] { InsertPlaceholder(FMemoText); });
-  form->addRow(FButtonTextInsertPlaceholder);
-
-  FComboFontSize = new QComboBox(page);
-  FComboFontSize->setObjectName(QStringLiteral("ComboEditFontSize"));
-  FComboFontSize->setAccessibleName(QStringLiteral("Font"));
-  FComboFontSize->setEditable(true);
-  FComboFontSize->setInsertPolicy(QComboBox::NoInsert);
-  FComboFontSize->addItems({QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("11"),
-                            QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("18"),
-                            QStringLiteral("20"), QStringLiteral("22"), QStringLiteral("24"), QStringLiteral("26"),
-                            QStringLiteral("28"), QStringLiteral("36"), QStringLiteral("48"), QStringLiteral("72"),
-                            QStringLiteral("96"), QStringLiteral("128"), QStringLiteral("164"), QStringLiteral("192"),
-                            QStringLiteral("256")});
-  // The text is read once per change in FromGUI, which rejects it before
-  // touching any item when it is not a number.
-  FApply.emplace(FComboFontSize, TApply());
-  QObject::connect(FComboFontSize, &QComboBox::editTextChanged, FComboFontSize, [this] { FromGUI(FComboFontSize); });
-  FFontNamePicker = new QComboBox(page);
-  FFontNamePicker->setObjectName(QStringLiteral("FontNamePicker"));
-  FFontNamePicker->setAccessibleName(QStringLiteral("Font name"));
-  FFontNamePicker->addItems(QFontDatabase::families());
-  FFontNamePicker->setMaxVisibleItems(16);
-  FFontNamePicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  FFontNamePicker->setMinimumContentsLength(8);
-  FApply.emplace(FFontNamePicker, [this](TDocItem &AItem) { AItem.TextSettings.Name = FFontNamePicker->currentText(); });
-  QObject::connect(FFontNamePicker, &QComboBox::currentIndexChanged, FFontNamePicker, [this](int AIndex) {
-    if (AIndex >= 0) FromGUI(FFontNamePicker);
-  });
-  auto *fontRow = new QWidget(page);
-  auto *fontLayout = new QHBoxLayout(fontRow);
-  fontLayout->setContentsMargins(0, 0, 0, 0);
-  fontLayout->addWidget(FComboFontSize, 2);
-  fontLayout->addWidget(FFontNamePicker, 5);
-  form->addRow(QStringLiteral("Font"), fontRow);
-  FLabelFontSizeError = new QLabel(page);
-  FLabelFontSizeError->setObjectName(QStringLiteral("LabelFontSizeError"));
-  FLabelFontSizeError->setWordWrap(true);
-  FLabelFontSizeError->setStyleSheet(QStringLiteral("color: #E05050;"));
-  FLabelFontSizeError->setVisible(false);
-  form->addRow(FLabelFontSizeError);
-
-  auto styleButton = [&](const char *AName, const QString &AText, const QString &AName2, TDocFontStyle AStyle) {
-    auto *b = new QToolButton(page);
-    b->setObjectName(QLatin1String(AName));
-    b->setText(AText);
-    b->setAccessibleName(AName2);
-    b->setToolTip(AName2);
+QWidget *TFormDocProp::NewInput(TPropRow &ARow, QWidget *AParent) {
+  switch (ARow.Kind) {
+  case K::Spin: return NewSpinBox(ARow, AParent);
+  case K::Combo:
+  case K::SizeText:
+  case K::FontName: return NewComboBox(ARow, AParent);
+  case K::Color: {
+    auto *button = new QPushButton(AParent); // owned by AParent
+    button->setAutoDefault(false);
+    SetButtonColor(button, 0xFF000000u);
+    return button;
+  }
+  case K::Picker: return NewPickerList(ARow, AParent);
+  case K::Check: return new QCheckBox(ARow.Caption, AParent); // owned by AParent
+  case K::Toggle: {
+    auto *b = new QToolButton(AParent); // owned by AParent
+    b->setText(ARow.Entries.value(0));
+    b->setToolTip(ARow.Caption);
     b->setCheckable(true);
-    FApply.emplace(b, [b, AStyle](TDocItem &AItem) {
-      if (b->isChecked())
-        AItem.TextSettings.Style.Include(AStyle);
-      else
-        AItem.TextSettings.Style.Exclude(AStyle);
-    });
-    QObject::connect(b, &QToolButton::toggled, b, [this, b] { FromGUI(b); });
     return b;
-  };
-  FButtonBold = styleButton("ButtonFontBold", QStringLiteral("B"), QStringLiteral("Bold"), TDocFontStyle::Bold);
-  QFont bold = FButtonBold->font();
-  bold.setBold(true);
-  FButtonBold->setFont(bold);
-  FButtonItalic =
-      styleButton("ButtonFontItalic", QStringLiteral("I"), QStringLiteral("Italic"), TDocFontStyle::Italic);
-  QFont italic = FButtonItalic->font();
-  italic.setItalic(true);
-  FButtonItalic->setFont(italic);
-  auto *styles = new QWidget(page);
-  auto *stylesLayout = new QHBoxLayout(styles);
-  stylesLayout->setContentsMargins(0, 0, 0, 0);
-  stylesLayout->addWidget(FButtonBold);
-  stylesLayout->addWidget(FButtonItalic);
-  stylesLayout->addStretch(1);
-  form->addRow(styles);
-
-  const QStringList hEntries{QStringLiteral("Center"), QStringLiteral("Left"), QStringLiteral("Right")};
-  const QStringList vEntries{QStringLiteral("Center"), QStringLiteral("Top"), QStringLiteral("Bottom")};
-  FComboTextAlignH = NewCombo(page, "ComboBoxTextAlignH", QStringLiteral("Text Alignment H"), hEntries,
-                              [this](TDocItem &AItem) {
-                                AItem.TextSettings.HorzAlign = TDocTextAlign(FComboTextAlignH->currentIndex());
-                              });
-  FComboTextAlignV = NewCombo(page, "ComboBoxTextAlignV", QStringLiteral("Text Alignment V"), vEntries,
-                              [this](TDocItem &AItem) {
-                                AItem.TextSettings.VertAlign = TDocTextAlign(FComboTextAlignV->currentIndex());
-                              });
-  form->addRow(QStringLiteral("Text Alignment"),
-               PairRow(page, QStringLiteral("H"), FComboTextAlignH, QStringLiteral("V"), FComboTextAlignV));
-  FComboCaseChange = NewCombo(page, "ComboBoxTextCaseChange", QStringLiteral("Case change"),
-                              {QStringLiteral("None"), QStringLiteral("Uppercase"), QStringLiteral("Lowercase"),
-                               QStringLiteral("Capitalize")},
-                              [this](TDocItem &AItem) {
-                                AItem.TextSettings.CaseChange = TDocTextCaseChange(FComboCaseChange->currentIndex());
-                              });
-  form->addRow(QStringLiteral("Case change"), FComboCaseChange);
-  FCheckWordWrap = new QCheckBox(QStringLiteral("Wordwrap"), page);
-  FCheckWordWrap->setObjectName(QStringLiteral("CheckBoxTextWordWrap"));
-  FCheckWordWrap->setAccessibleName(QStringLiteral("Wordwrap"));
-  FApply.emplace(FCheckWordWrap, [this](TDocItem &AItem) { AItem.TextSettings.WordWrap = FCheckWordWrap->isChecked(); });
-  QObject::connect(FCheckWordWrap, &QCheckBox::toggled, FCheckWordWrap, [this] { FromGUI(FCheckWordWrap); });
-  form->addRow(FCheckWordWrap);
-  return page;
+  }
+  case K::Expander: return NewExpander(ARow, AParent);
+  case K::Line: return new QLineEdit(AParent); // owned by AParent
+  case K::Memo: {
+    auto *memo = new QPlainTextEdit(AParent); // owned by AParent
+    memo->setTabChangesFocus(true);
+    memo->setFixedHeight(90);
+    return memo;
+  }
+  default: return NewOther(ARow, AParent);
+  }
 }
 
-QWidget *TFormDocProp::BuildCodeTab() {
-  QFormLayout *form = nullptr;
-  QWidget *page = NewPage(FLayout, form);
-  FMemoCodeText = new QPlainTextEdit(page);
-  FMemoCodeText->setObjectName(QStringLiteral("MemoCodeText"));
-  FMemoCodeText->setAccessibleName(QStringLiteral("Code text"));
-  FMemoCodeText->setTabChangesFocus(true);
-  FMemoCodeText->setFixedHeight(90);
-  FApply.emplace(FMemoCodeText, [this](TDocItem &AItem) { AItem.Text = JoinLines(FMemoCodeText); });
-  QObject::connect(FMemoCodeText, &QPlainTextEdit::textChanged, FMemoCodeText, [this] { FromGUI(FMemoCodeText); });
-  form->addRow(FMemoCodeText);
-  FButtonCodeInsertPlaceholder = new QPushButton(QStringLiteral("Insert Placeholder..."), page);
-  FButtonCodeInsertPlaceholder->setObjectName(QStringLiteral("ButtonCodeInsertPlaceholder"));
-  FButtonCodeInsertPlaceholder->setAccessibleName(FButtonCodeInsertPlaceholder->text());
-  QObject::connect(FButtonCodeInsertPlaceholder, &QPushButton::clicked, page,
-                   [this] { InsertPlaceholder(FMemoCodeText); });
-  form->addRow(FButtonCodeInsertPlaceholder);
-  FComboCodeKind = NewCombo(page, "ComboBoxCodeKind", QStringLiteral("Type"),
-                            {QStringLiteral("QR Code"), QStringLiteral("Barcode 128")},
-                            [this](TDocItem &AItem) { AItem.CodeKind = TDocCodeKind(FComboCodeKind->currentIndex()); });
-  form->addRow(QStringLiteral("Type"), FComboCodeKind);
-  FButtonCodeColor = NewColorButton(page, "ColorButtonCodeColor", QStringLiteral("Color"),
-                                    [this](TDocItem &AItem) { AItem.Fill.Color = ButtonColor(FButtonCodeColor); });
-  form->addRow(QStringLiteral("Color"), FButtonCodeColor);
-  return page;
+// A check box framing the settings of its effect.
+QWidget *TFormDocProp::NewExpander(TPropRow &ARow, QWidget *AParent) {
+  auto *box = new QGroupBox(ARow.Caption, AParent); // owned by AParent
+  box->setCheckable(true);
+  box->setChecked(false);
+  auto *content = new QWidget(box); // owned by the box
+  content->setObjectName(QLatin1String(ARow.Name) + QStringLiteral("Content"));
+  auto *v = new QVBoxLayout(box);
+  v->setContentsMargins(4, 4, 4, 4);
+  v->addWidget(content);
+  auto *form = new QFormLayout(content);
+  form->setContentsMargins(0, 0, 0, 0);
+  BuildSection(ARow.Content, content, form);
+  return box;
 }
 
-QWidget *TFormDocProp::BuildBrushTab(bool AStroke) {
-  QFormLayout *form = nullptr;
-  QWidget *page = NewPage(FLayout, form);
-  auto brushOf = [AStroke](TDocItem &AItem) -> TDocBrush & {
-    return AStroke ? static_cast<TDocBrush &>(AItem.Stroke) : AItem.Fill;
-  };
-  QComboBox *&type = AStroke ? FComboStrokeType : FComboFillType;
-  QPushButton *&color1 = AStroke ? FButtonStrokeColor1 : FButtonFillColor1;
-  QPushButton *&color2 = AStroke ? FButtonStrokeColor2 : FButtonFillColor2;
-  QDoubleSpinBox *&angle = AStroke ? FSpinStrokeAngle : FSpinFillAngle;
-
-  type = NewCombo(page, AStroke ? "ComboBoxStrokeFillType" : "ComboBoxFillType", QStringLiteral("Fill"),
-                  {QStringLiteral("None"), QStringLiteral("Solid"), QStringLiteral("Gradient Linear"),
-                   QStringLiteral("Gradient Radial")},
-                  [this, brushOf, &type, &color1, &color2](TDocItem &AItem) {
-                    ApplyBrushType(brushOf(AItem), type, color1, color2);
-                  });
-  form->addRow(QStringLiteral("Fill"), type);
-  color1 = NewColorButton(page, AStroke ? "ColorButtonStrokeColor1" : "ColorButtonFillColor1", QStringLiteral("Color"),
-                          [brushOf, &color1](TDocItem &AItem) {
-                            TDocBrush &brush = brushOf(AItem);
-                            brush.Color = ButtonColor(color1);
-                            brush.Gradient.Stops[0].Color = brush.Color;
-                          });
-  form->addRow(QStringLiteral("Color"), color1);
-  color2 = NewColorButton(page, AStroke ? "ColorButtonStrokeColor2" : "ColorButtonFillColor2",
-                          QStringLiteral("Gradient Color"), [brushOf, &color2](TDocItem &AItem) {
-                            brushOf(AItem).Gradient.Stops[1].Color = ButtonColor(color2);
-                          });
-  form->addRow(QStringLiteral("Gradient Color"), color2);
-  angle = NewSpin(page, AStroke ? "SpinEditStrokeGradientAngle" : "SpinEditFillGradientAngle",
-                  QStringLiteral("Gradient Angle"), -359, 359, 0, 1, [brushOf, &angle](TDocItem &AItem) {
-                    TnFMXTools::AngleToStartStopPosition(float(angle->value()), brushOf(AItem).Gradient);
-                  });
-  form->addRow(QStringLiteral("Gradient Angle"), angle);
-  if (!AStroke) return page;
-
-  FSpinStrokeThickness = NewSpin(page, "SpinEditStrokeThickness", QStringLiteral("Thickness"), 0, kMaxPos, 0, 1,
-                                 [this](TDocItem &AItem) { AItem.Stroke.Thickness = float(FSpinStrokeThickness->value()); });
-  form->addRow(QStringLiteral("Thickness"), FSpinStrokeThickness);
-  FComboStrokeDash = NewCombo(page, "ComboBoxStrokeDash", QStringLiteral("Dash Type"),
-                              {QStringLiteral("Solid"), QStringLiteral("Dash"), QStringLiteral("Dot"),
-                               QStringLiteral("Dash Dot"), QStringLiteral("Dash Dot Dot")},
-                              [this](TDocItem &AItem) { AItem.Stroke.Dash = TDocStrokeDash(FComboStrokeDash->currentIndex()); });
-  form->addRow(QStringLiteral("Dash Type"), FComboStrokeDash);
-  FComboStrokeCap = NewCombo(page, "ComboBoxStrokeCap", QStringLiteral("Dash Contour"),
-                             {QStringLiteral("Flat"), QStringLiteral("Round")},
-                             [this](TDocItem &AItem) { AItem.Stroke.Cap = TDocStrokeCap(FComboStrokeCap->currentIndex()); });
-  form->addRow(QStringLiteral("Dash Contour"), FComboStrokeCap);
-  return page;
+QWidget *TFormDocProp::NewOther(TPropRow &ARow, QWidget *AParent) {
+  switch (ARow.Kind) {
+  case K::Button: return TnWidgetKit::Button(AParent, ARow.Name, ARow.Caption);
+  case K::DropArea: {
+    auto *drop = new TDropArea(AParent); // owned by AParent
+    drop->OnDropFiles = [this](const QStringList &APaths) { DropFiles(APaths); };
+    return drop;
+  }
+  case K::ErrorLine:
+    FLabelFontSizeError = new QLabel(AParent); // owned by AParent
+    FLabelFontSizeError->setWordWrap(true);
+    FLabelFontSizeError->setStyleSheet(QStringLiteral("color: #E05050;"));
+    FLabelFontSizeError->setVisible(false);
+    return FLabelFontSizeError;
+  default: {
+    auto *note = new QLabel(ARow.Caption, AParent); // owned by AParent
+    note->setWordWrap(true);
+    return note;
+  }
+  }
 }
 
-QWidget *TFormDocProp::BuildCornersTab() {
-  QFormLayout *form = nullptr;
-  QWidget *page = NewPage(FLayout, form);
-  FComboCornerType = NewCombo(page, "ComboBoxCornerType", QStringLiteral("Corner Type"),
-                              {QStringLiteral("Round"), QStringLiteral("Bevel"), QStringLiteral("Inner Round"),
-                               QStringLiteral("Inner Line")},
-                              [this](TDocItem &AItem) { AItem.Corners.SetKind(TDocCornerType(FComboCornerType->currentIndex())); });
-  form->addRow(QStringLiteral("Corner Type"), FComboCornerType);
-  FSpinCornerX = NewSpin(page, "SpinEditCornerX", QStringLiteral("Corner Radius X"), 0, kMaxPos, 0, 1,
-                         [this](TDocItem &AItem) { AItem.Corners.SetRadiusX(float(FSpinCornerX->value())); });
-  FSpinCornerY = NewSpin(page, "SpinEditCornerY", QStringLiteral("Corner Radius Y"), 0, kMaxPos, 0, 1,
-                         [this](TDocItem &AItem) { AItem.Corners.SetRadiusY(float(FSpinCornerY->value())); });
-  form->addRow(QStringLiteral("Corner Radius"),
-               PairRow(page, QStringLiteral("X"), FSpinCornerX, QStringLiteral("Y"), FSpinCornerY));
-  FPickerCorners = NewPicker(page, "CheckGroupPickerCorners", QStringLiteral("Corners"),
-                             {QStringLiteral("Top Left"), QStringLiteral("Top Right"), QStringLiteral("Bottom Left"),
-                              QStringLiteral("Bottom Right")},
-                             [this](TDocItem &AItem) {
-                               TDocCorners corners;
-                               for (int i = 0; i < FPickerCorners->count(); ++i)
-                                 if (FPickerCorners->item(i)->checkState() == Qt::Checked) corners.Include(TDocCorner(i));
-                               AItem.Corners.SetCorners(corners);
-                             });
-  form->addRow(QStringLiteral("Corners"), FPickerCorners);
-  FPickerSides = NewPicker(page, "CheckGroupPickerSides", QStringLiteral("Sides"),
-                           {QStringLiteral("Top"), QStringLiteral("Left"), QStringLiteral("Bottom"),
-                            QStringLiteral("Right")},
-                           [this](TDocItem &AItem) {
-                             TDocSides sides;
-                             for (int i = 0; i < FPickerSides->count(); ++i)
-                               if (FPickerSides->item(i)->checkState() == Qt::Checked) sides.Include(TDocSide(i));
-                             AItem.Sides = sides;
-                           });
-  form->addRow(QStringLiteral("Sides"), FPickerSides);
-  return page;
-}
-
-QWidget *TFormDocProp::BuildEffectsTab() {
-  auto *page = new QWidget(FLayout); // owned by the panel until the tab takes it
-  auto *v = new QVBoxLayout(page);
-  v->setContentsMargins(6, 6, 6, 6);
-  auto *note = new QLabel(QStringLiteral("Currently only one effect can be active at a time. The effects section will "
-                                         "be extended in further versions."),
-                          page);
-  note->setObjectName(QStringLiteral("LabelEffectsNote"));
-  note->setWordWrap(true);
-  v->addWidget(note);
-
-  auto floatSetting = [](const char *AName, QDoubleSpinBox *const &ASpin, double AFactor) {
-    const QString name = QLatin1String(AName);
-    return [name, &ASpin, AFactor](TDocItem &AItem) {
-      AItem.MiscSettings.SetValueFloat(name, float(ASpin->value() / AFactor));
-    };
-  };
-
-  FExpanderShadow = NewExpander(page, "ExpanderEffectShadow", QStringLiteral("Shadow enabled"),
-                                QStringLiteral("ShadowEnabled"));
-  {
-    QWidget *content = FExpanderShadow->findChild<QWidget *>(QStringLiteral("ExpanderEffectShadowContent"));
-    auto *form = new QFormLayout(content);
-    form->setContentsMargins(0, 0, 0, 0);
-    FSpinShadowDirection = NewSpin(content, "SpinEditShadowDirection", QStringLiteral("Direction"), -359, 359, 0, 1,
-                                   floatSetting("ShadowDirection", FSpinShadowDirection, 1));
-    form->addRow(QStringLiteral("Direction"), FSpinShadowDirection);
-    FSpinShadowDistance = NewSpin(content, "SpinEditShadowDistance", QStringLiteral("Distance"), -359, 359, 0, 1,
-                                  floatSetting("ShadowDistance", FSpinShadowDistance, 1));
-    form->addRow(QStringLiteral("Distance"), FSpinShadowDistance);
-    FSpinShadowOpacity = NewSpin(content, "SpinEditShadowOpacity", QStringLiteral("Opacity"), 0, 100, 0, 1,
-                                 floatSetting("ShadowOpacity", FSpinShadowOpacity, 100));
-    form->addRow(QStringLiteral("Opacity"), FSpinShadowOpacity);
-    FSpinShadowSoftness = NewSpin(content, "SpinEditShadowSoftness", QStringLiteral("Softness"), 0, 9, 0, 1,
-                                  floatSetting("ShadowSoftness", FSpinShadowSoftness, 1));
-    form->addRow(QStringLiteral("Softness"), FSpinShadowSoftness);
-    FButtonShadowColor = NewColorButton(content, "ColorButtonShadowColor", QStringLiteral("Color"), [this](TDocItem &AItem) {
-      AItem.MiscSettings.SetValueColor(QStringLiteral("ShadowColor"), ButtonColor(FButtonShadowColor));
+void TFormDocProp::Connect(const TPropRow &ARow) {
+  QWidget *w = ARow.Control;
+  auto apply = [this, w] { FromGUI(w); };
+  switch (ARow.Kind) {
+  case K::Spin: QObject::connect(static_cast<QDoubleSpinBox *>(w), &QDoubleSpinBox::valueChanged, this, apply); break;
+  case K::Combo: QObject::connect(static_cast<QComboBox *>(w), &QComboBox::currentIndexChanged, this, apply); break;
+  case K::SizeText: QObject::connect(static_cast<QComboBox *>(w), &QComboBox::editTextChanged, this, apply); break;
+  case K::FontName:
+    QObject::connect(static_cast<QComboBox *>(w), &QComboBox::currentIndexChanged, this, [this, w](int AIndex) {
+      if (AIndex >= 0) FromGUI(w);
     });
-    form->addRow(QStringLiteral("Color"), FButtonShadowColor);
+    break;
+  case K::Color:
+    QObject::connect(static_cast<QPushButton *>(w), &QPushButton::clicked, this,
+                     [this, w] { ChooseColor(static_cast<QPushButton *>(w)); });
+    break;
+  case K::Picker: QObject::connect(static_cast<QListWidget *>(w), &QListWidget::itemChanged, this, apply); break;
+  case K::Check:
+  case K::Toggle: QObject::connect(static_cast<QAbstractButton *>(w), &QAbstractButton::toggled, this, apply); break;
+  case K::Expander: QObject::connect(static_cast<QGroupBox *>(w), &QGroupBox::toggled, this, apply); break;
+  case K::Line: QObject::connect(static_cast<QLineEdit *>(w), &QLineEdit::textChanged, this, apply); break;
+  case K::Memo: QObject::connect(static_cast<QPlainTextEdit *>(w), &QPlainTextEdit::textChanged, this, apply); break;
+  case K::Button:
+    QObject::connect(static_cast<QPushButton *>(w), &QPushButton::clicked, this, [click = ARow.Click] { click(); });
+    break;
+  default: break;
   }
-  v->addWidget(FExpanderShadow);
+}
 
-  FExpanderMonochrome = NewExpander(page, "ExpanderEffectMonochrome", QStringLiteral("Monochrome enabled"),
-                                    QStringLiteral("MonochromeEnabled"));
-  {
-    QWidget *content = FExpanderMonochrome->findChild<QWidget *>(QStringLiteral("ExpanderEffectMonochromeContent"));
-    auto *l = new QVBoxLayout(content);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(new QLabel(QStringLiteral("No settings"), content));
-  }
-  v->addWidget(FExpanderMonochrome);
+// ---------------------------------------------------------------- values of the controls
 
-  FExpanderReflection = NewExpander(page, "ExpanderEffectReflection", QStringLiteral("Reflection enabled"),
-                                    QStringLiteral("ReflectionEnabled"));
-  {
-    QWidget *content = FExpanderReflection->findChild<QWidget *>(QStringLiteral("ExpanderEffectReflectionContent"));
-    auto *form = new QFormLayout(content);
-    form->setContentsMargins(0, 0, 0, 0);
-    FSpinReflectionLength = NewSpin(content, "SpinEditReflectionLength", QStringLiteral("Length"), 0.1, 1, 2, 0.1,
-                                    floatSetting("ReflectionLength", FSpinReflectionLength, 1));
-    form->addRow(QStringLiteral("Length"), FSpinReflectionLength);
-    FSpinReflectionOffset = NewSpin(content, "SpinEditReflectionOffset", QStringLiteral("Offset"), 0, 500, 0, 10,
-                                    [this](TDocItem &AItem) {
-                                      AItem.MiscSettings.SetValueInt(QStringLiteral("ReflectionOffset"),
-                                                                     qint32(std::lround(FSpinReflectionOffset->value())));
-                                    });
-    form->addRow(QStringLiteral("Offset"), FSpinReflectionOffset);
-    FSpinReflectionOpacity = NewSpin(content, "SpinEditReflectionOpacity", QStringLiteral("Opacity"), 0, 100, 0, 1,
-                                     floatSetting("ReflectionOpacity", FSpinReflectionOpacity, 100));
-    form->addRow(QStringLiteral("Opacity"), FSpinReflectionOpacity);
+QVariant TFormDocProp::ControlValue(const TPropRow &ARow) const {
+  QWidget *w = ARow.Control;
+  switch (ARow.Kind) {
+  case K::Spin: return static_cast<QDoubleSpinBox *>(w)->value();
+  case K::Combo: return static_cast<QComboBox *>(w)->currentIndex();
+  // Raises EConvertError for a text that is no number.
+  case K::SizeText: return double(TnStr::StrToFloatEn(static_cast<QComboBox *>(w)->currentText().trimmed()));
+  case K::FontName: return static_cast<QComboBox *>(w)->currentText();
+  case K::Color: return uint(ButtonColor(static_cast<QPushButton *>(w)));
+  case K::Picker: {
+    auto *list = static_cast<QListWidget *>(w);
+    uint bits = 0;
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->checkState() == Qt::Checked) bits |= 1u << i;
+    return bits;
   }
-  v->addWidget(FExpanderReflection);
-  v->addStretch(1);
-  return page;
+  case K::Check:
+  case K::Toggle: return static_cast<QAbstractButton *>(w)->isChecked();
+  case K::Expander: return static_cast<QGroupBox *>(w)->isChecked();
+  case K::Line: return static_cast<QLineEdit *>(w)->text();
+  case K::Memo: return JoinLines(static_cast<QPlainTextEdit *>(w));
+  default: return {};
+  }
+}
+
+void TFormDocProp::ShowValue(const TPropRow &ARow, const QVariant &AValue) {
+  QWidget *w = ARow.Control;
+  switch (ARow.Kind) {
+  case K::Spin: static_cast<QDoubleSpinBox *>(w)->setValue(AValue.toDouble()); break;
+  case K::Combo: static_cast<QComboBox *>(w)->setCurrentIndex(AValue.toInt()); break;
+  case K::SizeText: {
+    auto *combo = static_cast<QComboBox *>(w);
+    const QString text = ShortestFloatText(float(AValue.toDouble()));
+    if (combo->currentText() != text) combo->setEditText(text);
+    SetFontSizeError(QString());
+    break;
+  }
+  case K::FontName: {
+    auto *combo = static_cast<QComboBox *>(w);
+    const int family = combo->findText(AValue.toString(), Qt::MatchFixedString);
+    combo->setCurrentIndex(family);
+    // A family that is not installed is still named.
+    combo->setPlaceholderText(family < 0 ? AValue.toString() : QString());
+    break;
+  }
+  case K::Color: SetButtonColor(static_cast<QPushButton *>(w), TAlphaColor(AValue.toUInt())); break;
+  case K::Picker: {
+    auto *list = static_cast<QListWidget *>(w);
+    for (int i = 0; i < list->count(); ++i)
+      list->item(i)->setCheckState(AValue.toUInt() & (1u << i) ? Qt::Checked : Qt::Unchecked);
+    break;
+  }
+  case K::Check:
+  case K::Toggle: static_cast<QAbstractButton *>(w)->setChecked(AValue.toBool()); break;
+  case K::Expander: static_cast<QGroupBox *>(w)->setChecked(AValue.toBool()); break;
+  case K::Line:
+    if (static_cast<QLineEdit *>(w)->text() != AValue.toString()) static_cast<QLineEdit *>(w)->setText(AValue.toString());
+    break;
+  case K::Memo: {
+    // Rewriting an unchanged memo would move the caret of a user typing.
+    auto *memo = static_cast<QPlainTextEdit *>(w);
+    const QString text = LinesForMemo(AValue.toString());
+    if (memo->toPlainText() != text) memo->setPlainText(text);
+    break;
+  }
+  default: break;
+  }
+}
+
+const TPropRow *TFormDocProp::RowOf(const QObject *AControl) const {
+  for (const TPropRow &row : FRows)
+    if (row.Control && row.Control == AControl) return &row;
+  return nullptr;
+}
+
+QWidget *TFormDocProp::Control(const char *AName) const {
+  for (const TPropRow &row : FRows)
+    if (row.Name && std::strcmp(row.Name, AName) == 0) return row.Control;
+  return nullptr;
+}
+
+QVariant TFormDocProp::ValueOf(const char *AName) const {
+  const TPropRow *row = RowOf(Control(AName));
+  return row ? ControlValue(*row) : QVariant();
 }
 
 // ---------------------------------------------------------------- item and groups
@@ -734,7 +1004,7 @@ void TFormDocProp::SetPropGroups(TPropGroups AGroups) {
   FPropGroups = AGroups;
   // Tabs shown or hidden here are no choice of the user's.
   const QScopedValueRollback settingGroups(FSettingGroups, true);
-  FLayout->setUpdatesEnabled(false);
+  setUpdatesEnabled(false);
   FLayoutCommon->setVisible(AGroups.Contains(TPropGroup::Common));
   for (const auto &[page, group] : FTabGroups) FTabs->setTabVisible(FTabs->indexOf(page), AGroups.Contains(group));
   FTabs->setVisible(!AGroups.IsEmpty());
@@ -748,7 +1018,7 @@ void TFormDocProp::SetPropGroups(TPropGroups AGroups) {
         break;
       }
   if (show) FTabs->setCurrentWidget(show);
-  FLayout->setUpdatesEnabled(true);
+  setUpdatesEnabled(true);
 }
 
 void TFormDocProp::TabChanged() {
@@ -782,135 +1052,28 @@ void TFormDocProp::SetButtonColor(QPushButton *AButton, TAlphaColor AColor) {
   AButton->setText(ColorText(AColor));
 }
 
-// ---------------------------------------------------------------- filling
 
-void TFormDocProp::FillBrush(const TDocBrush &ABrush, QComboBox *AType, QPushButton *AColor1, QPushButton *AColor2,
-                             QDoubleSpinBox *AAngle) {
-  int type = 0;
-  switch (ABrush.Kind) {
-  case TDocBrushKind::None: type = 0; break;
-  case TDocBrushKind::Gradient: type = ABrush.Gradient.Style == TDocGradientStyle::Radial ? 3 : 2; break;
-  default: type = 1; break;
-  }
-  AType->setCurrentIndex(type);
-  SetButtonColor(AColor1, ABrush.Kind == TDocBrushKind::Gradient ? ABrush.Gradient.Stops[0].Color : ABrush.Color);
-  SetButtonColor(AColor2, ABrush.Gradient.Stops[1].Color);
-  AAngle->setValue(double(TnFMXTools::AngleFromStartStopPosition(ABrush.Gradient)));
-}
+// ---------------------------------------------------------------- filling and applying
 
 void TFormDocProp::ToGUI(TPropGroups) {
   if (FFromGUIActive || !FItem || !FDocItem || !FDocTree || FItem != FDocTree->FocusedItem()) return;
   {
     const QScopedValueRollback filling(FToGUIActive, true);
-    const TDocItem &item = *FDocItem;
-    FSpinX->setValue(PixelsToShown(item.PosX));
-    FSpinY->setValue(PixelsToShown(item.PosY));
-    FSpinW->setValue(PixelsToShown(item.SizeX));
-    FSpinH->setValue(PixelsToShown(item.SizeY));
-    FSpinRotation->setValue(item.RotationAngle);
-    FSpinOpacity->setValue(std::round(double(item.Opacity) * 100));
-
-    if (FEditImageFilename->text() != item.Filename) FEditImageFilename->setText(item.Filename);
-    FComboPaintMode->setCurrentIndex(int(item.ImageSettings.PaintMode));
-    FComboImageAlignH->setCurrentIndex(int(item.ImageSettings.AlignH));
-    FComboImageAlignV->setCurrentIndex(int(item.ImageSettings.AlignV));
-    FSpinImageScale->setValue(item.ImageSettings.Scale);
-    FSpinImageDeltaX->setValue(item.ImageSettings.DeltaX);
-    FSpinImageDeltaY->setValue(item.ImageSettings.DeltaY);
-    // Area has no entry: the box shows none.
-    FComboCropMode->setCurrentIndex(item.ImageSettings.CropMode == TDocImageCropMode::Area
-                                        ? -1
-                                        : int(item.ImageSettings.CropMode));
-    FComboAutoRotate->setCurrentIndex(int(item.ImageSettings.AutoRotateMode));
-
-    // Rewriting an unchanged memo would move the caret of a user typing.
-    const QString memoText = LinesForMemo(item.Text);
-    if (FMemoText->toPlainText() != memoText) FMemoText->setPlainText(memoText);
-    if (FMemoCodeText->toPlainText() != memoText) FMemoCodeText->setPlainText(memoText);
-    const QString sizeText = ShortestFloatText(item.TextSettings.Size);
-    if (FComboFontSize->currentText() != sizeText) FComboFontSize->setEditText(sizeText);
-    SetFontSizeError(QString());
-    const int family = FFontNamePicker->findText(item.TextSettings.Name, Qt::MatchFixedString);
-    FFontNamePicker->setCurrentIndex(family);
-    // A family that is not installed is still named.
-    FFontNamePicker->setPlaceholderText(family < 0 ? item.TextSettings.Name : QString());
-    FButtonBold->setChecked(item.TextSettings.Style.Contains(TDocFontStyle::Bold));
-    FButtonItalic->setChecked(item.TextSettings.Style.Contains(TDocFontStyle::Italic));
-    FComboTextAlignH->setCurrentIndex(int(item.TextSettings.HorzAlign));
-    FComboTextAlignV->setCurrentIndex(int(item.TextSettings.VertAlign));
-    FComboCaseChange->setCurrentIndex(int(item.TextSettings.CaseChange));
-    FCheckWordWrap->setChecked(item.TextSettings.WordWrap);
-
-    FComboCodeKind->setCurrentIndex(int(item.CodeKind));
-    SetButtonColor(FButtonCodeColor, item.Fill.Color);
-
-    FillBrush(item.Fill, FComboFillType, FButtonFillColor1, FButtonFillColor2, FSpinFillAngle);
-    FillBrush(item.Stroke, FComboStrokeType, FButtonStrokeColor1, FButtonStrokeColor2, FSpinStrokeAngle);
-    FSpinStrokeThickness->setValue(item.Stroke.Thickness);
-    FComboStrokeDash->setCurrentIndex(item.Stroke.Dash == TDocStrokeDash::Custom ? -1 : int(item.Stroke.Dash));
-    FComboStrokeCap->setCurrentIndex(int(item.Stroke.Cap));
-
-    FComboCornerType->setCurrentIndex(int(item.Corners.Kind()));
-    FSpinCornerX->setValue(item.Corners.RadiusX());
-    FSpinCornerY->setValue(item.Corners.RadiusY());
-    for (int i = 0; i < FPickerCorners->count(); ++i)
-      FPickerCorners->item(i)->setCheckState(item.Corners.Corners().Contains(TDocCorner(i)) ? Qt::Checked
-                                                                                             : Qt::Unchecked);
-    for (int i = 0; i < FPickerSides->count(); ++i)
-      FPickerSides->item(i)->setCheckState(item.Sides.Contains(TDocSide(i)) ? Qt::Checked : Qt::Unchecked);
-
-    const TDocMiscSettings &misc = item.MiscSettings;
-    FExpanderShadow->setChecked(misc.GetValueBool(QStringLiteral("ShadowEnabled")));
-    FSpinShadowDirection->setValue(MiscFloat(misc, QStringLiteral("ShadowDirection")));
-    FSpinShadowDistance->setValue(MiscFloat(misc, QStringLiteral("ShadowDistance")));
-    FSpinShadowOpacity->setValue(std::round(double(MiscFloat(misc, QStringLiteral("ShadowOpacity"))) * 100));
-    FSpinShadowSoftness->setValue(MiscFloat(misc, QStringLiteral("ShadowSoftness")));
-    SetButtonColor(FButtonShadowColor, misc.GetValueColor(QStringLiteral("ShadowColor")));
-    FExpanderMonochrome->setChecked(misc.GetValueBool(QStringLiteral("MonochromeEnabled")));
-    FExpanderReflection->setChecked(misc.GetValueBool(QStringLiteral("ReflectionEnabled")));
-    FSpinReflectionLength->setValue(MiscFloat(misc, QStringLiteral("ReflectionLength")));
-    FSpinReflectionOffset->setValue(MiscFloat(misc, QStringLiteral("ReflectionOffset")));
-    FSpinReflectionOpacity->setValue(std::round(double(MiscFloat(misc, QStringLiteral("ReflectionOpacity"))) * 100));
+    for (const TPropRow &row : FRows)
+      if (row.Control && row.Bind.Read) ShowValue(row, row.Bind.Read(*FDocItem));
   }
   UpdateGUI();
 }
 
 void TFormDocProp::UpdateGUI() {
-  const int mode = FComboPaintMode->currentIndex();
-  const bool aligned = mode == int(TDocImagePaintMode::Inside) || mode == int(TDocImagePaintMode::Outside);
-  const bool scaled = mode == int(TDocImagePaintMode::Scaled);
-  auto *form = qobject_cast<QFormLayout *>(FComboPaintMode->parentWidget()->layout());
-  if (form) {
-    form->setRowVisible(FRowImageAlign, aligned);
-    form->setRowVisible(FRowImageScale, scaled);
-    form->setRowVisible(FRowImageOffset, scaled);
+  for (const TPropRow &row : FRows) {
+    if (row.Shown && row.Line)
+      if (auto *form = qobject_cast<QFormLayout *>(row.Line->parentWidget()->layout()))
+        form->setRowVisible(row.Line, row.Shown());
+    if (row.Kind == K::Expander)
+      if (QWidget *content = row.Control->findChild<QWidget *>(row.Control->objectName() + QStringLiteral("Content")))
+        content->setVisible(static_cast<QGroupBox *>(row.Control)->isChecked());
   }
-  for (QGroupBox *box : {FExpanderShadow, FExpanderMonochrome, FExpanderReflection}) {
-    QWidget *content = box->findChild<QWidget *>(box->objectName() + QStringLiteral("Content"));
-    if (content) content->setVisible(box->isChecked());
-  }
-}
-
-// ---------------------------------------------------------------- applying
-
-void TFormDocProp::ApplyBrushType(TDocBrush &ABrush, QComboBox *AType, QPushButton *AColor1,
-                                  QPushButton *AColor2) const {
-  switch (AType->currentIndex()) {
-  case 0: ABrush.Kind = TDocBrushKind::None; break;
-  case 1: ABrush.Kind = TDocBrushKind::Solid; break;
-  case 2:
-    ABrush.Kind = TDocBrushKind::Gradient;
-    ABrush.Gradient.Style = TDocGradientStyle::Linear;
-    break;
-  case 3:
-    ABrush.Kind = TDocBrushKind::Gradient;
-    ABrush.Gradient.Style = TDocGradientStyle::Radial;
-    break;
-  default: return;
-  }
-  ABrush.Color = ButtonColor(AColor1);
-  ABrush.Gradient.Stops[0].Color = ABrush.Color;
-  ABrush.Gradient.Stops[1].Color = ButtonColor(AColor2);
 }
 
 void TFormDocProp::SetFontSizeError(const QString &AText) {
@@ -921,26 +1084,23 @@ void TFormDocProp::SetFontSizeError(const QString &AText) {
 
 void TFormDocProp::FromGUI(QObject *ASender) {
   if (FToGUIActive || !FItem || !FDocTree) return;
-  const auto found = FApply.find(ASender);
-  if (found == FApply.end()) return;
-  TApply apply = found->second;
-  if (ASender == FComboFontSize) {
-    // Read once, before any item changes: a text that is no number changes none.
-    float size = 0;
-    try {
-      size = TnStr::StrToFloatEn(FComboFontSize->currentText().trimmed());
-    } catch (const EConvertError &e) {
-      SetFontSizeError(e.Message());
-      return;
-    }
-    SetFontSizeError(QString());
-    apply = [size](TDocItem &AItem) { AItem.TextSettings.Size = size; };
+  const TPropRow *row = RowOf(ASender);
+  if (!row || !row->Bind.Write) return;
+  // Read once, before any item changes: a size that is no number changes none.
+  QVariant value;
+  try {
+    value = ControlValue(*row);
+  } catch (const EConvertError &e) {
+    SetFontSizeError(e.Message());
+    return;
   }
+  if (row->Kind == K::SizeText) SetFontSizeError(QString());
   {
     const QScopedValueRollback applying(FFromGUIActive, true);
+    const auto write = row->Bind.Write;
     FDocTree->Enumerate(
-        [&apply](PDocNode ANode, void *) {
-          apply(*ANode->Data());
+        [&write, &value](PDocNode ANode, void *) {
+          write(*ANode->Data(), value);
           return true;
         },
         {TEnumOption::SelectedOnly});
@@ -972,17 +1132,18 @@ void TFormDocProp::InsertPlaceholder(QWidget *AField) {
 }
 
 void TFormDocProp::BrowseImageFile() {
-  if (!FDlg->FileOpen(QStringLiteral("Select Image File"), FEditImageFilename->text(),
+  auto *edit = static_cast<QLineEdit *>(Control("EditImageFilename"));
+  if (!FDlg->FileOpen(QStringLiteral("Select Image File"), edit->text(),
                       QStringLiteral("Image Files (*.jpg;*.png)|*.jpg;*.png"), QStringLiteral(".jpg")))
     return;
-  FEditImageFilename->setText(FDlg->ResultStr);
+  edit->setText(FDlg->ResultStr);
 }
 
 bool TFormDocProp::DropFiles(const QStringList &APaths) {
   for (const QString &path : APaths) {
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png")) {
-      FEditImageFilename->setText(path);
+      static_cast<QLineEdit *>(Control("EditImageFilename"))->setText(path);
       return true;
     }
   }
@@ -990,7 +1151,6 @@ bool TFormDocProp::DropFiles(const QStringList &APaths) {
 }
 
 void TFormDocProp::SetShowImageFileBrowse(bool AValue) {
-  FShowImageFileBrowse = AValue;
-  FButtonImageFilenameBrowse->setVisible(AValue);
-  FDropArea->setVisible(AValue);
+  Control("ButtonImageFilenameBrowse")->setVisible(AValue);
+  Control("LayoutImageDropArea")->setVisible(AValue);
 }

@@ -4,47 +4,44 @@
 // the item's kind). Every change the user makes is written into all selected
 // items; OnPropChanged then lets the document client notify and record it.
 //
-// The designer shows only Layout(); hosts put it into their own area, which
-// then owns it.
+// Each control is one row of a table (Form.DocProp.cpp): its name, caption,
+// kind, entries or range, how it reads the item and how it writes it, and
+// where it sits. Building, filling and applying walk the rows, so a new
+// property is a new row.
+//
+// The panel is a widget; whoever places it becomes its owner.
 
 #include "Obj.DocTree.h"
 
-#include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QVariant>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
-class QDoubleSpinBox;
-class QGroupBox;
+class QFormLayout;
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QObject;
-class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class QToolButton;
 class TnDlg;
 
 enum class TPropGroup { All, None, Common, Shadow, Fill, Corners, Stroke, Text, ImageFile, ImageMode, Code };
 using TPropGroups = TnEnumSet<TPropGroup>;
 
-class TFormDocProp {
-public:
-  TFormDocProp();
-  ~TFormDocProp();
-  TFormDocProp(const TFormDocProp &) = delete;
-  TFormDocProp &operator=(const TFormDocProp &) = delete;
+enum class TPropSection;
+struct TPropRow;
 
-  // The panel; whoever embeds it becomes its owner.
-  QWidget *Layout() const { return FLayout.data(); }
+class TFormDocProp final : public QWidget {
+public:
+  explicit TFormDocProp(QWidget *AParent = nullptr);
+  ~TFormDocProp() override;
+
+  // The panel itself; kept for hosts that place Layout().
+  QWidget *Layout() { return this; }
 
   // The dialog object (colour input, file picker, placeholder list) takes
   // AStyleDlg's settings and answer provider.
@@ -91,35 +88,38 @@ public:
   float ShownToPixels(double AValue) const;
 
 private:
-  using TApply = std::function<void(TDocItem &)>;
+  // The table, one function per part of the panel.
+  void AddRows(TPropSection ASection, std::vector<TPropRow> ARows);
+  void AddPlacementRows();
+  void AddImageRows();
+  void AddTextRows();
+  void AddCodeRows();
+  void AddBrushRows(bool AStroke);
+  void AddCornerRows();
+  void AddEffectRows();
 
+  // Building from the table.
   void BuildForm();
-  QWidget *BuildCommon();
-  QWidget *BuildFileTab();
-  QWidget *BuildModeTab();
-  QWidget *BuildTextTab();
-  QWidget *BuildCodeTab();
-  QWidget *BuildBrushTab(bool AStroke);
-  QWidget *BuildCornersTab();
-  QWidget *BuildEffectsTab();
-  void AddTab(QWidget *APage, const char *AName, const QString &ACaption, TPropGroup AGroup);
+  void AddTab(TPropSection ASection, const char *AName, const QString &ACaption, TPropGroup AGroup);
+  void BuildSection(TPropSection ASection, QWidget *AParent, QFormLayout *AForm);
+  QWidget *BuildLine(std::size_t AFirst, std::size_t AEnd, QWidget *AParent);
+  QWidget *NewControl(TPropRow &ARow, QWidget *AParent);
+  QWidget *NewInput(TPropRow &ARow, QWidget *AParent);
+  QWidget *NewOther(TPropRow &ARow, QWidget *AParent);
+  QWidget *NewExpander(TPropRow &ARow, QWidget *AParent);
+  void Connect(const TPropRow &ARow);
 
-  QDoubleSpinBox *NewSpin(QWidget *AParent, const char *AName, const QString &ALabel, double AMin, double AMax,
-                          int ADecimals, double AStep, TApply AApply);
-  QComboBox *NewCombo(QWidget *AParent, const char *AName, const QString &ALabel, const QStringList &AEntries,
-                      TApply AApply);
-  QPushButton *NewColorButton(QWidget *AParent, const char *AName, const QString &ALabel, TApply AApply);
-  QListWidget *NewPicker(QWidget *AParent, const char *AName, const QString &ALabel, const QStringList &AEntries,
-                         TApply AApply);
-  QGroupBox *NewExpander(QWidget *AParent, const char *AName, const QString &ACaption, const QString &ASetting);
+  // A control's value in the terms its row reads and writes.
+  QVariant ControlValue(const TPropRow &ARow) const;
+  void ShowValue(const TPropRow &ARow, const QVariant &AValue);
+  const TPropRow *RowOf(const QObject *AControl) const;
+  QWidget *Control(const char *AName) const;
+  QVariant ValueOf(const char *AName) const;
 
   void ChooseColor(QPushButton *AButton);
   void InsertPlaceholder(QWidget *AField);
   void BrowseImageFile();
   void TabChanged();
-  void FillBrush(const TDocBrush &ABrush, QComboBox *AType, QPushButton *AColor1, QPushButton *AColor2,
-                 QDoubleSpinBox *AAngle);
-  void ApplyBrushType(TDocBrush &ABrush, QComboBox *AType, QPushButton *AColor1, QPushButton *AColor2) const;
   void SetFontSizeError(const QString &AText);
 
   static TAlphaColor ButtonColor(const QPushButton *AButton);
@@ -133,60 +133,12 @@ private:
   bool FToGUIActive = false;
   bool FSettingGroups = false;
   bool FDark = true;
-  bool FShowImageFileBrowse = true;
   QWidget *FLastChosenTab = nullptr;
   std::unique_ptr<TnDlg> FDlg;
-  // What each control writes into an item.
-  std::unordered_map<const QObject *, TApply> FApply;
 
-  QPointer<QWidget> FLayout;
+  std::vector<TPropRow> FRows; // in tab order
   QWidget *FLayoutCommon = nullptr;
   QTabWidget *FTabs = nullptr;
-  std::vector<std::pair<QWidget *, TPropGroup>> FTabGroups; // in tab order
-
-  QDoubleSpinBox *FSpinX = nullptr, *FSpinY = nullptr, *FSpinW = nullptr, *FSpinH = nullptr;
-  QDoubleSpinBox *FSpinRotation = nullptr, *FSpinOpacity = nullptr;
-
-  QLineEdit *FEditImageFilename = nullptr;
-  QPushButton *FButtonImageInsertPlaceholder = nullptr;
-  QPushButton *FButtonImageFilenameBrowse = nullptr;
-  QWidget *FDropArea = nullptr;
-
-  QComboBox *FComboPaintMode = nullptr, *FComboImageAlignH = nullptr, *FComboImageAlignV = nullptr;
-  QDoubleSpinBox *FSpinImageScale = nullptr, *FSpinImageDeltaX = nullptr, *FSpinImageDeltaY = nullptr;
-  QComboBox *FComboCropMode = nullptr, *FComboAutoRotate = nullptr;
-  QWidget *FRowImageAlign = nullptr, *FRowImageScale = nullptr, *FRowImageOffset = nullptr;
-
-  QPlainTextEdit *FMemoText = nullptr;
-  QPushButton *FButtonTextInsertPlaceholder = nullptr;
-  QComboBox *FComboFontSize = nullptr;
   QLabel *FLabelFontSizeError = nullptr;
-  QComboBox *FFontNamePicker = nullptr;
-  QToolButton *FButtonBold = nullptr, *FButtonItalic = nullptr;
-  QComboBox *FComboTextAlignH = nullptr, *FComboTextAlignV = nullptr, *FComboCaseChange = nullptr;
-  QCheckBox *FCheckWordWrap = nullptr;
-
-  QPlainTextEdit *FMemoCodeText = nullptr;
-  QPushButton *FButtonCodeInsertPlaceholder = nullptr;
-  QComboBox *FComboCodeKind = nullptr;
-  QPushButton *FButtonCodeColor = nullptr;
-
-  QComboBox *FComboFillType = nullptr;
-  QPushButton *FButtonFillColor1 = nullptr, *FButtonFillColor2 = nullptr;
-  QDoubleSpinBox *FSpinFillAngle = nullptr;
-  QComboBox *FComboStrokeType = nullptr;
-  QPushButton *FButtonStrokeColor1 = nullptr, *FButtonStrokeColor2 = nullptr;
-  QDoubleSpinBox *FSpinStrokeAngle = nullptr, *FSpinStrokeThickness = nullptr;
-  QComboBox *FComboStrokeDash = nullptr, *FComboStrokeCap = nullptr;
-
-  QComboBox *FComboCornerType = nullptr;
-  QDoubleSpinBox *FSpinCornerX = nullptr, *FSpinCornerY = nullptr;
-  QListWidget *FPickerCorners = nullptr, *FPickerSides = nullptr;
-
-  QGroupBox *FExpanderShadow = nullptr, *FExpanderMonochrome = nullptr, *FExpanderReflection = nullptr;
-  QDoubleSpinBox *FSpinShadowDirection = nullptr, *FSpinShadowDistance = nullptr, *FSpinShadowOpacity = nullptr,
-                 *FSpinShadowSoftness = nullptr;
-  QPushButton *FButtonShadowColor = nullptr;
-  QDoubleSpinBox *FSpinReflectionLength = nullptr, *FSpinReflectionOffset = nullptr,
-                 *FSpinReflectionOpacity = nullptr;
+  std::vector<std::pair<QWidget *, TPropGroup>> FTabGroups; // in tab order
 };

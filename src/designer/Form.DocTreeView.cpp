@@ -6,24 +6,20 @@
 
 #include <QVBoxLayout>
 
-TFormDocTreeView::TFormDocTreeView(QWidget *AParent) {
-  FLayoutForm = new QWidget(AParent);
-  FLayoutForm->setObjectName(QStringLiteral("LayoutForm"));
-  FLayoutForm->setAccessibleName(QStringLiteral("Layer panel"));
-  auto *layout = new QVBoxLayout(FLayoutForm);
+TFormDocTreeView::TFormDocTreeView(QWidget *AParent) : QWidget(AParent) {
+  setObjectName(QStringLiteral("LayoutForm"));
+  setAccessibleName(QStringLiteral("Layer panel"));
+  auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  FTreeView = new TnTreeViewDoc(FLayoutForm);
+  FTreeView = new TnTreeViewDoc(this);
   layout->addWidget(FTreeView);
   Init(true);
 }
 
-TFormDocTreeView::~TFormDocTreeView() { delete FLayoutForm.data(); }
-
 void TFormDocTreeView::Init(bool AIsDarkMode) {
-  if (!FTreeView) return;
   FTreeView->SetDark(AIsDarkMode);
   FTreeView->SetIconSet(TnTreeIconSet::Make(AIsDarkMode));
 }
 
-bool TFormDocTreeView::IsDarkMode() const { return FTreeView && FTreeView->IsDark(); }
+bool TFormDocTreeView::IsDarkMode() const { return FTreeView->IsDark(); }

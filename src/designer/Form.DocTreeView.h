@@ -1,27 +1,25 @@
 #pragma once
-// The item tree panel: the designer places LayoutForm() in its left area.
-// The rows themselves are kept by the panel's document client
+// The item tree panel: the designer places it in its left area. The rows
+// themselves are kept by the panel's document client
 // (TDocClientFncTreeView), which the designer connects to TreeViewDoc().
 
 #include "Fmx.nTreeViewDoc.h"
 
-#include <QPointer>
+#include <QWidget>
 
 class TDocTree;
 
-class TFormDocTreeView {
+class TFormDocTreeView final : public QWidget {
 public:
   static constexpr int FColumnCaption = 0;
   static constexpr int FColumnShow = 1;
   static constexpr int FColumnLock = 2;
 
-  // AParent: the parent of LayoutForm() until a host places it.
+  // Owned by AParent.
   explicit TFormDocTreeView(QWidget *AParent = nullptr);
-  ~TFormDocTreeView();
-  TFormDocTreeView(const TFormDocTreeView &) = delete;
-  TFormDocTreeView &operator=(const TFormDocTreeView &) = delete;
 
-  QWidget *LayoutForm() const { return FLayoutForm; }
+  // The panel itself; kept for hosts that place LayoutForm().
+  QWidget *LayoutForm() { return this; }
   TnTreeViewDoc *TreeViewDoc() const { return FTreeView; }
 
   // The style: dark or light background, focused-row colour and icon set;
@@ -32,6 +30,5 @@ public:
   TDocTree *DocTree = nullptr; // set by the designer
 
 private:
-  QPointer<QWidget> FLayoutForm;
-  QPointer<TnTreeViewDoc> FTreeView;
+  TnTreeViewDoc *FTreeView = nullptr; // a child
 };

@@ -190,16 +190,18 @@ void TDocTreeModel::RowChanged(TDocTreeRow *ARow, int AFirst, int ALast) {
 
 // ---------------------------------------------------------------- client
 
-TDocClientFncTreeView::TDocClientFncTreeView()
-    : FContext(std::make_unique<QObject>()), FModel(std::make_unique<TDocTreeModel>(*this)) {}
+TDocClientFncTreeView::TDocClientFncTreeView() : FModel(std::make_unique<TDocTreeModel>(*this)) {}
 
-TDocClientFncTreeView::~TDocClientFncTreeView() {
-  // Connections and queued calls end before the model goes.
-  FContext.reset();
-  if (FTreeView) {
-    FTreeView->OnBeforePaint = nullptr;
-    FTreeView->setModel(nullptr);
-  }
+TDocClientFncTreeView::~TDocClientFncTreeView() { DetachView(); }
+
+// The model lives as long as the client: it is the context of every
+// connection and queued call, which so end with the client.
+void TDocClientFncTreeView::DetachView() {
+  if (!FTreeView) return;
+  QObject::disconnect(FTreeView, nullptr, FModel.get(), nullptr);
+  if (QItemSelectionModel *sm = FTreeView->selectionModel()) QObject::disconnect(sm, nullptr, FModel.get(), nullptr);
+  FTreeView->OnBeforePaint = nullptr;
+  FTreeView->setModel(nullptr);
 }
 
 int TDocClientFncTreeView::ClientIndex() const {
@@ -240,12 +242,7 @@ void TDocClientFncTreeView::ForgetRows(TDocTreeRow &ARow) {
 }
 
 void TDocClientFncTreeView::SetTreeView(TnTreeViewDoc *ATreeView) {
-  if (FTreeView) {
-    QObject::disconnect(FTreeView, nullptr, FContext.get(), nullptr);
-    if (QItemSelectionModel *sm = FTreeView->selectionModel()) QObject::disconnect(sm, nullptr, FContext.get(), nullptr);
-    FTreeView->OnBeforePaint = nullptr;
-    FTreeView->setModel(nullptr);
-  }
+  DetachView();
   {
     const QScopedValueRollback syncing(FSyncing, true);
     ForgetRows(FModel->Root());
@@ -257,19 +254,19 @@ void TDocClientFncTreeView::SetTreeView(TnTreeViewDoc *ATreeView) {
   ATreeView->SetupColumns();
   ATreeView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   QItemSelectionModel *sm = ATreeView->selectionModel();
-  QObject::connect(sm, &QItemSelectionModel::selectionChanged, FContext.get(),
+  QObject::connect(sm, &QItemSelectionModel::selectionChanged, FModel.get(),
                    [this](const QItemSelection &ASelected, const QItemSelection &ADeselected) {
                      if (!FSyncing) UserSelectionChanged(ASelected, ADeselected);
                    });
-  QObject::connect(sm, &QItemSelectionModel::currentChanged, FContext.get(),
+  QObject::connect(sm, &QItemSelectionModel::currentChanged, FModel.get(),
                    [this](const QModelIndex &ACurrent, const QModelIndex &) {
                      if (!FSyncing) UserCurrentChanged(ACurrent);
                    });
   // Expansion follows the row whoever expands it, the client included, so the
   // item always says how its row is shown.
-  QObject::connect(ATreeView, &QTreeView::expanded, FContext.get(),
+  QObject::connect(ATreeView, &QTreeView::expanded, FModel.get(),
                    [this](const QModelIndex &AIndex) { UserExpanded(AIndex, true); });
-  QObject::connect(ATreeView, &QTreeView::collapsed, FContext.get(),
+  QObject::connect(ATreeView, &QTreeView::collapsed, FModel.get(),
                    [this](const QModelIndex &AIndex) { UserExpanded(AIndex, false); });
   ATreeView->OnBeforePaint = [this] {
     if (FSelectionDirty) SyncSelection();
@@ -281,7 +278,7 @@ void TDocClientFncTreeView::SetTreeView(TnTreeViewDoc *ATreeView) {
 void TDocClientFncTreeView::QueueFlush() {
   if (FFlushQueued || !FTreeView) return;
   FFlushQueued = true;
-  QTimer::singleShot(0, FContext.get(), [this] { Flush(); });
+  QTimer::singleShot(0, FModel.get(), [this] { Flush(); });
 }
 
 void TDocClientFncTreeView::Flush() {

@@ -110,6 +110,7 @@ private:
   TDocTreeRow *RowOfItem(PDocNode PItem) const;
   void ForgetRows(TDocTreeRow &ARow);
   void QueueFlush();
+  void DetachView();
   void SyncSelection();
   void SetCurrentRow(const QModelIndex &AIndex);
   int ClientIndex() const;
@@ -121,7 +122,6 @@ private:
   void UserRenamed(TDocTreeRow &ARow, const QString &ACaption);
   void UserTicked(TDocTreeRow &ARow, int AColumn, bool ATicked);
 
-  std::unique_ptr<QObject> FContext; // ends connections and queued calls with the client
   std::unique_ptr<TDocTreeModel> FModel;
   QPointer<TnTreeViewDoc> FTreeView;
   bool FSkipRoot = false;

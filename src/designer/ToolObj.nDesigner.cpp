@@ -26,7 +26,8 @@ public:
   }
   ~TDesignerHost() override { Edit.reset(); }
 
-  // Closing with unsaved changes asks first; "Don't close" keeps it open.
+  // Closing with unsaved changes asks first; "Don't close", Escape and the
+  // question's close box keep it open.
   bool AllowClose(const TnDlg &AOwner) {
     if (!Doc->CanUndo()) return true;
     const std::unique_ptr<TnDlg> ask = TnDlg::CreateDlg(AOwner);
@@ -34,6 +35,7 @@ public:
                             "close the designer now?"))
         .ButtonYes(QStringLiteral("Don't close"))
         .ButtonNo(QStringLiteral("Discard changes"))
+        .EscapeAnswer(TnModalResult::Yes)
         .Show();
     return ask->ModalResult() == TnModalResult::No;
   }

@@ -281,6 +281,7 @@ void TnDlg::ResetContent() {
   FEmbedded = nullptr;
   FEmbeddedParent = nullptr;
   FButtons.clear();
+  FEscapeAnswer = TnModalResult::None;
   FEdit = nullptr;
   FMemo = nullptr;
   FList = nullptr;
@@ -660,7 +661,13 @@ TnDlg &TnDlg::AllowClose(TAllowClose AOnAllowClose) {
   return *this;
 }
 
+TnDlg &TnDlg::EscapeAnswer(TnModalResult AResult) {
+  FEscapeAnswer = AResult;
+  return *this;
+}
+
 TnModalResult TnDlg::EscapeResult() const {
+  if (FEscapeAnswer != TnModalResult::None) return FEscapeAnswer;
   for (const auto &b : FButtons)
     if (b.first == TnModalResult::Cancel || b.first == TnModalResult::No) return b.first;
   for (const auto &b : FButtons)

@@ -231,6 +231,10 @@ public:
   TnDlg &SizeToMainFormH(int APercent);
   TnDlg &AllowResize();
   TnDlg &AllowClose(TAllowClose AOnAllowClose);
+  // The answer Escape and the close box give; by default the Cancel or No
+  // button, else Close. A question whose Cancel or No throws work away names
+  // the button that keeps it.
+  TnDlg &EscapeAnswer(TnModalResult AResult);
 
   // Opens the dialog; true when it closed with OK or Yes.
   bool Show();
@@ -281,6 +285,7 @@ private:
   int FSizePercentH = -1;
   bool FAllowResize = false;
   TAllowClose FOnAllowClose;
+  TnModalResult FEscapeAnswer = TnModalResult::None;
 
   std::unique_ptr<QWidget> FContent;
   QVBoxLayout *FContentLayout = nullptr;

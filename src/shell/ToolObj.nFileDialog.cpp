@@ -71,10 +71,12 @@ void TnFileDialog::SetIsModified(bool AValue) {
 
 bool TnFileDialog::ConfirmDiscardChanges() {
   if (!FIsModified) return true;
-  // OK keeps the changes, Cancel ("Discard") drops them.
+  // OK keeps the changes, Cancel ("Discard") drops them; Escape and the close
+  // box keep them.
   return !FDlg->Msg(FTextDiscard)
               .ButtonCancel(QStringLiteral("Discard"))
               .ButtonOK(QStringLiteral("Don't discard"))
+              .EscapeAnswer(TnModalResult::OK)
               .Show() &&
          FDlg->ModalResult() == TnModalResult::Cancel;
 }

@@ -11,10 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
-#include <sys/resource.h>
-
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
@@ -243,20 +239,16 @@ TEST(CsvList, SaveToFileRaisesWhenTheWriteFails) {
   csv.SetMessageSink(&sink);
   csv.SetHeader(S("a"));
   for (int i = 0; i < 5000; ++i) csv.Add(S("row-%1-with-some-text").arg(i)); // beyond the write buffer
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   bool raised = false;
-  try {
-    csv.SaveToFile(f);
-  } catch (const EInOutError &) {
-    raised = true;
+  {
+    const testsupport::TFileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Active());
+    try {
+      csv.SaveToFile(f);
+    } catch (const EInOutError &) {
+      raised = true;
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(raised);
   EXPECT_EQ(ReadFileBytes(f), QByteArray("a\r\nold\r\n"));
 }

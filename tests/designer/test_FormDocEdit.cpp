@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImageReader>
@@ -18,6 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 using designertest::TEditFixture;
 
@@ -323,4 +328,132 @@ TEST(FormDocEdit, NewDocumentTakesThePageOfTheDialogAsItsUnmodifiedStart) {
   f.Answers.PushResult(TnModalResult::OK); // "Don't discard"
   f.Trigger("ActionNew");
   EXPECT_EQ(f.Items().size(), 1u);
+}
+
+namespace {
+
+// Saves the page image under the name AChosen as the file dialog returns it.
+void SaveImageAs(TEditFixture &AF, const QString &AChosen) {
+  AF.Answers.PushPath(AChosen);
+  AF.Trigger("ActionSaveImage");
+}
+
+} // namespace
+
+TEST(FormDocEdit, SaveImageAddsJpgUnlessTheNameIsJpgOrPng) {
+  QTemporaryDir dir;
+  TEditFixture f;
+  f.AddItem(TDocItemKind::Rectangle, {100, 100, 300, 200});
+  const struct {
+    const char *Chosen, *Written;
+    QByteArray Format;
+  } cases[] = {{"a.png", "a.png", "png"},         {"b.PNG", "b.PNG", "png"},
+               {"c.jpg", "c.jpg", "jpeg"},        {"d.JPG", "d.JPG", "jpeg"},
+               {"e", "e.jpg", "jpeg"},            {"f.jpeg", "f.jpeg.jpg", "jpeg"},
+               {"g.png.txt", "g.png.txt.jpg", "jpeg"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Chosen);
+    SaveImageAs(f, dir.filePath(QLatin1String(c.Chosen)));
+    QImageReader reader(dir.filePath(QLatin1String(c.Written)));
+    EXPECT_EQ(reader.format(), c.Format);
+    EXPECT_EQ(reader.size(), QSize(2400, 3000));
+    if (QLatin1String(c.Chosen) != QLatin1String(c.Written)) {
+      EXPECT_FALSE(QFile::exists(dir.filePath(QLatin1String(c.Chosen))));
+    }
+  }
+  EXPECT_EQ(f.Answers.Unanswered(), 0);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), qsizetype(std::size(cases)));
+}
+
+TEST(FormDocEdit, SaveImageThatFailsLeavesTheOldFileWhole) {
+  QTemporaryDir dir;
+  TEditFixture f;
+  f.AddItem(TDocItemKind::Rectangle, {100, 100, 300, 200});
+  const QString path = dir.filePath(QStringLiteral("page.png"));
+  const QByteArray old(6000, 'x');
+  testsupport::WriteFileBytes(path, old);
+
+  {
+    // The image (tens of KiB) cannot be written past 4 KiB.
+    const testsupport::TFileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Active());
+    f.Answers.PushPath(path);
+    f.Answers.PushResult(TnModalResult::OK); // the error message
+    f.Trigger("ActionSaveImage");
+  }
+  ASSERT_EQ(f.Answers.Asked().size(), 2); // the file name, the error
+  EXPECT_TRUE(f.Answers.Asked().last().startsWith(QStringLiteral("Error|Cannot write \"") + path))
+      << f.Answers.Asked().last().toStdString();
+  EXPECT_EQ(testsupport::ReadFileBytes(path), old);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.png")});
+
+  // Without the limit the same command replaces it with the image.
+  SaveImageAs(f, path);
+  EXPECT_EQ(QImageReader(path).size(), QSize(2400, 3000));
+}
+
+namespace {
+
+// Ways to leave a question without pressing one of its buttons.
+using TDismiss = std::function<void(QDialog *)>;
+const std::pair<const char *, TDismiss> kDismissals[] = {
+    {"Escape", [](QDialog *AWindow) { QTest::keyClick(AWindow, Qt::Key_Escape); }},
+    {"close box", [](QDialog *AWindow) { AWindow->close(); }}};
+
+TnDlgAnswers::TAnswer Dismiss(const TDismiss &AHow) {
+  return [AHow](TnDlgPrompt &APrompt) {
+    ASSERT_NE(APrompt.Window, nullptr);
+    AHow(APrompt.Window);
+  };
+}
+
+} // namespace
+
+TEST(FormDocEdit, EscapeOrTheCloseBoxOnTheUnsavedChangesQuestionKeepsEditing) {
+  for (const auto &[name, how] : kDismissals) {
+    SCOPED_TRACE(name);
+    TEditFixture f;
+    f.AddItem(TDocItemKind::Rectangle, {100, 100, 300, 200});
+    f.Answers.Push(Dismiss(how));
+    EXPECT_FALSE(f.Edit.ConfirmClose());
+    f.Answers.Push(Dismiss(how));
+    f.Trigger("ActionNew"); // no page dialog follows
+    f.Answers.Push(Dismiss(how));
+    f.Trigger("ActionOpen"); // no file picker follows
+    const QStringList asked = f.Answers.Asked();
+    ASSERT_EQ(asked.size(), 3);
+    for (const QString &a : asked) EXPECT_EQ(a, asked[0]);
+    EXPECT_EQ(f.Answers.Unanswered(), 0);
+    EXPECT_EQ(f.Items().size(), 1u);
+    EXPECT_TRUE(f.Doc.CanUndo());
+  }
+}
+
+TEST_F(DesignerEntry, EscapeAndTheCloseBoxAskBeforeClosingAndEscapeThereKeepsTheDesigner) {
+  TFormMain &form = MakeForm();
+  TnDesigner::Register(form);
+  QAction *entry = form.findChild<QAction *>(QStringLiteral("ActionDesigner"));
+  ASSERT_NE(entry, nullptr);
+  std::vector<bool> openAfter;
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    auto *add = APrompt.Window->findChild<QAction *>(QStringLiteral("ActionAddRectangle"));
+    ASSERT_NE(add, nullptr);
+    add->trigger();
+    // Each way of closing the designer asks; each way of leaving the question keeps it.
+    for (const auto &closing : kDismissals)
+      for (const auto &leaving : kDismissals) {
+        Answers.Push(Dismiss(leaving.second));
+        closing.second(APrompt.Window);
+        openAfter.push_back(APrompt.Window->isVisible());
+      }
+    Answers.PushResult(TnModalResult::No); // "Discard changes"
+    APrompt.Dlg->Button(TnModalResult::Close)->click();
+  });
+  entry->trigger();
+  EXPECT_EQ(openAfter, std::vector<bool>(4, true));
+  const QStringList asked = Answers.Asked();
+  ASSERT_EQ(asked.size(), 6);
+  for (int i = 1; i < 6; ++i) EXPECT_TRUE(asked[i].startsWith(QStringLiteral("Confirmation|Changes are not saved.")));
+  EXPECT_EQ(Answers.Unanswered(), 0);
+  EXPECT_EQ(Answers.Pending(), 0);
 }

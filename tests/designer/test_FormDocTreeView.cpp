@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,6 +128,8 @@ TEST(FormDocTreeView, RowsFollowInsertionNestingAndLoading) {
   TEditFixture f;
   TnTreeViewDoc *v = Tree(f);
   ASSERT_NE(v, nullptr);
+  // Every insert, removal and reset below keeps the model's contract.
+  QAbstractItemModelTester tester(v->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   // The page has no row, and a new document has nothing else.
   EXPECT_EQ(v->model()->rowCount(), 0);
   EXPECT_TRUE(f.Edit.PanelLayers()->isAncestorOf(v));
@@ -330,6 +333,8 @@ TEST(FormDocTreeView, RestackingMovesRowsInDocumentOrderKeepingTheirState) {
     SCOPED_TRACE(c.Action);
     TEditFixture f;
     TnTreeViewDoc *v = Tree(f);
+    // The moves keep the model's contract, as the inserts before them.
+    QAbstractItemModelTester tester(v->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     for (int i = 0; i < 4; ++i) f.AddItem(TDocItemKind::Rectangle, {0, 0, 100, 100});
     const char *names[] = {"A", "B", "C", "D"};
     int k = 0;

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 using designertest::TEditFixture;
@@ -123,12 +124,19 @@ TEST(PageView, DraggingTheFrameMovesTheSelectedItemsWithOneUndoStep) {
   EXPECT_FLOAT_EQ(a->SizeX, 400);
   // The frame follows the items.
   EXPECT_EQ(f.Edit.DocViewer().Selection().BoundsRect(), f.Doc.CalcSelectionRect());
+  // One undo step puts both back (undo makes the items anew).
   f.Edit.Undo();
-  for (TDocItem *item : f.Items()) {
-    if (item->Kind == TDocItemKind::Rectangle) {
-      EXPECT_FLOAT_EQ(item->PosX, 400);
-    }
-  }
+  const std::vector<TDocItem *> items = f.Items();
+  ASSERT_EQ(items.size(), 2u);
+  const auto rect = std::find_if(items.begin(), items.end(),
+                                 [](const TDocItem *AItem) { return AItem->Kind == TDocItemKind::Rectangle; });
+  ASSERT_NE(rect, items.end()) << "the rectangle survives the undo";
+  EXPECT_FLOAT_EQ((*rect)->PosX, 400);
+  EXPECT_FLOAT_EQ((*rect)->PosY, 400);
+  const auto ellipse = std::find_if(items.begin(), items.end(),
+                                    [](const TDocItem *AItem) { return AItem->Kind == TDocItemKind::Ellipse; });
+  ASSERT_NE(ellipse, items.end()) << "the ellipse survives the undo";
+  EXPECT_FLOAT_EQ((*ellipse)->PosX, 1000);
 }
 
 TEST(PageView, PressOnAnUnselectedItemSelectsItAndDragsIt) {
