@@ -3,6 +3,7 @@
 #include "Obj.DocControls.h"
 #include "Obj.DocRenderer.h"
 #include "Obj.DocViewer.h"
+#include "Obj.ExportPlan.h"
 #include "Obj.MatJob.h"
 #include "Obj.OutputImage.h"
 #include "Obj.nErrors.h"
@@ -31,6 +32,7 @@ struct TTask {
   TnStringList Placeholders;
   TOutputImage::TRequest Request;
   bool WantPdfPage = false;
+  bool PageFromFile = false; // only the PDF page of the existing file
 };
 
 struct TResult {
@@ -47,6 +49,7 @@ struct TExportEngine::TPending {
   int Index = 0;
   bool HasImage = false;              // false: a group without individuals
   std::optional<TOutputResult> Known; // decided without rendering
+  bool PageFromFile = false;          // Known: an existing file whose page the PDF takes
   QString FileName;
   QString PhotoType;
   QString GalleryName;
@@ -101,6 +104,22 @@ struct TExportEngine::TImpl {
     return r;
   }
 
+  // An image kept from before goes into the PDF as its file is.
+  void DeliverPageOfFile(int AIndex, const QString &AFilename) {
+    TResult result;
+    result.Kind = TOutputResult::Existed;
+    try {
+      if (std::optional<TPdfPage> page = TPdfPage::FromFile(AFilename)) result.Page = std::move(*page);
+    } catch (...) {
+      result.Error = std::current_exception();
+    }
+    {
+      std::lock_guard lock(Mutex);
+      Results.emplace(AIndex, std::move(result));
+    }
+    ResultReady.notify_all();
+  }
+
   void WorkerMain() {
     TnRecordingMessageSink sink;
     TDocRenderer renderer(&sink);
@@ -114,6 +133,10 @@ struct TExportEngine::TImpl {
         if (Tasks.empty()) return;
         task = std::move(Tasks.front());
         Tasks.pop_front();
+      }
+      if (task.PageFromFile) {
+        DeliverPageOfFile(task.Index, task.Request.FileName);
+        continue;
       }
       TResult result;
       try {
@@ -179,14 +202,16 @@ void TExportEngine::BeginRun() {
   FProgress = TExportProgress();
   FUploadList.clear();
   FPdfWritten.clear();
-  FProgress.Total = FJob.Lists.Count();
+  FProgress.Total = Options.Selection ? int(std::count(Options.Selection->begin(), Options.Selection->end(), true))
+                                      : FJob.Lists.Count();
   FJob.Lists.FillGroupList();
 }
 
 bool TExportEngine::Run() {
   BeginRun();
   TRun run(MessageSinkOrStdErr(MessageSink));
-  if (!Options.PlatformMode && Options.MakePdf) run.Pdf = std::make_unique<TPdfOutput>(FJob.PdfFilename());
+  if (!Options.PlatformMode && Options.MakePdf)
+    run.Pdf = std::make_unique<TPdfOutput>(Options.PdfFilename.isEmpty() ? FJob.PdfFilename() : Options.PdfFilename);
   run.Grouping = FJob.GetOutputAlbumType();
   // Every template is read before any image is made, so a damaged one ends
   // the run before it has made blank images (or handed them to the upload).
@@ -265,13 +290,21 @@ qint64 TExportEngine::WorkerBytes(const TDocTree &ADoc, bool APdfPages) {
   return qint64(std::min(bytes, 1e18));
 }
 
+bool TExportEngine::Selected(int AIndex) const {
+  return !Options.Selection || (AIndex < int(Options.Selection->size()) && (*Options.Selection)[size_t(AIndex)]);
+}
+
 bool TExportEngine::Walk(TRun &ARun) {
   TFilteredLists &lists = FJob.Lists;
   if (!lists.First()) return true;
   lists.First();
   for (int index = 0;; ++index) {
+    if (!Selected(index)) {
+      if (!lists.Next()) return true;
+      continue;
+    }
     TPending entry = Prepare(ARun, index);
-    if (entry.HasImage && !entry.Known) Dispatch(ARun, entry);
+    if (entry.HasImage && (!entry.Known || entry.PageFromFile)) Dispatch(ARun, entry);
     ARun.Pending.push_back(std::move(entry));
     Collect(ARun, false);
     while (ARun.InFlight >= ARun.MaxInFlight) {
@@ -290,28 +323,16 @@ TExportEngine::TPending TExportEngine::Prepare(TRun &ARun, int AIndex) {
   const TFilteredItem *tmp = lists.TmpList.CurrentItem();
   if (!tmp || lists.IndivList.Count() == 0) return entry;
   entry.HasImage = true;
-  const TFilteredItem *group = lists.GroupList.CurrentItem();
-  const TFilteredItem *indiv = lists.IndivList.CurrentItem();
   entry.FileName = FJob.MakeExportFilename(tmp->NameValues.GetValue(QStringLiteral("Filename")));
   entry.PhotoType = tmp->NameValues.GetValue(QStringLiteral("OutputImageType"));
-  if (ARun.Grouping) {
-    switch (*ARun.Grouping) {
-    case TOutputAlbumType::Flat: entry.GalleryName = QStringLiteral("Zelbo"); break;
-    case TOutputAlbumType::Template:
-      entry.GalleryName = tmp->NameValues.GetValue(QStringLiteral("OutputAlbumName"));
-      break;
-    case TOutputAlbumType::Team:
-      if (group) entry.GalleryName = group->NameValues.GetValue(QStringLiteral("album"));
-      break;
-    case TOutputAlbumType::Code:
-      if (indiv) entry.GalleryName = indiv->NameValues.GetValue(QStringLiteral("Access Code"));
-      break;
-    }
-  }
+  entry.GalleryName = TExportPlan::GalleryName(lists, ARun.Grouping);
   // A name met before in this run counts as existing, as it would when the
   // images were made one after the other.
-  if (!Options.Overwrite && (ARun.Dispatched.contains(entry.FileName) || TnFile::FileExists(entry.FileName)))
+  if (!Options.Overwrite && (ARun.Dispatched.contains(entry.FileName) || TnFile::FileExists(entry.FileName))) {
     entry.Known = TOutputResult::Existed;
+    // The PDF holds every image of the job, also those made before.
+    entry.PageFromFile = ARun.Pdf && !ARun.Dispatched.contains(entry.FileName);
+  }
   return entry;
 }
 
@@ -331,6 +352,7 @@ void TExportEngine::Dispatch(TRun &ARun, const TPending &AEntry) {
   task.Request.Quality = Options.Quality;
   task.Request.SkipImagesWithMissingPhotos = Options.SkipImagesWithMissingPhotos;
   task.WantPdfPage = ARun.Pdf != nullptr;
+  task.PageFromFile = AEntry.PageFromFile;
   // Two combinations of one name (overwriting): the later in walk order
   // must write last, as it would one after the other.
   while (ARun.NamesInFlight.contains(AEntry.FileName)) {
@@ -361,7 +383,7 @@ void TExportEngine::Count(const TPending &AEntry, TOutputResult AKind) {
 void TExportEngine::Collect(TRun &ARun, bool AWait) {
   while (!ARun.Pending.empty()) {
     TPending &head = ARun.Pending.front();
-    if (head.HasImage && !head.Known) {
+    if (head.HasImage && (!head.Known || head.PageFromFile)) {
       std::optional<TResult> result = ARun.Pool.Take(head.Index, AWait);
       if (!result) return;
       --ARun.InFlight;
@@ -372,7 +394,10 @@ void TExportEngine::Collect(TRun &ARun, bool AWait) {
         Stop();
       } else if (!ARun.Error) {
         try {
-          if (ARun.Pdf && result->Kind == TOutputResult::Made) ARun.Pdf->AddPage(result->Page);
+          if (ARun.Pdf && (result->Kind == TOutputResult::Made || head.PageFromFile) && !result->Page.IsEmpty()) {
+            ARun.Pdf->AddPage(result->Page);
+            ++FProgress.PdfPages;
+          }
           Count(head, result->Kind);
         } catch (...) {
           NoteError(ARun);

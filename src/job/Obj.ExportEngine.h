@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TDocTree;
@@ -33,6 +34,10 @@ struct TExportOptions {
   qint64 MemoryBudget = kDefaultMemoryBudget;
   // With the program's own memory, about 2 GiB.
   static constexpr qint64 kDefaultMemoryBudget = 1792LL << 20;
+  // The combinations (by walk index) this run makes; every one when unset.
+  std::optional<std::vector<bool>> Selection;
+  // The PDF written instead of the job's own (a part of the job).
+  QString PdfFilename;
 };
 
 // A made image for the upload, in walk order.
@@ -48,6 +53,7 @@ struct TExportProgress {
   int Made = 0;
   int Existing = 0;
   int MissingPhotos = 0;
+  int PdfPages = 0;
   // The file of the image made last, empty before the first.
   QString LastMade;
 };
@@ -103,6 +109,7 @@ private:
   // one worker cannot make within the memory budget; returns the most bytes
   // a worker needs for any of them.
   qint64 CheckTemplates();
+  bool Selected(int AIndex) const;
   // Walks the combinations, handing each to the workers; true when the walk
   // reached its end.
   bool Walk(TRun &ARun);

@@ -233,16 +233,18 @@ std::pair<QByteArray, QByteArray> EncodeJpegTwice(const QImage &AImage, int AQua
   return TJpegEncoder::ForThisThread().EncodeTwice(AImage, AQualityA, AQualityB);
 }
 
-// True when the JPEG's frame has one channel.
-bool JpegIsGray(const QByteArray &AJpeg) {
+// The channels of the JPEG's frame; -1 when no frame header is found.
+int JpegComponents(const QByteArray &AJpeg) {
   const auto byte = [&](qsizetype AAt) { return AAt < AJpeg.size() ? int(uchar(AJpeg[AAt])) : -1; };
   for (qsizetype at = 2; byte(at) == 0xFF && byte(at + 3) >= 0;) {
     const int marker = byte(at + 1);
-    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) return byte(at + 9) == 1;
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) return byte(at + 9);
     at += 2 + (byte(at + 2) << 8 | byte(at + 3));
   }
-  return false;
+  return -1;
 }
+
+bool JpegIsGray(const QByteArray &AJpeg) { return JpegComponents(AJpeg) == 1; }
 
 QString PdfErrorText(const PoDoFo::PdfError &AError) {
   const char *name = PoDoFo::PdfError::ErrorName(AError.GetError());
@@ -298,6 +300,31 @@ TPdfPage TPdfPage::FromJpeg(const QImage &ABitmap, const QByteArray &AJpegBytes)
   page.Colour = AJpegBytes;
   page.Gray = JpegIsGray(AJpegBytes);
   return page;
+}
+
+std::optional<TPdfPage> TPdfPage::FromFile(const QString &AFilename) {
+  QFile file(AFilename);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QByteArray bytes = file.readAll();
+  if (bytes.isEmpty()) return std::nullopt;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  // PDF readers take JPEGs of grey or RGB pixels; CMYK and others are decoded.
+  const int components = bytes.startsWith("\xFF\xD8") ? JpegComponents(bytes) : -1;
+  if (size.isValid() && !size.isEmpty() && (components == 1 || components == 3)) {
+    TPdfPage page;
+    page.Width = size.width();
+    page.Height = size.height();
+    page.Jpeg = true;
+    page.Gray = components == 1;
+    page.Colour = std::move(bytes);
+    return page;
+  }
+  const QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  return Encode(image, false);
 }
 
 // The document is written to a temporary file beside its final name, which

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class TDocRenderer;
 
@@ -34,6 +35,10 @@ struct TPdfPage {
   // Encode, taking AJpegBytes (a JPEG of the same opaque image, of at
   // least kJpegQuality) as they are.
   static TPdfPage FromJpeg(const QImage &ABitmap, const QByteArray &AJpegBytes);
+  // The page of an image file made before: a JPEG of one or three channels
+  // goes in as its bytes are, anything else decoded and deflated without
+  // loss. None for an empty file or one that is no readable image.
+  static std::optional<TPdfPage> FromFile(const QString &AFilename);
 };
 
 // A PDF of image pages, each page exactly the size of its image (one pixel

@@ -311,14 +311,52 @@ TEST(ExportEngine, SecondRunKeepsExistingImagesUnlessOverwriting) {
                                          .arg(f.Engine->Progress().Done)
                                          .arg(kCombinationsWithPeople));
   for (const auto &[name, bytes] : Files(f.ExportDir())) EXPECT_TRUE(bytes.endsWith("MARK")) << name.toStdString();
-  // No image made: the PDF of the first run stays as it was.
-  EXPECT_TRUE(f.Engine->PdfWritten().isEmpty());
-  EXPECT_EQ(testsupport::ReadFileBytes(pdf), pdfBytes);
+  // No image made, yet the PDF holds every image of the job, as their files are.
+  EXPECT_EQ(f.Engine->PdfWritten(), pdf);
+  EXPECT_NE(testsupport::ReadFileBytes(pdf), pdfBytes);
+  EXPECT_EQ(PdfPageSizes(pdf).size(), 6);
 
   ASSERT_TRUE(f.Export(2, true));
   EXPECT_EQ(f.Engine->Progress().Made, 6);
   for (const auto &[name, bytes] : Files(f.ExportDir())) EXPECT_FALSE(bytes.endsWith("MARK")) << name.toStdString();
   EXPECT_EQ(PdfPageSizes(f.Engine->PdfWritten()).size(), 6);
+}
+
+// A rerun without overwriting makes the missing images only, and its PDF
+// still holds every image of the job in walk order: the kept ones go in as
+// their files are (a JPEG's bytes unchanged), the new one as made.
+TEST(ExportEngine, RerunPdfHoldsEveryImageInWalkOrder) {
+  TExportJob f;
+  ASSERT_TRUE(f.Export(2, false));
+  const QString pdf = f.Engine->PdfWritten();
+  const QStringList sizes = PdfPageSizes(pdf);
+  ASSERT_EQ(sizes.size(), 6);
+  std::map<QString, QByteArray> files = Files(f.ExportDir());
+  const auto removed = std::find_if(files.begin(), files.end(), [](const auto &AFile) {
+    return AFile.first.endsWith(QLatin1String(".jpg")) && !AFile.second.isEmpty();
+  });
+  ASSERT_NE(removed, files.end());
+  ASSERT_TRUE(QFile::remove(QDir(f.ExportDir()).filePath(removed->first)));
+  files.erase(removed);
+
+  ASSERT_TRUE(f.Export(2, false));
+  EXPECT_EQ(f.Engine->Progress().Made, 1);
+  EXPECT_EQ(f.Engine->Progress().PdfPages, 6);
+  ASSERT_EQ(f.Engine->PdfWritten(), pdf);
+  EXPECT_EQ(PdfPageSizes(pdf), sizes);
+
+  // The page images as the PDF holds them: every kept JPEG is one of them, byte for byte.
+  QTemporaryDir pages;
+  RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-all"), pdf, pages.filePath(QStringLiteral("p"))});
+  QSet<QByteArray> embedded;
+  for (const auto &[name, bytes] : Files(pages.path())) embedded.insert(bytes);
+  int kept = 0;
+  for (const auto &[name, bytes] : files)
+    if (name.endsWith(QLatin1String(".jpg")) && !bytes.isEmpty()) {
+      ++kept;
+      EXPECT_TRUE(embedded.contains(bytes)) << name.toStdString();
+    }
+  EXPECT_GE(kept, 2);
 }
 
 TEST(ExportEngine, PlatformModeHandsNonEmptyFilesToTheUploadByAlbum) {
