@@ -1,6 +1,7 @@
 #include "CliOutput.h"
 
 #include "CliCommon.h"
+#include "CliShards.h"
 #include "Obj.DemoJob.h"
 #include "Obj.DocRenderer.h"
 #include "Obj.ExportEngine.h"
@@ -12,6 +13,7 @@
 #include "ToolClass.nStr.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFileInfo>
 
@@ -145,9 +147,12 @@ int RunJob(const QStringList &AArgs) {
 int RunExport(const QStringList &AArgs) {
   const TArgs args(AArgs,
                    {QStringLiteral("--overwrite"), QStringLiteral("--no-skip-missing"), QStringLiteral("--no-pdf"),
-                    QStringLiteral("--quiet")},
-                   {QStringLiteral("--threads"), QStringLiteral("--quality"), QStringLiteral("--memory-budget")});
+                    QStringLiteral("--quiet"), QStringLiteral("--json")},
+                   {QStringLiteral("--threads"), QStringLiteral("--quality"), QStringLiteral("--memory-budget"),
+                    QStringLiteral("--shard")});
   const QString dir = args.Positional(1, 1).first();
+  std::optional<TShard> shard;
+  if (const std::optional<QString> v = args.Value(QStringLiteral("--shard"))) shard = ParseShard(*v);
   const int threads = args.IntValue(QStringLiteral("--threads"), 0, 1, 256);
   const int budgetMb = args.IntValue(QStringLiteral("--memory-budget"),
                                      int(TExportOptions::kDefaultMemoryBudget >> 20), 16, 1 << 20);
@@ -169,6 +174,9 @@ int RunExport(const QStringList &AArgs) {
   engine.Options.Quality = quality;
   engine.Options.Threads = threads;
   engine.Options.MemoryBudget = qint64(budgetMb) << 20;
+  if (shard) return RunExportPart(job, engine, *shard, quiet, args.Has(QStringLiteral("--json")));
+  QElapsedTimer watch;
+  watch.start();
   const bool complete = RunExportEngine(engine, quiet);
 
   const TExportProgress &p = engine.Progress();
@@ -190,6 +198,17 @@ int RunExport(const QStringList &AArgs) {
       text += QStringLiteral("No image was made in this run, so no PDF was written.\n");
   }
   if (!complete) text += QStringLiteral("Stopped: the export is incomplete.\n");
+  if (args.Has(QStringLiteral("--json"))) {
+    TRunSummary summary;
+    summary.Made = p.Made;
+    summary.Existing = p.Existing;
+    summary.Skipped = p.MissingPhotos;
+    summary.Failed = p.Total - p.Done;
+    summary.Seconds = double(watch.elapsed()) / 1000.0;
+    summary.Complete = complete;
+    summary.Pdf = engine.PdfWritten();
+    text = summary.Json();
+  }
   Print(stdout, text);
   return complete ? ExitDone : ExitFailed;
 }

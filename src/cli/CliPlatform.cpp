@@ -1,8 +1,11 @@
 #include "CliPlatform.h"
 
 #include "CliCommon.h"
+#include "CliShards.h"
 #include "Obj.ExportEngine.h"
+#include "Obj.ExportPlan.h"
 #include "Obj.JobService.h"
+#include "Obj.GPAlbumIds.h"
 #include "Obj.GPApi.h"
 #include "Obj.GPCredentials.h"
 #include "Obj.GPImport.h"
@@ -11,10 +14,13 @@
 #include "ToolClass.nFile.h"
 #include "ToolObj.nOpt.h"
 
+#include <QElapsedTimer>
+#include <QSet>
 #include <QTextStream>
 
 #include <cstdio>
 
+#include <algorithm>
 #include <csignal>
 #include <iterator>
 
@@ -191,30 +197,116 @@ int RunImport(const QStringList &AArgs) {
   return r.Ok ? ExitDone : ExitFailed;
 }
 
-int RunUpload(const QStringList &AArgs) {
-  const TArgs args(AArgs, {QStringLiteral("--overwrite"), QStringLiteral("--no-skip-missing"), QStringLiteral("--quiet")},
-                   {QStringLiteral("--album-names")});
-  const QString dir = args.Positional(1, 1).first();
-  const bool quiet = args.Has(QStringLiteral("--quiet"));
-  TnStdErrMessageSink sink;
-  TMatJob job;
-  job.SetMessageSink(&sink);
-  TJobService::LoadJob(job, dir);
-  if (const auto mode = args.Value(QStringLiteral("--album-names"))) {
+// --album-names: the grouping the job is exported with this time.
+void TakeAlbumNames(const TArgs &AArgs, TMatJob &AJob) {
+  if (const auto mode = AArgs.Value(QStringLiteral("--album-names"))) {
     const QStringList names{QStringLiteral("Flat"), QStringLiteral("Template"), QStringLiteral("Team"), QStringLiteral("Code")};
     bool known = false;
     for (const QString &n : names) known = known || n.compare(*mode, Qt::CaseInsensitive) == 0;
     if (!known) throw TUsageError{QStringLiteral("--album-names must be Flat, Template, Team or Code")};
-    job.JobData.SetValue(QStringLiteral("ExportAlbumNames"), *mode);
+    AJob.JobData.SetValue(QStringLiteral("ExportAlbumNames"), *mode);
   }
-  const qint64 jobId = job.JobData.GetValue(QStringLiteral("GpJobID")).trimmed().toLongLong();
-  if (jobId <= 0) {
-    Error(QStringLiteral("the job is not linked to a platform job (zelbo-cli platform link)"));
+}
+
+// Loads the job of ADir with the grouping of the arguments; its platform job,
+// 0 (and the reason told) when it is not linked to one.
+qint64 LoadLinkedJob(const TArgs &AArgs, const QString &ADir, TMatJob &AJob) {
+  TJobService::LoadJob(AJob, ADir);
+  TakeAlbumNames(AArgs, AJob);
+  const qint64 jobId = AJob.JobData.GetValue(QStringLiteral("GpJobID")).trimmed().toLongLong();
+  if (jobId <= 0) Error(QStringLiteral("the job is not linked to a platform job (zelbo-cli platform link)"));
+  return std::max<qint64>(jobId, 0);
+}
+
+// Every album the job's images go to, found or created once, the ids kept in
+// the job folder for the parts' uploads.
+int RunPrepare(const QStringList &AArgs) {
+  const TArgs args(AArgs, {QStringLiteral("--quiet")}, {QStringLiteral("--album-names")});
+  const QString dir = args.Positional(1, 1).first();
+  TnStdErrMessageSink sink;
+  TMatJob job;
+  job.SetMessageSink(&sink);
+  const qint64 jobId = LoadLinkedJob(args, dir, job);
+  if (jobId == 0) return ExitFailed;
+  TSession s(args.Has(QStringLiteral("--quiet")));
+  if (!s.Login(&job)) return ExitFailed;
+  // The parts read the grouping from the job file, never writing it themselves.
+  if (!job.SaveToFile()) return ExitFailed;
+  s.Api.SetCurrentJobID(jobId);
+  if (!s.Api.GetGalleries(false)) {
+    PrintMessage(QStringLiteral("Problem with GotPhoto|Can not access GotPhoto albums. Process stopped."));
     return ExitFailed;
   }
+  TJobService::InitLists(job);
+  const TExportPlan plan = TExportPlan::Make(job);
+  QStringList names;
+  QSet<QString> seen;
+  for (const TPlanEntry &e : plan.Entries())
+    if (e.HasImage && !e.Gallery.isEmpty() && !seen.contains(e.Gallery)) {
+      seen.insert(e.Gallery);
+      names << e.Gallery;
+    }
+  TGPAlbumIds ids;
+  ids.JobId = jobId;
+  ids.Grouping = job.JobData.GetValue(QStringLiteral("ExportAlbumNames"));
+  const QStringList failed = ids.Secure(s.Api, names);
+  ids.Save(job);
+  for (const QString &name : failed) Error(QStringLiteral("the album \"%1\" could not be found or created").arg(name));
+  Print(stdout, QStringLiteral("Prepared %1 of %2 albums in \"%3\".\n").arg(ids.Ids.size()).arg(names.size()).arg(TGPAlbumIds::FileName(job)));
+  return failed.isEmpty() ? ExitDone : ExitFailed;
+}
+
+// The albums prepared for the parts of the upload; none (and the reason told)
+// when they were not prepared for this platform job and grouping.
+std::optional<TGPAlbumIds> PreparedAlbums(const TMatJob &AJob, qint64 AJobId) {
+  std::optional<TGPAlbumIds> ids = TGPAlbumIds::Load(AJob);
+  const QString grouping = AJob.JobData.GetValue(QStringLiteral("ExportAlbumNames"));
+  if (!ids || ids->JobId != AJobId || ids->Grouping.compare(grouping, Qt::CaseInsensitive) != 0) {
+    Error(QStringLiteral("the albums of this job are not prepared for platform job %1 with album names \"%2\": run "
+                         "zelbo-cli platform prepare first")
+              .arg(AJobId)
+              .arg(grouping));
+    return std::nullopt;
+  }
+  return ids;
+}
+
+// False (and the reason told) when an album of the list was not prepared.
+bool TakePreparedAlbums(const TGPAlbumIds &AIds, std::vector<TGPUploadListItem> &AList) {
+  for (TGPUploadListItem &item : AList) {
+    item.GalleryID = AIds.Ids.value(item.GalleryName);
+    if (item.GalleryID <= 0) {
+      Error(QStringLiteral("the album \"%1\" was not prepared: run zelbo-cli platform prepare again").arg(item.GalleryName));
+      return false;
+    }
+  }
+  return true;
+}
+
+int RunUpload(const QStringList &AArgs) {
+  const TArgs args(AArgs,
+                   {QStringLiteral("--overwrite"), QStringLiteral("--no-skip-missing"), QStringLiteral("--quiet"),
+                    QStringLiteral("--json")},
+                   {QStringLiteral("--album-names"), QStringLiteral("--shard")});
+  const QString dir = args.Positional(1, 1).first();
+  const bool quiet = args.Has(QStringLiteral("--quiet"));
+  std::optional<TShard> shard;
+  if (const std::optional<QString> v = args.Value(QStringLiteral("--shard"))) shard = ParseShard(*v);
+  if (shard && args.Value(QStringLiteral("--album-names")))
+    throw TUsageError{QStringLiteral("a part uploads with the album names of platform prepare; --album-names goes there")};
+  QElapsedTimer watch;
+  watch.start();
+  TnStdErrMessageSink sink;
+  TMatJob job;
+  job.SetMessageSink(&sink);
+  const qint64 jobId = LoadLinkedJob(args, dir, job);
+  if (jobId == 0) return ExitFailed;
+  std::optional<TGPAlbumIds> albums;
+  if (shard && !(albums = PreparedAlbums(job, jobId))) return ExitFailed;
   TSession s(quiet);
   if (!s.Login(&job)) return ExitFailed;
-  job.SaveToFile();
+  // Parts run at once on many machines: none of them writes the job file.
+  if (!shard) job.SaveToFile();
   s.Api.SetCurrentJobID(jobId);
   s.Api.SetCSVExcludeSuffix1(QString());
   s.Api.SetCSVExcludeSuffix2(QString());
@@ -231,6 +323,7 @@ int RunUpload(const QStringList &AArgs) {
   engine.Options.SkipImagesWithMissingPhotos =
       TJobService::SkipIfImageMissing(job) && !args.Has(QStringLiteral("--no-skip-missing"));
   engine.Options.Quality = DefaultJpgQuality();
+  if (shard) engine.Options.Selection = TExportPlan::Make(job).PartSelection(shard->Index, shard->Count);
   const bool prepared = RunExportEngine(engine, quiet);
   if (!quiet) Print(stderr, engine.ResultText() + u'\n');
   if (!prepared) {
@@ -242,7 +335,21 @@ int RunUpload(const QStringList &AArgs) {
   for (const TExportedImage &img : engine.UploadList())
     if (!img.GalleryName.isEmpty() && TnFile::FileSize(img.FileName) > 0)
       s.Api.UploadList.push_back({img.GalleryName, 0, img.FileName, img.PhotoType});
-  const bool ok = s.Api.TASK_UploadPhotos();
+  if (shard && !TakePreparedAlbums(*albums, s.Api.UploadList)) return ExitFailed;
+  // A part with nothing to send is complete.
+  const bool ok = (shard && s.Api.UploadList.empty()) || s.Api.TASK_UploadPhotos();
+  if (shard) {
+    TRunSummary summary;
+    summary.Part = shard;
+    summary.Made = s.Api.NumPhotosUpLoaded();
+    summary.Existing = s.Api.NumSkipped();
+    summary.Skipped = engine.Progress().MissingPhotos;
+    summary.Failed = ok ? 0 : int(s.Api.UploadList.size()) - summary.Made - summary.Existing;
+    summary.Seconds = double(watch.elapsed()) / 1000.0;
+    summary.Complete = ok;
+    Print(stdout, args.Has(QStringLiteral("--json")) ? summary.Json() : summary.Line());
+    return ok ? ExitDone : ExitFailed;
+  }
   PrintMessage(ok ? QStringLiteral("Finished|Uploading of %1 images finished.").arg(s.Api.NumPhotosUpLoaded())
                   : QStringLiteral("Stopped|Uploading incomplete, stopped at %1 of %2 images.")
                         .arg(s.Api.NumPhotosUpLoaded())
@@ -253,13 +360,14 @@ int RunUpload(const QStringList &AArgs) {
 } // namespace
 
 int RunPlatformCommand(const QStringList &AArgs) {
-  if (AArgs.isEmpty()) throw TUsageError{QStringLiteral("platform needs a subcommand: jobs, link, import or upload")};
+  if (AArgs.isEmpty()) throw TUsageError{QStringLiteral("platform needs a subcommand: jobs, link, import, prepare or upload")};
   const QString sub = AArgs.first();
   const QStringList rest = AArgs.mid(1);
   if (sub == QLatin1String("jobs")) return RunJobs(rest);
   if (sub == QLatin1String("link")) return RunLink(rest);
   if (sub == QLatin1String("import")) return RunImport(rest);
   if (sub == QLatin1String("upload")) return RunUpload(rest);
+  if (sub == QLatin1String("prepare")) return RunPrepare(rest);
   throw TUsageError{QStringLiteral("unknown platform subcommand \"%1\"").arg(sub)};
 }
 

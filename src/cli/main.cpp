@@ -3,6 +3,7 @@
 #include "CliCommon.h"
 #include "CliOutput.h"
 #include "CliPlatform.h"
+#include "CliShards.h"
 #include "Obj.nErrors.h"
 #include "ZelboBuildConfig.h"
 
@@ -31,16 +32,22 @@ const char kUsage[] =
     "         [--type individual|group] [--non-composite] [--no-loop-group] [--no-loop-indiv]\n"
     "  job info JOBDIR\n"
     "  export JOBDIR [--overwrite] [--no-skip-missing] [--no-pdf] [--threads N] [--quality Q]\n"
-    "                [--memory-budget MB] [--quiet]\n"
+    "                [--memory-budget MB] [--shard K/N | --shard N] [--json] [--quiet]\n"
+    "  merge JOBDIR [--parts N] [--json]\n"
     "  platform jobs\n"
     "  platform link JOBDIR PLATFORM_JOB_ID\n"
     "  platform import JOBDIR [--albums NAME,NAME...]\n"
+    "  platform prepare JOBDIR [--album-names Flat|Template|Team|Code]\n"
     "  platform upload JOBDIR [--album-names Flat|Template|Team|Code] [--overwrite] [--no-skip-missing]\n"
+    "                  [--shard K/N | --shard N] [--json]\n"
     "  demo WORKDIR\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help\n"
     "  --version      show the version\n"
+    "\n"
+    "--shard K/N makes part K (0 to N-1) of N; --shard N takes K from SLURM_ARRAY_TASK_ID\n"
+    "(less SLURM_ARRAY_TASK_MIN) or JOB_COMPLETION_INDEX.\n"
     "\n"
     "Exit status: 0 done, 1 incomplete or failed, 2 usage error.\n";
 
@@ -72,6 +79,7 @@ int main(int argc, char *argv[]) {
     if (cmd == QLatin1String("render")) return cli::RunRender(rest);
     if (cmd == QLatin1String("job")) return cli::RunJob(rest);
     if (cmd == QLatin1String("export")) return cli::RunExport(rest);
+    if (cmd == QLatin1String("merge")) return cli::RunMerge(rest);
     if (cmd == QLatin1String("demo")) return cli::RunDemo(rest);
     if (cmd == QLatin1String("platform")) return cli::RunPlatformCommand(rest);
   } catch (const cli::TUsageError &e) {

@@ -21,13 +21,16 @@ namespace TPdfParts {
 
 namespace {
 
+// The job's PDF name without ".pdf".
+QString PdfBase(const TMatJob &AJob) { return AJob.PdfFilename().chopped(4); }
+
 QString PartBase(const TMatJob &AJob, int AIndex, int ACount) {
-  return TnPath::ChangeFileExt(AJob.PdfFilename(), QString()) + QStringLiteral(".part-%1-of-%2").arg(AIndex).arg(ACount);
+  return PdfBase(AJob) + QStringLiteral(".part-%1-of-%2").arg(AIndex).arg(ACount);
 }
 
 // The counts N of the records beside the job.
 QSet<int> RecordCounts(const TMatJob &AJob) {
-  const QString base = TnPath::ExtractFileName(TnPath::ChangeFileExt(AJob.PdfFilename(), QString()));
+  const QString base = TnPath::ExtractFileName(PdfBase(AJob));
   const QRegularExpression pattern(QRegularExpression::anchoredPattern(QRegularExpression::escape(base) +
                                                                          QStringLiteral("\\.part-\\d+-of-(\\d+)\\.json")));
   QSet<int> counts;

@@ -212,8 +212,11 @@ bool TGPApi::TASK_UploadPhotos() {
 
 void TGPApi::ResolveUploadAlbums() {
   for (TGPUploadListItem &item : UploadList) {
-    SecureGallery(item.GalleryName, true);
-    item.GalleryID = FCurrentGalleryId;
+    // An album prepared before (for the parts of a job) is not looked up again.
+    if (item.GalleryID <= 0) {
+      SecureGallery(item.GalleryName, true);
+      item.GalleryID = FCurrentGalleryId;
+    }
     if (item.phototype.trimmed().isEmpty()) item.phototype = QStringLiteral("individual");
   }
 }

@@ -1,11 +1,13 @@
 // An export killed with SIGKILL at any moment leaves every image and the PDF
 // either as the previous run wrote them or absent, never cut off.
 
+#include "CliTestSupport.h"
 #include "Obj.DocTree.h"
 #include "Obj.JobService.h"
 #include "Obj.MatJob.h"
 #include "TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -18,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+using clitest::Files;
+using clitest::PdfPages;
+
 namespace {
 
 int Cli(const QStringList &AArgs) {
@@ -25,22 +30,6 @@ int Cli(const QStringList &AArgs) {
   p.start(QStringLiteral(ZELBO_CLI_PATH), AArgs);
   EXPECT_TRUE(p.waitForFinished(240000));
   return p.exitCode();
-}
-
-int PdfPages(const QString &AFile) {
-  QProcess p;
-  p.start(QStringLiteral("pdfinfo"), {AFile});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) return -1;
-  const QRegularExpressionMatch m =
-      QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
-  return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-QMap<QString, QByteArray> Files(const QString &AFolder) {
-  QMap<QString, QByteArray> r;
-  for (const QFileInfo &fi : QDir(AFolder).entryInfoList(QDir::Files))
-    r.insert(fi.fileName(), testsupport::ReadFileBytes(fi.filePath()));
-  return r;
 }
 
 } // namespace
@@ -87,29 +76,47 @@ TEST(CliCrashSafety, ExportKilledAtRandomMomentsLeavesWholeFiles) {
   const QString pdf = names.PdfFilename();
   ASSERT_EQ(PdfPages(pdf), kPeople);
 
+  // Runs whose kill came while images were still being made: some files of
+  // the run written, others not yet.
+  int midway = 0;
+  const QDateTime before = QDateTime::currentDateTimeUtc().addDays(-1);
   for (int k = 0; k < 10; ++k) {
     SCOPED_TRACE(k);
+    for (const QString &name : reference.keys()) {
+      QFile f(exportFolder + u'/' + name);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(before, QFileDevice::FileModificationTime));
+    }
     QProcess p;
     p.start(QStringLiteral(ZELBO_CLI_PATH), exportArgs);
     p.setReadChannel(QProcess::StandardError);
     // Kill somewhere within the run, once it is making images.
     QByteArray err;
     while (!err.contains('%') && p.waitForReadyRead(120000)) err += p.readAllStandardError();
-    QThread::usleep(QRandomGenerator::global()->bounded(300000));
+    ASSERT_TRUE(err.contains('%')) << "the export began making images";
+    QThread::usleep(QRandomGenerator::global()->bounded(200000));
     p.kill();
     ASSERT_TRUE(p.waitForFinished(60000));
+    const bool killed = p.exitStatus() == QProcess::CrashExit && !p.readAllStandardOutput().contains("Preparing of");
+    int rewritten = 0;
+    for (const QString &name : reference.keys())
+      rewritten += QFileInfo(exportFolder + u'/' + name).lastModified() > before.addSecs(60) ? 1 : 0;
+    if (killed && rewritten < kPeople) ++midway;
 
     for (auto it = reference.cbegin(); it != reference.cend(); ++it) {
       const QString file = exportFolder + u'/' + it.key();
-      if (QFile::exists(file)) EXPECT_EQ(testsupport::ReadFileBytes(file), it.value()) << it.key().toStdString();
+      if (QFile::exists(file)) {
+        EXPECT_EQ(testsupport::ReadFileBytes(file), it.value()) << it.key().toStdString();
+      }
     }
     // Anything else in the folder is an unfinished temporary file, never a name of the export.
     for (const QString &name : QDir(exportFolder).entryList(QDir::Files))
-      if (!reference.contains(name))
+      if (!reference.contains(name)) {
         EXPECT_TRUE(std::any_of(reference.keyBegin(), reference.keyEnd(),
                                 [&](const QString &ARef) { return name.startsWith(ARef + u'.'); }))
             << name.toStdString();
+      }
     EXPECT_EQ(PdfPages(pdf), kPeople) << "the PDF is the last whole one";
     if (HasFailure()) break;
   }
+  EXPECT_GE(midway, 3) << "the kills landed while the export was making images";
 }

@@ -1,5 +1,6 @@
 // zelbo-cli platform: jobs, link and import against the fake platform.
 
+#include "CliTestSupport.h"
 #include "FakePlatform.h"
 #include "Obj.MatJob.h"
 #include "TestSupport.h"
@@ -246,4 +247,58 @@ TEST_F(CliPlatform, InterruptAtThePasswordPromptRestoresEcho) {
   EXPECT_TRUE(after.c_lflag & ECHO);
   close(master);
   close(slave);
+}
+
+// A job uploaded in four parts: platform prepare makes every album once, the
+// parts upload into those albums and never make one; a part that failed
+// midway is run again alone and sends only what is missing, so every file
+// arrives once.
+TEST_F(CliPlatform, FourPartsUploadEveryFileOnceIntoAlbumsMadeOnce) {
+  const QString jobDir = clitest::SmallDemo(Dir.filePath(QStringLiteral("work")));
+  ASSERT_EQ(Run({QStringLiteral("link"), jobDir, QStringLiteral("78")}).ExitCode, 0);
+  EXPECT_EQ(Run({QStringLiteral("upload"), jobDir, QStringLiteral("--shard"), QStringLiteral("0/4")}).ExitCode, 1)
+      << "a part needs the prepared albums";
+  TRun r = Run({QStringLiteral("prepare"), jobDir, QStringLiteral("--album-names"), QStringLiteral("Team")});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  const int albumsMade = Fake.CountRequests("POST", QStringLiteral("/galleries"));
+  QSet<QString> albumNames;
+  for (const auto &al : Fake.Albums())
+    if (al.JobId == 78) albumNames.insert(al.Name);
+  EXPECT_EQ(albumsMade, 3) << "one album per class";
+  EXPECT_EQ(albumNames.size(), 3);
+  EXPECT_TRUE(QFile::exists(jobDir + QStringLiteral("/Job.ZelboAlbums")));
+  const QByteArray jobFile = testsupport::ReadFileBytes(jobDir + QStringLiteral("/Job.ZelboJob"));
+
+  // Part 2 fails on its first file.
+  Fake.AddFault({QStringLiteral("/upload"), 1, TFakePlatform::TFaultKind::Status, 500, 0});
+  const QStringList part2{QStringLiteral("upload"), jobDir, QStringLiteral("--shard"), QStringLiteral("2/4"),
+                          QStringLiteral("--json"), QStringLiteral("--quiet")};
+  r = Run(part2);
+  EXPECT_EQ(r.ExitCode, 1);
+  QJsonObject summary = clitest::Summary(r.Out);
+  EXPECT_FALSE(summary.value(QStringLiteral("complete")).toBool()) << r.Out.toStdString();
+  EXPECT_GE(summary.value(QStringLiteral("failed")).toInt(), 1) << r.Out.toStdString();
+  const int sentBefore = int(Fake.Uploads().size());
+
+  for (const char *part : {"0/4", "1/4", "3/4"}) {
+    r = Run({QStringLiteral("upload"), jobDir, QStringLiteral("--shard"), QLatin1String(part), QStringLiteral("--quiet")});
+    EXPECT_EQ(r.ExitCode, 0) << part << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.startsWith(QStringLiteral("Part %1: ").arg(QLatin1String(part)))) << r.Out.toStdString();
+  }
+  r = Run(part2);
+  EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+  summary = clitest::Summary(r.Out);
+  EXPECT_EQ(summary.value(QStringLiteral("made")).toInt(), 1) << "only the failed file again";
+  EXPECT_EQ(summary.value(QStringLiteral("existing")).toInt(), sentBefore) << r.Out.toStdString();
+
+  QStringList sent;
+  for (const auto &u : Fake.Uploads()) sent << u.FileName;
+  QStringList images;
+  for (const QFileInfo &fi : QDir(jobDir + QStringLiteral("/Export")).entryInfoList(QDir::Files))
+    if (fi.size() > 0) images << fi.fileName();
+  sent.sort();
+  images.sort();
+  EXPECT_EQ(sent, images) << "every image sent, each once";
+  EXPECT_EQ(Fake.CountRequests("POST", QStringLiteral("/galleries")), albumsMade) << "no part made an album";
+  EXPECT_EQ(testsupport::ReadFileBytes(jobDir + QStringLiteral("/Job.ZelboJob")), jobFile) << "parts leave the job file alone";
 }
