@@ -4,7 +4,9 @@
 #      fetching the same files with 8 parallel transfers;
 #   2. the same with 10 % of the photos failing their first request (curl
 #      and the import each fetch them in a second pass), checking every file;
-#   3. the upload of the N files through the client (bench_platform).
+#   3. the upload of the N files through the client (bench_platform);
+#   4. the peak memory (resident) of an import of BIG_N photos of BIG_MB
+#      each (defaults 50 and 50) with the client's 8 workers; BIG_N=0 skips it.
 #
 #   bench/bench_import.sh [N] [SIZE_MB]      (defaults 500 and 4)
 #
@@ -34,9 +36,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "Making $N photos of $SIZE_MB MB in $WORK/photos ..."
-mkdir -p "$WORK/photos"
-python3 - "$WORK/photos" "$N" "$SIZE_MB" <<'EOF'
+make_photos() { # $1: folder, $2: count, $3: MB each
+  echo "Making $2 photos of $3 MB in $1 ..."
+  mkdir -p "$1"
+  python3 - "$1" "$2" "$3" <<'EOF'
 import os, sys
 folder, n, mb = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 block = os.urandom(mb * 1024 * 1024)
@@ -45,10 +48,12 @@ for i in range(n):
     with open(os.path.join(folder, "IMG_%05d.jpg" % i), "wb") as f:
         f.write(b"%08d" % i + block[8:])
 EOF
+}
+make_photos "$WORK/photos" "$N" "$SIZE_MB"
 
 start_server() {
   [ -n "$SERVER_PID" ] && { kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true; }
-  "$SERVER" "$WORK/photos" "$@" >"$WORK/server.out" &
+  "$SERVER" "${PHOTOS:-$WORK/photos}" "$@" >"$WORK/server.out" &
   SERVER_PID=$!
   for _ in $(seq 100); do grep -q '^PORT ' "$WORK/server.out" 2>/dev/null && break; sleep 0.1; done
   PORT=$(awk '/^PORT /{print $2}' "$WORK/server.out")
@@ -140,3 +145,20 @@ echo "  curl --parallel-max 8:     ${CURL_S} s"
 # A fresh server for the client too, so that both start alike.
 start_server
 ZELBO_BENCH_GP_FOLDER=$WORK/photos "$BENCH" --benchmark_counters_tabular=true
+
+BIG_N=${BIG_N:-50}
+BIG_MB=${BIG_MB:-50}
+if [ "$BIG_N" -gt 0 ]; then
+  echo "== 4. peak memory of an import of $BIG_N x $BIG_MB MB (8 workers)"
+  rm -rf "$WORK/photos" "$WORK"/curl* # room on the disk
+  make_photos "$WORK/big" "$BIG_N" "$BIG_MB"
+  PHOTOS=$WORK/big start_server
+  job=$("$CLI" job new "$WORK" "Import big" | tail -1)
+  "$CLI" platform link "$job" 1 >/dev/null
+  t0=$(now)
+  /usr/bin/time -f "%M" -o "$WORK/rss" "$CLI" platform import "$job" --quiet >"$WORK/import.out" || true
+  t1=$(now)
+  echo "  zelbo-cli platform import: $(seconds "$t0" "$t1") s ($(cat "$WORK/import.out"))"
+  echo "  peak resident memory: $(( $(tail -1 "$WORK/rss") / 1024 )) MB"
+  echo "  files: $(ls "$job/Import" | wc -l) of $BIG_N"
+fi

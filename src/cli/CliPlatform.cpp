@@ -116,12 +116,24 @@ public:
     }
     Api.SetUserCredentials(user, password);
     if (!Api.GetToken()) {
-      Error(QStringLiteral("login as \"%1\" failed").arg(user));
+      Error(QStringLiteral("login as \"%1\" failed: %2").arg(user, Reason()));
       return false;
     }
     if (keep) Store.SetPassword(user, Api.password());
     if (AJob) AJob->JobData.SetValue(QStringLiteral("GpUserName"), user);
     return true;
+  }
+
+  // Why the last request failed, in words; the client's texts hold no secrets.
+  QString Reason() const {
+    const TGPError &e = Api.LastError();
+    QString text = e.Text.isEmpty() ? QStringLiteral("no reason given") : e.Text;
+    switch (e.Kind) {
+    case TGPErrorKind::Unauthorized: return QStringLiteral("the platform refused the credentials or the session (%1)").arg(text);
+    case TGPErrorKind::NotConfigured: return QStringLiteral("the platform connection is not configured (%1)").arg(text);
+    case TGPErrorKind::TooLarge: return QStringLiteral("the platform's answer is too large (%1)").arg(text);
+    default: return text;
+    }
   }
 
   TGPApi Api;
@@ -142,7 +154,7 @@ int RunJobs(const QStringList &AArgs) {
   TSession s(true);
   if (!s.Login(nullptr)) return ExitFailed;
   if (!s.Api.GetJobs()) {
-    Error(QStringLiteral("the job list could not be loaded"));
+    Error(QStringLiteral("the job list could not be loaded: %1").arg(s.Reason()));
     return ExitFailed;
   }
   QString out;
@@ -165,7 +177,7 @@ int RunLink(const QStringList &AArgs) {
   TSession s(true);
   if (!s.Login(&job)) return ExitFailed;
   if (!s.Api.GetJobs()) {
-    Error(QStringLiteral("the job list could not be loaded"));
+    Error(QStringLiteral("the job list could not be loaded: %1").arg(s.Reason()));
     return ExitFailed;
   }
   for (int i = 0; i < s.Api.Jobs.Count(); ++i) {

@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QThread>
@@ -115,8 +114,10 @@ QString TGPJsonList::GetStr(int AIndex, const QString &AField) const {
 // ---------------------------------------------------------------- TGPApi
 
 TGPApi::TGPApi()
-    : FManager(std::make_unique<QNetworkAccessManager>()), FThreadpool(std::make_unique<QThreadPool>()),
+    : FThreadpool(std::make_unique<QThreadPool>()), FRequestThread(std::make_unique<QThreadPool>()),
       FShared(std::make_shared<TGPShared>()) {
+  FRequestThread->setMaxThreadCount(1);
+  FRequestThread->setExpiryTimeout(-1);
   const int defMin = DefaultPoolMin();
   const int defMax = DefaultPoolMax();
   const int minThreads = qMax(2, defMin);
@@ -136,6 +137,7 @@ TGPApi::~TGPApi() {
   fStop.store(true);
   FShared->Close();
   FThreadpool->waitForDone();
+  FRequestThread->waitForDone();
 }
 
 void TGPApi::LoadConnectionSettings(const TnOpt &AOpt) {
@@ -249,20 +251,26 @@ TGPHttpRequest TGPApi::PrepareRequest(const QString &ABase, const QString &APath
 TGPHttpResult TGPApi::ExecuteShared(const TGPHttpRequest &ARequest) {
   if (!ARequest.Url.isValid() || ARequest.Url.scheme().isEmpty())
     throw EGPRequestError(QStringLiteral("The platform connection is not configured (URL \"%1\")")
-                              .arg(ARequest.Url.toString()));
+                              .arg(ARequest.Url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)),
+                          TGPErrorKind::NotConfigured);
   if (const QString refused = TGPHttp::RefusedUrl(ARequest.Url); !refused.isEmpty()) {
     LogMsg(refused, true, 9);
-    throw EGPRequestError(refused);
+    throw EGPRequestError(refused, TGPErrorKind::RefusedUrl);
   }
-  TGPHttpResult r = TGPHttp::Execute(*FManager, ARequest, [this] { DrainPosted(); });
-  if (r.ManagerSpoiled) FManager = std::make_unique<QNetworkAccessManager>();
-  if (r.TransportError) throw EGPRequestError(r.ErrorText);
+  TGPHttpResult r = TGPHttp::ExecuteAside(*FRequestThread, ARequest, [this] { DrainPosted(); });
+  if (r.TransportError) throw EGPRequestError(r.ErrorText, r.Kind);
   return r;
 }
 
 void TGPApi::CheckStatus(const TGPHttpResult &AResult, int AExpected) {
   if (AResult.Status != 0 && AResult.Status != AExpected)
-    throw EGPRequestError(QString::number(AResult.Status) + u' ' + AResult.StatusText);
+    throw EGPRequestError(QString::number(AResult.Status) + u' ' + AResult.StatusText,
+                          AResult.Status == 401 ? TGPErrorKind::Unauthorized : TGPErrorKind::Status);
+}
+
+void TGPApi::NoteError(const std::exception &AError) {
+  const auto *request = dynamic_cast<const EGPRequestError *>(&AError);
+  FLastError = {request ? request->Kind() : TGPErrorKind::BadAnswer, GPErrorMessage(AError)};
 }
 
 void TGPApi::RaiseProgress(double AValue) {
@@ -293,13 +301,16 @@ bool TGPApi::SetUserCredentials(const QString &Ausername, const QString &Apasswo
 
 bool TGPApi::GetToken() {
   FToken.clear();
+  FLastError = TGPError();
   try {
     QByteArray body;
     if (Simulate) {
       body = SampleTokenAnswer();
     } else {
       if (!IsConfigured()) {
-        LogMsg(QStringLiteral("The platform connection is not configured (no address for the login)."), true, 9);
+        const QString text = QStringLiteral("The platform connection is not configured (no address for the login).");
+        NoteError(TGPErrorKind::NotConfigured, text);
+        LogMsg(text, true, 9);
         return false;
       }
       TGPHttpRequest req = PrepareRequest(UrlAuth, QStringLiteral("/oauth/access_token"), "POST", false);
@@ -315,12 +326,16 @@ bool TGPApi::GetToken() {
       body = r.Body;
     }
     FToken = TokenFromAnswer(body);
-    if (FToken.isEmpty()) return false;
+    if (FToken.isEmpty()) {
+      NoteError(TGPErrorKind::NoToken, QStringLiteral("The platform's answer holds no access token"));
+      return false;
+    }
     // Only the first characters: the log may end up in a file.
     LogMsg(QStringLiteral("Token received: %1").arg(MaskSecret(FToken)), true, 9);
     return true;
   } catch (const std::exception &e) {
     LogException(e, 1, QStringLiteral("GTK"));
+    NoteError(e);
     FToken.clear();
     return false;
   }
@@ -336,6 +351,7 @@ bool TGPApi::GetJobs() {
   Jobs.Clear();
   if (FOperationInProgress) return false;
   const QScopedValueRollback busy(FOperationInProgress, true);
+  FLastError = TGPError();
   bool result = false;
   try {
     const QByteArray body =
@@ -358,6 +374,7 @@ bool TGPApi::GetJobs() {
     }
   } catch (const std::exception &e) {
     LogException(e, 1, QStringLiteral("GTJ"));
+    NoteError(e);
     result = false;
   }
   return result;
@@ -369,6 +386,7 @@ bool TGPApi::GetGalleries(bool Aforce) {
   // A forced call runs inside an operation that owns the flag; the rollback
   // leaves it as that operation had it.
   const QScopedValueRollback busy(FOperationInProgress, true);
+  FLastError = TGPError();
   bool result = false;
   if (FCurrentJobID <= 0) {
     LogMsg(QStringLiteral("Error: No Job selected."), true, 9);
@@ -388,6 +406,7 @@ bool TGPApi::GetGalleries(bool Aforce) {
     }
   } catch (const std::exception &e) {
     LogException(e, 1, QStringLiteral("GGL"));
+    NoteError(e);
     result = false;
   }
   return result;

@@ -6,6 +6,7 @@
 // 250 ms that raise OnProgress and run the work that tasks hand back.
 
 #include "Obj.CsvList.h"
+#include "Obj.GPHttp.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -23,13 +24,10 @@
 #include <vector>
 
 class QElapsedTimer;
-class QNetworkAccessManager;
 class TGPTaskSet;
 class QThreadPool;
 class TGPApi;
 class TnOpt;
-struct TGPHttpRequest;
-struct TGPHttpResult;
 struct TGPShared;
 
 using TProgressEvent = std::function<void(TGPApi &ASender, double AProgress)>;
@@ -79,6 +77,12 @@ public:
   QString GetName(int AIndex) const { return GetStr(AIndex, QStringLiteral("name")); }
   QString GetDescription(int AIndex) const { return GetStr(AIndex, QStringLiteral("description")); }
   qint64 GetPhotoCount(int AIndex) const { return GetInt(AIndex, QStringLiteral("photo_count")); }
+};
+
+// Why the last login or request of the client failed, free of secrets.
+struct TGPError {
+  TGPErrorKind Kind = TGPErrorKind::None;
+  QString Text;
 };
 
 struct TGPUploadListItem {
@@ -135,6 +139,8 @@ public:
   // Answers of the API and of uploads larger than this end their request
   // with an error (photo files have a bound of their own).
   qint64 MaxAnswerBytes = 64LL << 20;
+  // A photo file larger than this is no photo the import can use.
+  qint64 MaxPhotoBytes = 1LL << 30;
 
   bool PhotoCRCCheck = true;
   bool SaveAsPhotoID = false;
@@ -158,6 +164,9 @@ public:
   int NumSkipped() const { return fSkipped.load(); }
   int NumUploadErrors() const { return fUpTaskErrors.load(); }
   bool OperationInProgress() const { return FOperationInProgress; }
+  // The reason of the last failed login, job list, album or metadata request
+  // (Kind None after a success).
+  const TGPError &LastError() const { return FLastError; }
   const QString &ThreadInfo() const { return FThreadInfo; }
 
   // --- operations (Booleans report success) ---
@@ -207,6 +216,9 @@ private:
   QByteArray GetApiBody(const QString &APath);
   static void CheckStatus(const TGPHttpResult &AResult, int AExpected = 200);
   void RaiseProgress(double AValue);
+  // Keeps the reason of a failure for LastError.
+  void NoteError(const std::exception &AError);
+  void NoteError(TGPErrorKind AKind, const QString &AText) { FLastError = {AKind, AText}; }
   // Waits AMs while the event loop runs and the tasks' hand-backs are served.
   void WaitTurn(int AMs);
   void DrainPosted();
@@ -265,7 +277,10 @@ private:
   bool frequestCompletedWithError = false;
   std::shared_ptr<TCsvAttempt> FCurrentCsvAttempt;
 
-  std::unique_ptr<QNetworkAccessManager> FManager;
+  TGPError FLastError;
+  // The one thread that runs the requests of the calling thread, so that its
+  // connection is kept from request to request.
+  std::unique_ptr<QThreadPool> FRequestThread;
   std::unique_ptr<QThreadPool> FThreadpool;
   // State the worker tasks share with this object (hand-back queue, stop).
   std::shared_ptr<TGPShared> FShared;

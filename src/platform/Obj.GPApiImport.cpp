@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QScopedValueRollback>
@@ -105,6 +104,7 @@ bool TGPApi::GetCsv(bool Aforce) {
     return false;
   }
   const QScopedValueRollback busy(FOperationInProgress, true);
+  if (!Aforce) FLastError = TGPError();
   LogMsg(QStringLiteral("Loading Data ..."), true, 9);
   bool result = false;
   int attempts = 0;
@@ -174,8 +174,7 @@ void TGPApi::StartCsvRequest(int AAttempt) {
     if (!GetCSVAsync) {
       if (const QString refused = TGPHttp::RefusedUrl(attempt->Request.Url); !refused.isEmpty())
         LogMsg(refused, true, 9);
-      attempt->Result = TGPHttp::Execute(*FManager, attempt->Request, [this] { DrainPosted(); }, &fStop);
-      if (attempt->Result.ManagerSpoiled) FManager = std::make_unique<QNetworkAccessManager>();
+      attempt->Result = TGPHttp::ExecuteAside(*FRequestThread, attempt->Request, [this] { DrainPosted(); }, &fStop);
       if (attempt->Result.TransportError) LogMsg(attempt->Result.ErrorText, false, 1, QStringLiteral("GEA1"));
       CsvRequestCompleted(attempt);
       return;
@@ -185,8 +184,8 @@ void TGPApi::StartCsvRequest(int AAttempt) {
       shared->Post([n = attempt->Number](TGPApi &AApi) {
         AApi.LogMsg(QStringLiteral("CSV Async START (%1).").arg(n), false, 1, QStringLiteral("GEA"));
       });
-      attempt->Result = TGPHttp::Execute(TGPHttp::ThreadManager(), attempt->Request, {}, &attempt->Abandon);
-      if (attempt->Result.ManagerSpoiled) TGPHttp::ReplaceThreadManager();
+      attempt->Request.Cancel = &attempt->Abandon;
+      attempt->Result = TGPHttp::Execute(attempt->Request);
       if (attempt->Result.TransportError)
         shared->Post([text = attempt->Result.ErrorText](TGPApi &AApi) {
           AApi.LogMsg(QStringLiteral("ENetHTTPClientException: ") + text, false, 1, QStringLiteral("GEA1"));
@@ -213,6 +212,12 @@ void TGPApi::CsvRequestCompleted(const std::shared_ptr<TCsvAttempt> &AAttempt) {
     }
     frequestCompletedWithError = false;
   } else {
+    const TGPHttpResult &r = AAttempt->Result;
+    if (r.TransportError)
+      NoteError(r.Kind, r.ErrorText);
+    else
+      NoteError(r.Status == 401 ? TGPErrorKind::Unauthorized : TGPErrorKind::Status,
+                QString::number(r.Status) + u' ' + r.StatusText);
     frequestCompletedWithError = true;
   }
   frequestCompleted = true;
@@ -290,12 +295,10 @@ struct TDownTaskParams {
   bool DownloadOverwrite = true;
   int TimeOut = 30000;
   qint64 MaxAnswerBytes = 0;
+  qint64 MaxPhotoBytes = 0;
   const std::atomic<bool> *Cancel = nullptr;
   QList<QSslCertificate> CaCertificates;
 };
-
-// A photo file larger than this is no photo the import can use.
-constexpr qint64 kMaxPhotoBytes = 1LL << 30;
 
 // How a task reports: log lines and its checksum flag go to the calling
 // thread, the counters are shared atomics.
@@ -315,11 +318,13 @@ std::optional<QByteArray> FetchPhotoRecord(const TDownTaskParams &p, const TDown
   req.SetHeader("Accept", "application/json");
   req.SetHeader("Content-Type", "application/json");
   req.SetTaskLimits(p.Token, p.TimeOut, p.MaxAnswerBytes, p.Cancel, p.CaCertificates);
-  const TGPHttpResult r = TGPHttp::Execute(TGPHttp::ThreadManager(), req);
-  if (r.ManagerSpoiled) TGPHttp::ReplaceThreadManager();
+  const TGPHttpResult r = TGPHttp::Execute(req);
   if (r.TransportError) {
+    // A record that broke off is no record: the photo stays uncounted.
     ASink.Log(QStringLiteral("exec: %1 %2: %3").arg(p.Row).arg(r.ErrorClass, r.ErrorText), QStringLiteral("DTC"));
-  } else if (r.Status != 200) {
+    return std::nullopt;
+  }
+  if (r.Status != 200) {
     ASink.Log(QStringLiteral("DTask Status: %1: %2").arg(p.Row).arg(r.Status), QStringLiteral("DTC"));
     return std::nullopt;
   }
@@ -359,29 +364,41 @@ TExistingFile CheckExistingFile(const TGPPhotoRecord &ARecord, const TDownTaskPa
   return out;
 }
 
-// The photo's bytes; nullopt when the transfer failed.
-std::optional<QByteArray> TransferPhoto(const TGPPhotoRecord &ARecord, const TDownTaskParams &p,
-                                        const TDownTaskSink &ASink) {
-  if (p.Simulate) {
-    QThread::msleep(250 + QRandomGenerator::global()->bounded(500));
-    return QByteArray(1, 'x');
-  }
+// Streams the photo into AFile (a temporary file beside its target) and
+// takes its checksum as the bytes pass; nullopt when the transfer failed.
+std::optional<quint32> TransferPhoto(const TGPPhotoRecord &ARecord, const TDownTaskParams &p,
+                                     const TDownTaskSink &ASink, QSaveFile &AFile) {
   TGPHttpRequest get;
   get.Url = QUrl(ARecord.Url);
   // A stall limit, not a deadline: a large photo on a slow line takes its time.
   get.TimeOutMs = p.TimeOut;
-  get.MaxAnswerBytes = kMaxPhotoBytes;
+  get.MaxAnswerBytes = p.MaxPhotoBytes;
   get.Cancel = p.Cancel;
   get.CaCertificates = p.CaCertificates;
-  const TGPHttpResult r = TGPHttp::Execute(TGPHttp::ThreadManager(), get);
-  if (r.ManagerSpoiled) TGPHttp::ReplaceThreadManager();
+  // The address is the platform's file store, which may send the photo on
+  // to another https address (never with a token).
+  get.Redirects = TGPHttpRequest::TRedirects::HttpsElsewhere;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  get.BodySink = [&AFile, &crc](QByteArrayView APiece) {
+    crc = crc32(crc, reinterpret_cast<const Bytef *>(APiece.data()), uInt(APiece.size()));
+    return AFile.write(APiece.data(), APiece.size()) == APiece.size();
+  };
+  const TGPHttpResult r = TGPHttp::Execute(get);
   if (r.TransportError || r.Status < 200 || r.Status > 299) {
     ASink.Log(r.TransportError ? QStringLiteral("%1: %2").arg(r.ErrorClass, r.ErrorText)
                                : QStringLiteral("Transfer status %1 for row %2").arg(r.Status).arg(p.Row),
               QStringLiteral("DTC2"));
     return std::nullopt;
   }
-  return r.Body;
+  return quint32(crc);
+}
+
+void RunSimulatedDownload(const TGPPhotoRecord &ARecord, const TDownTaskParams &p, const TDownTaskSink &ASink) {
+  QThread::msleep(250 + QRandomGenerator::global()->bounded(500));
+  const QByteArray data(1, 'x');
+  WriteFileAtomic(TnPath::Combine(p.Folder, QStringLiteral("DLTST") + p.PhotoId + QStringLiteral(".jpg")), data);
+  ASink.Done->fetch_add(1);
+  ASink.SetFlag(Crc32Of(data) == ARecord.Expected);
 }
 
 void RunDownTask(const TDownTaskParams &p, const TDownTaskSink &ASink) {
@@ -396,20 +413,23 @@ void RunDownTask(const TDownTaskParams &p, const TDownTaskSink &ASink) {
     ASink.SetFlag(true);
     return;
   }
-  const std::optional<QByteArray> data = TransferPhoto(*record, p, ASink);
+  if (p.Simulate) return RunSimulatedDownload(*record, p, ASink);
   // No pauses around the file work: the pool's eight threads already bound
   // the transfers, and fixed pauses only lengthen a large import.
-  const QByteArray buffer = data.value_or(QByteArray());
-  const bool match = Crc32Of(buffer) == record->Expected;
+  QSaveFile file(record->FileName);
+  if (!TnFile::OpenSaveFile(file))
+    throw EInOutError(QStringLiteral("The photo \"%1\" could not be written: %2").arg(record->FileName, file.errorString()));
+  const std::optional<quint32> crc = TransferPhoto(*record, p, ASink, file);
+  const bool match = crc && *crc == record->Expected;
   // A failed transfer writes nothing, and a good file is never replaced by
   // one that does not match.
-  if (data && (match || !existing.Matches)) {
-    const QString target = p.Simulate
-                               ? TnPath::Combine(p.Folder, QStringLiteral("DLTST") + p.PhotoId + QStringLiteral(".jpg"))
-                               : record->FileName;
-    WriteFileAtomic(target, buffer);
+  if (crc && (match || !existing.Matches)) {
+    if (!file.commit())
+      throw EInOutError(QStringLiteral("The photo \"%1\" could not be written: %2").arg(record->FileName, file.errorString()));
+  } else {
+    file.cancelWriting();
   }
-  if (data && (match || !p.PhotoCRCCheck || p.Simulate)) {
+  if (crc && (match || !p.PhotoCRCCheck)) {
     ASink.Done->fetch_add(1);
     ASink.SetFlag(match);
   }
@@ -489,6 +509,7 @@ void TGPApi::StartDownloadTasks(TGPTaskSet &ATasks, const QString &AFolder) {
       p.DownloadOverwrite = DownloadOverwrite;
       p.TimeOut = FTimeOut;
       p.MaxAnswerBytes = MaxAnswerBytes;
+      p.MaxPhotoBytes = MaxPhotoBytes;
       p.Cancel = &fStop; // the pool, and with it every task, ends before this object
       p.CaCertificates = CaCertificates;
       std::shared_ptr<TGPShared> shared = FShared;

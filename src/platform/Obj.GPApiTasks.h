@@ -25,7 +25,12 @@ class TGPApi;
 // A request that failed: a transport error or a status the operation refuses.
 class EGPRequestError : public EZelboError {
 public:
-  using EZelboError::EZelboError;
+  explicit EGPRequestError(const QString &AMessage, TGPErrorKind AKind = TGPErrorKind::Status)
+      : EZelboError(AMessage), FKind(AKind) {}
+  TGPErrorKind Kind() const { return FKind; }
+
+private:
+  TGPErrorKind FKind;
 };
 
 // The class name and message that log lines show for an error.

@@ -2,12 +2,16 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMap>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QThreadStorage>
+#include <QTimer>
 
 #include <limits>
 #include <optional>
@@ -20,7 +24,9 @@ constexpr qint64 kHighWater = 4 << 20;       // unsent bytes before the writer w
 constexpr qsizetype kMaxHead = 64 * 1024;    // status lines and headers of an answer, trailers
 constexpr qsizetype kMaxChunkLine = 4096;    // a chunk's size line with its extensions
 constexpr int kSliceMs = 100;                // waits are cut into slices to see a Stop
+constexpr int kMaxRedirects = 5;
 constexpr char kClass[] = "ENetHTTPClientException";
+using K = TGPErrorKind;
 
 QByteArray HeaderValue(QByteArray AValue) {
   // A value taken from an answer (a token) must not start a header of its own.
@@ -29,10 +35,38 @@ QByteArray HeaderValue(QByteArray AValue) {
   return AValue;
 }
 
-void Fail(TGPHttpResult &AResult, const QString &AText, const char *AClass = kClass) {
+void Fail(TGPHttpResult &AResult, TGPErrorKind AKind, const QString &AText) {
   AResult.TransportError = true;
-  AResult.ErrorClass = QString::fromLatin1(AClass);
+  AResult.Kind = AKind;
+  AResult.ErrorClass = QString::fromLatin1(AKind == K::File ? "EInOutError" : kClass);
   AResult.ErrorText = AText;
+}
+
+QString CancelledText() { return QStringLiteral("Request cancelled"); }
+
+// A proxy of the system's settings for AUrl; none towards this computer.
+QNetworkProxy ProxyFor(const QUrl &AUrl) {
+  if (TGPHttp::IsLoopback(AUrl)) return QNetworkProxy(QNetworkProxy::NoProxy);
+  const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(AUrl));
+  for (const QNetworkProxy &p : proxies) {
+    const bool tunnel = p.type() == QNetworkProxy::HttpProxy || p.type() == QNetworkProxy::Socks5Proxy;
+    // Plain http is only sent to this computer, so a proxy is always a tunnel for https.
+    if (p.type() == QNetworkProxy::NoProxy || (tunnel && AUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0))
+      return p;
+  }
+  return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
+bool SameOrigin(const QUrl &A, const QUrl &B) {
+  const auto port = [](const QUrl &AUrl) {
+    return AUrl.port(AUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+  };
+  return A.scheme().compare(B.scheme(), Qt::CaseInsensitive) == 0 &&
+         A.host().compare(B.host(), Qt::CaseInsensitive) == 0 && port(A) == port(B);
+}
+
+bool IsRedirect(int AStatus) {
+  return AStatus == 301 || AStatus == 302 || AStatus == 303 || AStatus == 307 || AStatus == 308;
 }
 
 } // namespace
@@ -76,8 +110,8 @@ bool BuildBody(const TGPHttpRequest &ARequest, TGPHttpBody &ABody, TGPHttpResult
     } else {
       QFile f(p.SourcePath);
       if (!f.open(QIODevice::ReadOnly)) {
-        Fail(AResult, QStringLiteral("The file \"%1\" could not be read: %2").arg(p.SourcePath, f.errorString()),
-             "EInOutError");
+        Fail(AResult, K::File,
+             QStringLiteral("The file \"%1\" could not be read: %2").arg(p.SourcePath, f.errorString()));
         return false;
       }
       ABody.Pieces.push_back({QByteArray(), p.SourcePath, f.size()});
@@ -114,11 +148,12 @@ QByteArray BuildHead(const TGPHttpRequest &ARequest, const TGPHttpBody &ABody, b
   return head;
 }
 
-QString ConnectionKey(const TGPHttpRequest &ARequest) {
+QString ConnectionKey(const TGPHttpRequest &ARequest, const QNetworkProxy &AProxy) {
   QCryptographicHash roots(QCryptographicHash::Sha256);
   for (const QSslCertificate &c : ARequest.CaCertificates) roots.addData(c.digest(QCryptographicHash::Sha256));
   return ARequest.Url.scheme().toLower() + u'|' + ARequest.Url.host().toLower() + u'|' +
-         QString::number(ARequest.Url.port(-1)) + u'|' + QString::fromLatin1(roots.result().toHex());
+         QString::number(ARequest.Url.port(-1)) + u'|' + QString::number(int(AProxy.type())) + AProxy.hostName() +
+         u':' + QString::number(AProxy.port()) + u'|' + QString::fromLatin1(roots.result().toHex());
 }
 
 } // namespace
@@ -145,11 +180,13 @@ bool TGPHttpConnection::StillOpen() {
   return FSocket->state() == QAbstractSocket::ConnectedState;
 }
 
-bool TGPHttpConnection::Connect(const TGPHttpRequest &ARequest, const QString &AKey, TGPHttpResult &AResult) {
+bool TGPHttpConnection::Connect(const TGPHttpRequest &ARequest, const QNetworkProxy &AProxy, const QString &AKey,
+                                TGPHttpResult &AResult) {
   Close();
   const bool tls = ARequest.Url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
   const int timeOut = ARequest.TimeOutMs > 0 ? ARequest.TimeOutMs : -1;
   auto socket = std::make_unique<QSslSocket>();
+  socket->setProxy(AProxy);
   const QString host = ARequest.Url.host();
   const quint16 port = quint16(ARequest.Url.port(tls ? 443 : 80));
   bool ok = false;
@@ -162,18 +199,27 @@ bool TGPHttpConnection::Connect(const TGPHttpRequest &ARequest, const QString &A
     const TWait w = Wait(*socket, TWaitFor::Encrypted, timeOut);
     ok = w == TWait::Ready;
     if (w == TWait::Cancelled) {
-      Fail(AResult, QStringLiteral("Request cancelled"));
+      Fail(AResult, K::Cancelled, CancelledText());
+    } else if (w == TWait::TimedOut) {
+      Fail(AResult, K::TimedOut, QStringLiteral("No connection to %1 within %2 ms").arg(host).arg(timeOut));
     } else if (!ok) {
       QStringList errors;
       for (const QSslError &e : socket->sslHandshakeErrors()) errors << e.errorString();
-      Fail(AResult, errors.isEmpty() ? socket->errorString()
-                                     : QStringLiteral("TLS handshake failed: ") + errors.join(QStringLiteral("; ")));
+      if (errors.isEmpty())
+        Fail(AResult, K::Connection, socket->errorString());
+      else
+        Fail(AResult, K::Tls, QStringLiteral("TLS handshake failed: ") + errors.join(QStringLiteral("; ")));
     }
   } else {
     socket->connectToHost(host, port);
     const TWait w = Wait(*socket, TWaitFor::Connected, timeOut);
     ok = w == TWait::Ready;
-    if (!ok) Fail(AResult, w == TWait::Cancelled ? QStringLiteral("Request cancelled") : socket->errorString());
+    if (w == TWait::Cancelled)
+      Fail(AResult, K::Cancelled, CancelledText());
+    else if (w == TWait::TimedOut)
+      Fail(AResult, K::TimedOut, QStringLiteral("No connection to %1 within %2 ms").arg(host).arg(timeOut));
+    else if (!ok)
+      Fail(AResult, K::Connection, socket->errorString());
   }
   if (!ok) return false;
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -183,28 +229,65 @@ bool TGPHttpConnection::Connect(const TGPHttpRequest &ARequest, const QString &A
 }
 
 TGPHttpResult TGPHttpConnection::Execute(const TGPHttpRequest &ARequest) {
+  TGPHttpRequest request = ARequest;
+  for (int hop = 0;; ++hop) {
+    TGPHttpResult result = ExecuteOnce(request);
+    if (result.TransportError || !IsRedirect(result.Status) || result.Location.isEmpty() ||
+        request.Redirects == TGPHttpRequest::TRedirects::None)
+      return result;
+    const QUrl target = request.Url.resolved(QUrl::fromEncoded(result.Location.trimmed()));
+    const QString shown = target.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    if (hop >= kMaxRedirects) {
+      Fail(result, K::Redirect, QStringLiteral("The platform redirected the request too often (last to %1)").arg(shown));
+      return result;
+    }
+    const bool https = target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (!SameOrigin(request.Url, target)) {
+      if (request.Redirects != TGPHttpRequest::TRedirects::HttpsElsewhere || !https) {
+        Fail(result, K::Redirect,
+             QStringLiteral("The platform redirected the request to another address, which is refused (%1)").arg(shown));
+        return result;
+      }
+      // Another host never sees the token.
+      request.RemoveHeader("Authorization");
+    }
+    const QByteArray verb = request.Verb;
+    if (result.Status == 303 || ((result.Status == 301 || result.Status == 302) && verb != "GET" && verb != "HEAD")) {
+      request.Verb = "GET";
+      request.Body.clear();
+      request.HasBody = false;
+      request.Parts.clear();
+      request.RemoveHeader("Content-Type");
+    }
+    request.Url = target;
+  }
+}
+
+TGPHttpResult TGPHttpConnection::ExecuteOnce(const TGPHttpRequest &ARequest) {
   TGPHttpResult result;
   const QString scheme = ARequest.Url.scheme().toLower();
   if (const QString refused = TGPHttp::RefusedUrl(ARequest.Url); !refused.isEmpty()) {
-    Fail(result, refused);
+    Fail(result, K::RefusedUrl, refused);
     return result;
   }
   if (ARequest.Url.host().isEmpty()) {
-    Fail(result, QStringLiteral("Unsupported URL \"%1\"").arg(ARequest.Url.toDisplayString()));
+    Fail(result, K::NotConfigured, QStringLiteral("Unsupported URL \"%1\"").arg(ARequest.Url.toDisplayString()));
     return result;
   }
   FStallMs = ARequest.TimeOutMs > 0 ? ARequest.TimeOutMs : -1;
   FDeadlineMs = ARequest.DeadlineMs;
   FMaxAnswer = ARequest.MaxAnswerBytes;
   FCancel = ARequest.Cancel;
+  FSink = ARequest.BodySink ? &ARequest.BodySink : nullptr;
   TGPHttpBody body;
   if (!BuildBody(ARequest, body, result)) return result;
   const QByteArray head = BuildHead(ARequest, body, scheme == QLatin1String("https"));
-  const QString key = ConnectionKey(ARequest);
+  const QNetworkProxy proxy = ProxyFor(ARequest.Url);
+  const QString key = ConnectionKey(ARequest, proxy);
 
   for (int attempt = 0; attempt < 2; ++attempt) {
     const bool reused = FKey == key && StillOpen();
-    if (!reused && !Connect(ARequest, key, result)) return result;
+    if (!reused && !Connect(ARequest, proxy, key, result)) return result;
     result = TGPHttpResult();
     const TOutcome outcome = Exchange(head, body, result);
     if (outcome == TOutcome::Done) return result;
@@ -213,6 +296,25 @@ TGPHttpResult TGPHttpConnection::Execute(const TGPHttpRequest &ARequest) {
     if (!(reused && outcome == TOutcome::FailedBeforeAnswer)) return result;
   }
   return result;
+}
+
+// waitForConnected and waitForEncrypted give the connection attempt up when
+// their time runs out. Called with a short slice (to see a Stop) they ended
+// every attempt that took longer than the slice: a connect whose first SYN
+// a busy server's full accept queue dropped (answered only on the retry a
+// second later) failed as "Socket operation timed out", and an upload with
+// it. So the connection is awaited through the socket's own signals.
+bool TGPHttpConnection::WaitToConnect(QSslSocket &ASocket, TWaitFor AFor, int AMs) {
+  const auto done = [&]() { return AFor == TWaitFor::Connected ? ASocket.state() == QAbstractSocket::ConnectedState
+                                                               : ASocket.isEncrypted(); };
+  if (done()) return true;
+  QEventLoop loop;
+  QObject::connect(&ASocket, &QAbstractSocket::stateChanged, &loop, &QEventLoop::quit);
+  QObject::connect(&ASocket, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
+  QObject::connect(&ASocket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+  QTimer::singleShot(AMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  return done();
 }
 
 TGPHttpConnection::TWait TGPHttpConnection::Wait(QSslSocket &ASocket, TWaitFor AFor, int AMs) const {
@@ -225,16 +327,16 @@ TGPHttpConnection::TWait TGPHttpConnection::Wait(QSslSocket &ASocket, TWaitFor A
     const int slice = int(qMin<qint64>(left, kSliceMs));
     bool ok = false;
     switch (AFor) {
-    case TWaitFor::Connected: ok = ASocket.waitForConnected(slice); break;
-    case TWaitFor::Encrypted: ok = ASocket.waitForEncrypted(slice); break;
+    case TWaitFor::Connected:
+    case TWaitFor::Encrypted: ok = WaitToConnect(ASocket, AFor, slice); break;
     case TWaitFor::Written: ok = ASocket.waitForBytesWritten(slice); break;
     case TWaitFor::Readable: ok = ASocket.waitForReadyRead(slice); break;
     }
     if (ok) return TWait::Ready;
+    if (AFor == TWaitFor::Readable && ASocket.bytesAvailable() > 0) return TWait::Ready;
     const QAbstractSocket::SocketState state = ASocket.state();
     const bool starting = state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
     if (state != QAbstractSocket::ConnectedState && !starting) return TWait::Closed;
-    if (AFor == TWaitFor::Readable && ASocket.bytesAvailable() > 0) return TWait::Ready;
   }
 }
 
@@ -256,7 +358,7 @@ TGPHttpConnection::TOutcome TGPHttpConnection::Exchange(const QByteArray &AHead,
   // counts more than the bytes it no longer took.
   const auto sendFailed = [&]() {
     if (lastWait == TWait::Cancelled) {
-      Fail(AResult, QStringLiteral("Request cancelled"));
+      Fail(AResult, K::Cancelled, CancelledText());
       return TOutcome::Failed;
     }
     if (s.bytesAvailable() > 0) {
@@ -266,10 +368,10 @@ TGPHttpConnection::TOutcome TGPHttpConnection::Exchange(const QByteArray &AHead,
     }
     // A wait that ends with the connection still up has timed out.
     if (s.state() == QAbstractSocket::ConnectedState) {
-      Fail(AResult, QStringLiteral("The request timed out while sending"));
+      Fail(AResult, K::TimedOut, QStringLiteral("The request timed out while sending"));
       return TOutcome::Failed;
     }
-    Fail(AResult, s.errorString());
+    Fail(AResult, K::Connection, s.errorString());
     return TOutcome::FailedBeforeAnswer;
   };
 
@@ -281,8 +383,8 @@ TGPHttpConnection::TOutcome TGPHttpConnection::Exchange(const QByteArray &AHead,
     }
     QFile f(piece.Path);
     if (!f.open(QIODevice::ReadOnly)) {
-      Fail(AResult, QStringLiteral("The file \"%1\" could not be read: %2").arg(piece.Path, f.errorString()),
-           "EInOutError");
+      Fail(AResult, K::File,
+           QStringLiteral("The file \"%1\" could not be read: %2").arg(piece.Path, f.errorString()));
       return TOutcome::Failed;
     }
     qint64 left = piece.Size;
@@ -290,7 +392,7 @@ TGPHttpConnection::TOutcome TGPHttpConnection::Exchange(const QByteArray &AHead,
       // Read as it is sent: a file is never held in memory whole.
       const QByteArray block = f.read(qMin(left, kBlock));
       if (block.isEmpty()) {
-        Fail(AResult, QStringLiteral("The file \"%1\" changed while it was sent").arg(piece.Path), "EInOutError");
+        Fail(AResult, K::File, QStringLiteral("The file \"%1\" changed while it was sent").arg(piece.Path));
         return TOutcome::Failed;
       }
       left -= block.size();
@@ -304,7 +406,8 @@ TGPHttpConnection::TOutcome TGPHttpConnection::Exchange(const QByteArray &AHead,
 
 // Reads one answer from the connection's socket: the head, then the body in
 // the form the head announces. Every part is bounded and so is the whole,
-// whatever the server sends.
+// whatever the server sends. The buffer holds what one read brought, never
+// the whole body: a body for a sink passes straight through.
 class TGPHttpConnection::TAnswerReader {
 public:
   TAnswerReader(TGPHttpConnection &AOwner, TGPHttpResult &AResult)
@@ -321,24 +424,30 @@ private:
   using TStep = std::optional<TOutcome>; // set when reading ends early
 
   bool More();
-  TOutcome Failed(const QString &AText);
+  TOutcome Failed(TGPErrorKind AKind, const QString &AText);
+  TOutcome TooLarge() { return Failed(K::TooLarge, QStringLiteral("The answer is larger than %1 bytes").arg(FMaxTotal)); }
   TOutcome Lost();
   TStep Find(const char *AMark, qsizetype &AAt, qsizetype AMaxLength, const QString &ATooLong);
   bool Need(qint64 ABytes);
+  TStep Deliver(qsizetype ABytes);
+  TStep Take(qint64 ABytes);
   TStep ReadHead();
-  TStep ReadChunked(QByteArray &AContent);
-  TStep ReadLength(QByteArray &AContent);
-  TStep ReadToClose(QByteArray &AContent);
+  TStep ReadChunked();
+  TStep ReadLength();
+  TStep ReadToClose();
 
   TGPHttpConnection &FOwner;
   QSslSocket &s;
   TGPHttpResult &FResult;
   const qint64 FMaxTotal; // of the body; the head has its own bound
   QElapsedTimer FWatch;
-  QString FEndText; // why reading stopped early (cancel, deadline, size)
+  TGPErrorKind FEndKind = K::None;
+  QString FEndText; // why reading stopped early (cancel, time-out, size)
   QByteArray FBuf;
   qsizetype FPos = 0;      // parsed up to here
   qsizetype FHeadRead = 0; // head bytes, interim answers included
+  qint64 FBodyRead = 0;
+  bool FToSink = false;
   bool FClosed = false;
   bool FKeepAlive = false;
   QByteArray FVersion;
@@ -350,24 +459,26 @@ bool TGPHttpConnection::TAnswerReader::More() {
   if (FClosed || !FEndText.isEmpty()) return false;
   if (s.bytesAvailable() == 0) {
     int wait = FOwner.FStallMs;
+    bool deadlineFirst = false;
     if (FOwner.FDeadlineMs > 0) {
       const qint64 left = FOwner.FDeadlineMs - FWatch.elapsed();
-      if (left <= 0) {
-        FEndText = QStringLiteral("The answer did not arrive within %1 ms").arg(FOwner.FDeadlineMs);
-        return false;
-      }
-      wait = wait < 0 ? int(left) : int(qMin<qint64>(wait, left));
+      deadlineFirst = wait < 0 || left <= wait;
+      wait = deadlineFirst ? int(qMax<qint64>(left, 0)) : wait;
     }
-    const TWait w = FOwner.Wait(s, TWaitFor::Readable, wait);
+    const TWait w = wait == 0 ? TWait::TimedOut : FOwner.Wait(s, TWaitFor::Readable, wait);
     if (w == TWait::Cancelled) {
-      FEndText = QStringLiteral("Request cancelled");
+      FEndKind = K::Cancelled;
+      FEndText = CancelledText();
       return false;
     }
     if (w != TWait::Ready && s.bytesAvailable() == 0) {
-      if (w == TWait::TimedOut && FOwner.FDeadlineMs > 0 && FWatch.elapsed() >= FOwner.FDeadlineMs)
-        FEndText = QStringLiteral("The answer did not arrive within %1 ms").arg(FOwner.FDeadlineMs);
-      else
+      if (w == TWait::TimedOut) {
+        FEndKind = K::TimedOut;
+        FEndText = deadlineFirst ? QStringLiteral("The answer did not arrive within %1 ms").arg(FOwner.FDeadlineMs)
+                                 : QStringLiteral("The answer timed out (nothing for %1 ms)").arg(FOwner.FStallMs);
+      } else {
         FClosed = true;
+      }
       return false;
     }
   }
@@ -379,6 +490,7 @@ bool TGPHttpConnection::TAnswerReader::More() {
   // Never more than the bound allows, however much the server has sent.
   const qint64 room = FMaxTotal + kMaxHead + 2 * kMaxChunkLine - FResult.BytesRead;
   if (room <= 0) {
+    FEndKind = K::TooLarge;
     FEndText = QStringLiteral("The answer is larger than %1 bytes").arg(FMaxTotal);
     return false;
   }
@@ -388,17 +500,19 @@ bool TGPHttpConnection::TAnswerReader::More() {
   return true;
 }
 
-TGPHttpConnection::TOutcome TGPHttpConnection::TAnswerReader::Failed(const QString &AText) {
-  Fail(FResult, AText);
+TGPHttpConnection::TOutcome TGPHttpConnection::TAnswerReader::Failed(TGPErrorKind AKind, const QString &AText) {
+  Fail(FResult, AKind, AText);
   return TOutcome::Failed;
 }
 
 // A server that waited too long may still have taken the request, so only a
-// connection closed before any answer counts as never having been used.
+// connection closed before any answer byte counts as never having been used.
 TGPHttpConnection::TOutcome TGPHttpConnection::TAnswerReader::Lost() {
-  if (!FEndText.isEmpty()) return Failed(FEndText);
-  if (s.state() == QAbstractSocket::ConnectedState) return Failed(QStringLiteral("The answer timed out"));
-  Fail(FResult, QStringLiteral("The connection closed before the answer was complete (%1)").arg(s.errorString()));
+  if (!FEndText.isEmpty()) return Failed(FEndKind, FEndText);
+  if (s.state() == QAbstractSocket::ConnectedState)
+    return Failed(K::TimedOut, QStringLiteral("The answer timed out"));
+  Fail(FResult, K::Connection,
+       QStringLiteral("The connection closed before the answer was complete (%1)").arg(s.errorString()));
   return FResult.BytesRead == 0 ? TOutcome::FailedBeforeAnswer : TOutcome::Failed;
 }
 
@@ -410,14 +524,14 @@ TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::Find(c
   qsizetype from = FPos;
   const qsizetype markLength = qsizetype(qstrlen(AMark));
   while ((AAt = FBuf.indexOf(AMark, from)) < 0) {
-    if (FBuf.size() - FPos > AMaxLength) return Failed(ATooLong);
+    if (FBuf.size() - FPos > AMaxLength) return Failed(K::TooLarge, ATooLong);
     // Only the new bytes are searched again, so a long line costs no more than its length.
     from = qMax(FPos, FBuf.size() - markLength + 1);
     const qsizetype offset = FPos;
     if (!More()) return Lost();
     from -= offset - FPos; // the buffer may have been trimmed
   }
-  if (AAt - FPos > AMaxLength) return Failed(ATooLong);
+  if (AAt - FPos > AMaxLength) return Failed(K::TooLarge, ATooLong);
   return std::nullopt;
 }
 
@@ -426,6 +540,31 @@ bool TGPHttpConnection::TAnswerReader::Need(qint64 ABytes) {
   while (FBuf.size() - FPos < ABytes)
     if (!More()) return false;
   return true;
+}
+
+// Hands ABytes of the buffer from the parse position on to the body.
+TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::Deliver(qsizetype ABytes) {
+  if (ABytes > FMaxTotal - FBodyRead) return TooLarge();
+  FBodyRead += ABytes;
+  if (FToSink) {
+    if (!(*FOwner.FSink)(QByteArrayView(FBuf.constData() + FPos, ABytes)))
+      return Failed(K::File, QStringLiteral("The answer could not be stored"));
+  } else {
+    FResult.Body.append(FBuf.constData() + FPos, ABytes);
+  }
+  FPos += ABytes;
+  return std::nullopt;
+}
+
+// The next ABytes of the body, as they arrive.
+TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::Take(qint64 ABytes) {
+  while (ABytes > 0) {
+    if (FPos == FBuf.size() && !More()) return Lost();
+    const qsizetype n = qsizetype(qMin<qint64>(ABytes, FBuf.size() - FPos));
+    if (const TStep f = Deliver(n)) return f;
+    ABytes -= n;
+  }
+  return std::nullopt;
 }
 
 // Status line and headers; interim answers (100 Continue) are passed over.
@@ -443,7 +582,7 @@ TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadHe
     bool ok = false;
     const int status = statusLine.mid(sp1 + 1, sp2 < 0 ? -1 : sp2 - sp1 - 1).toInt(&ok);
     if (!statusLine.startsWith("HTTP/1.") || sp1 < 0 || !ok || status < 100 || status > 999)
-      return Failed(QStringLiteral("The server's answer is not HTTP"));
+      return Failed(K::BadAnswer, QStringLiteral("The server's answer is not HTTP"));
     if (status < 200) continue;
     FVersion = statusLine.left(sp1);
     FResult.Status = status;
@@ -456,59 +595,53 @@ TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadHe
   }
 }
 
-TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadChunked(QByteArray &AContent) {
+TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadChunked() {
   for (;;) {
     qsizetype lineEnd;
-    if (const TStep f = Find("\r\n", lineEnd, kMaxChunkLine, QStringLiteral("The answer's chunk header is too long")))
-      return f;
+    const QString tooLong = QStringLiteral("The answer's chunk header is too long");
+    if (const TStep f = Find("\r\n", lineEnd, kMaxChunkLine, tooLong)) return f;
     QByteArray sizeText = FBuf.mid(FPos, lineEnd - FPos);
     if (const qsizetype semi = sizeText.indexOf(';'); semi >= 0) sizeText.truncate(semi);
     bool ok = false;
     const qint64 size = sizeText.trimmed().toLongLong(&ok, 16);
     // Compared without adding, so that no size can wrap around the bound.
-    if (!ok || size < 0) return Failed(QStringLiteral("The answer's chunk size is not valid"));
-    if (size > FMaxTotal - AContent.size())
-      return Failed(QStringLiteral("The answer is larger than %1 bytes").arg(FMaxTotal));
+    if (!ok || size < 0) return Failed(K::BadAnswer, QStringLiteral("The answer's chunk size is not valid"));
+    if (size > FMaxTotal - FBodyRead) return TooLarge();
     FPos = lineEnd + 2;
     if (size == 0) {
       // Trailers end with an empty line; all of them share the head's bound.
       for (;;) {
-        const QString tooLong = QStringLiteral("The answer's trailers are too long");
-        if (const TStep f = Find("\r\n", lineEnd, kMaxHead - FHeadRead, tooLong)) return f;
+        const QString trailersTooLong = QStringLiteral("The answer's trailers are too long");
+        if (const TStep f = Find("\r\n", lineEnd, kMaxHead - FHeadRead, trailersTooLong)) return f;
         FHeadRead += lineEnd + 2 - FPos;
         const bool last = lineEnd == FPos;
         FPos = lineEnd + 2;
         if (last) return std::nullopt;
       }
     }
-    if (!Need(size + 2)) return Lost();
-    AContent += FBuf.mid(FPos, size);
-    FPos += size + 2;
+    if (const TStep f = Take(size)) return f;
+    if (!Need(2)) return Lost();
+    if (FBuf.mid(FPos, 2) != "\r\n") return Failed(K::BadAnswer, QStringLiteral("The answer's chunk is longer than its size"));
+    FPos += 2;
   }
 }
 
-TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadLength(QByteArray &AContent) {
+TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadLength() {
   bool ok = false;
   const qint64 length = FHeaders.value("content-length").toLongLong(&ok);
-  if (!ok || length < 0) return Failed(QStringLiteral("The answer's length is not valid"));
-  if (length > FMaxTotal) return Failed(QStringLiteral("The answer is larger than %1 bytes").arg(FMaxTotal));
-  if (!Need(length)) return Lost();
-  AContent = FBuf.mid(FPos, length);
-  FPos += length;
-  return std::nullopt;
+  if (!ok || length < 0) return Failed(K::BadAnswer, QStringLiteral("The answer's length is not valid"));
+  if (length > FMaxTotal) return TooLarge();
+  return Take(length);
 }
 
 // The body runs to the end of the connection.
-TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadToClose(QByteArray &AContent) {
+TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadToClose() {
   FKeepAlive = false;
-  // Checked before each read too: the body may have come with the head.
+  // What came with the head is handed on first.
   do {
-    if (FBuf.size() - FPos > FMaxTotal)
-      return Failed(QStringLiteral("The answer is larger than %1 bytes").arg(FMaxTotal));
+    if (const TStep f = Deliver(FBuf.size() - FPos)) return f;
   } while (More());
   if (!FEndText.isEmpty() || !FClosed || s.state() == QAbstractSocket::ConnectedState) return Lost();
-  AContent = FBuf.mid(FPos);
-  FPos = FBuf.size();
   return std::nullopt;
 }
 
@@ -516,20 +649,23 @@ TGPHttpConnection::TOutcome TGPHttpConnection::TAnswerReader::Read() {
   if (const TStep f = ReadHead()) return *f;
   const QByteArray connection = FHeaders.value("connection").toLower();
   FKeepAlive = FVersion == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
+  FToSink = FOwner.FSink && FResult.Status >= 200 && FResult.Status <= 299;
+  FResult.Location = FHeaders.value("location");
 
-  QByteArray content;
   TStep step;
   if (FResult.Status == 204 || FResult.Status == 304) {
     // no body
   } else if (FHeaders.value("transfer-encoding").toLower().contains("chunked")) {
-    step = ReadChunked(content);
+    step = ReadChunked();
   } else if (FHeaders.contains("content-length")) {
-    step = ReadLength(content);
+    step = ReadLength();
   } else {
-    step = ReadToClose(content);
+    step = ReadToClose();
   }
-  if (step) return *step;
-  FResult.Body = content;
+  if (step) {
+    FResult.Body.clear(); // a part of an answer is no answer
+    return *step;
+  }
   return TOutcome::Done;
 }
 

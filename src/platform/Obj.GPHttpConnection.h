@@ -1,13 +1,16 @@
 #pragma once
-// A kept-alive HTTP/1.1 connection that sends request bodies in large blocks
-// straight from the calling thread. The upload tasks use one per worker thread:
-// the network manager hands an upload body to its own thread in small pieces,
-// which cost five times the CPU of the transfer itself on a fast link, and its
-// blocking mode ends every request after 30 seconds however slowly the data is
-// still flowing.
+// A kept-alive HTTP/1.1 connection that every platform request runs on, one
+// per thread: request bodies go out in large blocks straight from the calling
+// thread, answers are read within bounds of our own (head, body, chunk lines,
+// trailers), and a Stop is seen within a wait slice. Qt's network manager
+// hands bodies to a thread of its own in small pieces, cannot bound an endless
+// answer head and holds a whole photo in memory.
 //
 // Blocking, with no event loop needed. Time-outs are per step (connect,
 // handshake, each write and each read), as the platform's read time-out is.
+// The system's proxy settings are honoured for https (an HTTP proxy through
+// CONNECT, or SOCKS 5); plain http only ever goes to this computer, which is
+// never reached through a proxy.
 
 #include "Obj.GPHttp.h"
 
@@ -16,6 +19,7 @@
 #include <atomic>
 #include <memory>
 
+class QNetworkProxy;
 class QSslSocket;
 struct TGPHttpBody;
 
@@ -27,9 +31,10 @@ public:
   TGPHttpConnection &operator=(const TGPHttpConnection &) = delete;
 
   // Sends ARequest (a form's file parts are read from disk as they are sent)
-  // and reads the answer. A connection the server closed while idle is
-  // replaced, and a request that met such a connection before any answer
-  // arrived is sent once more on a fresh one.
+  // and reads the answer, following redirects as the request allows. A
+  // connection the server closed while idle is replaced, and a request that
+  // met such a connection before any answer byte arrived is sent once more on
+  // a fresh one.
   TGPHttpResult Execute(const TGPHttpRequest &ARequest);
 
   // The calling thread's connection, kept for the thread's life.
@@ -43,11 +48,14 @@ private:
   // or to have bytes, in slices short enough that a Stop is seen at once.
   enum class TWaitFor { Connected, Encrypted, Written, Readable };
   TWait Wait(QSslSocket &ASocket, TWaitFor AFor, int AMs) const;
+  static bool WaitToConnect(QSslSocket &ASocket, TWaitFor AFor, int AMs);
   bool Cancelled() const { return FCancel && FCancel->load(); }
+  TGPHttpResult ExecuteOnce(const TGPHttpRequest &ARequest);
   TOutcome Exchange(const QByteArray &AHead, const TGPHttpBody &ABody, TGPHttpResult &AResult);
   TOutcome ReadAnswer(TGPHttpResult &AResult);
   bool StillOpen();
-  bool Connect(const TGPHttpRequest &ARequest, const QString &AKey, TGPHttpResult &AResult);
+  bool Connect(const TGPHttpRequest &ARequest, const QNetworkProxy &AProxy, const QString &AKey,
+               TGPHttpResult &AResult);
   void Close();
 
   // Limits of the request being run.
@@ -55,7 +63,8 @@ private:
   int FDeadlineMs = 0;
   qint64 FMaxAnswer = 0;
   const std::atomic<bool> *FCancel = nullptr;
+  const std::function<bool(QByteArrayView)> *FSink = nullptr;
 
   std::unique_ptr<QSslSocket> FSocket;
-  QString FKey; // scheme, host, port and trusted roots of the open connection
+  QString FKey; // scheme, host, port, proxy and trusted roots of the open connection
 };

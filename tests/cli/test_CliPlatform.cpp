@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
 #include <vector>
 
 #include <poll.h>
@@ -144,6 +145,41 @@ TEST_F(CliPlatform, FailedLoginAndMissingConfiguration) {
   r = Run({QStringLiteral("jobs")});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_TRUE(r.Err.contains(QStringLiteral("not configured")));
+}
+
+// A failed login says why, and nothing secret.
+TEST_F(CliPlatform, FailedLoginSaysWhy) {
+  TFakePlatform other;
+  ASSERT_TRUE(other.Start());
+  using K = TFakePlatform::THostileKind;
+  struct {
+    const char *Name;
+    std::function<void()> Arrange;
+    const char *Reason;
+  } cases[] = {
+      {"wrong password", [&] { Env.insert(QStringLiteral("ZELBO_GP_PASSWORD"), QStringLiteral("wrong-pass")); },
+       "refused the credentials or the session (401 Unauthorized)"},
+      {"plain http elsewhere", [&] { Env.insert(QStringLiteral("ZELBO_GP_URL_AUTH"), QStringLiteral("http://192.0.2.1:9/auth")); },
+       "only reached over https"},
+      {"redirect to another origin",
+       [&] { Fake.AddHostile({QStringLiteral("/oauth/"), K::Redirect, other.UrlAuth() + QStringLiteral("/oauth/access_token")}); },
+       "redirected the request to another address"},
+      {"answer too large", [&] { Fake.AddHostile({QStringLiteral("/oauth/"), K::EndlessHeaders, {}}); },
+       "answer is too large (The answer's headers are too long)"},
+  };
+  const QProcessEnvironment sound = Env;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Env = sound;
+    c.Arrange();
+    const TRun r = Run({QStringLiteral("jobs")});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("login as \"") + Fake.User + QStringLiteral("\" failed: "))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QLatin1String(c.Reason))) << r.Err.toStdString();
+    for (const QString &secret : {Fake.Password, Fake.ClientSecret, Fake.Token, QStringLiteral("wrong-pass")})
+      EXPECT_FALSE(r.Err.contains(secret)) << r.Err.toStdString();
+  }
+  EXPECT_TRUE(other.Requests().isEmpty());
 }
 
 TEST_F(CliPlatform, UploadRendersTheJobIntoTeamAlbums) {

@@ -8,9 +8,19 @@
 #include "ToolObj.nOpt.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
 
 TEST(GPApiSettings, SettersClampAndTrim) {
   TGPApi api;
@@ -284,4 +294,138 @@ TEST_F(GPApiTls, TrustedTestRootLogsInAndUntrustedFails) {
   EXPECT_FALSE(untrusting.GetToken()) << "the test certificate is trusted by no one by default";
   EXPECT_TRUE(untrusting.Token().isEmpty());
   EXPECT_TRUE(untrusting.LogAll.last().contains(QStringLiteral("[GTK]")));
+}
+
+namespace {
+
+// An HTTP proxy that takes CONNECT requests and tunnels each to the port it
+// names on 127.0.0.1, whatever the host; it records the targets asked for.
+class TConnectProxy : public QThread {
+public:
+  QSemaphore Ready;
+  quint16 Port = 0;
+
+  QStringList Targets() const {
+    QMutexLocker lock(&FMutex);
+    return FTargets;
+  }
+
+protected:
+  void run() override {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    Port = server.serverPort();
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server]() {
+      while (QTcpSocket *client = server.nextPendingConnection()) Tunnel(client);
+    });
+    Ready.release();
+    exec();
+  }
+
+private:
+  void Tunnel(QTcpSocket *AClient) {
+    auto *upstream = new QTcpSocket(AClient);
+    auto head = std::make_shared<QByteArray>();
+    QObject::connect(AClient, &QTcpSocket::readyRead, AClient, [this, AClient, upstream, head]() {
+      if (upstream->state() == QAbstractSocket::ConnectedState) return void(upstream->write(AClient->readAll()));
+      *head += AClient->readAll();
+      const qsizetype end = head->indexOf("\r\n\r\n");
+      if (end < 0 || upstream->state() != QAbstractSocket::UnconnectedState) return;
+      const QList<QByteArray> line = head->left(head->indexOf("\r\n")).split(' ');
+      const QByteArray target = line.value(1);
+      {
+        QMutexLocker lock(&FMutex);
+        FTargets << QString::fromLatin1(line.value(0) + ' ' + target);
+      }
+      const QByteArray rest = head->mid(end + 4);
+      QObject::connect(upstream, &QTcpSocket::connected, AClient, [AClient, upstream, rest]() {
+        AClient->write("HTTP/1.1 200 Connection established\r\n\r\n");
+        if (!rest.isEmpty()) upstream->write(rest);
+      });
+      upstream->connectToHost(QHostAddress::LocalHost, quint16(target.mid(target.lastIndexOf(':') + 1).toUInt()));
+    });
+    QObject::connect(upstream, &QTcpSocket::readyRead, AClient, [AClient, upstream]() { AClient->write(upstream->readAll()); });
+    QObject::connect(upstream, &QTcpSocket::disconnected, AClient, &QTcpSocket::disconnectFromHost);
+    QObject::connect(AClient, &QTcpSocket::disconnected, AClient, &QObject::deleteLater);
+  }
+
+  mutable QMutex FMutex;
+  QStringList FTargets;
+};
+
+// Sets an environment variable for one scope.
+class TEnvScope {
+public:
+  TEnvScope(const char *AName, const QByteArray &AValue) : FName(AName), FHad(qEnvironmentVariableIsSet(AName)) {
+    FOld = qgetenv(AName);
+    qputenv(AName, AValue);
+  }
+  ~TEnvScope() {
+    if (FHad) qputenv(FName, FOld);
+    else qunsetenv(FName);
+  }
+
+private:
+  const char *FName;
+  bool FHad;
+  QByteArray FOld;
+};
+
+} // namespace
+
+// The system's proxy setting is honoured for https: the login, the job list
+// and an upload all go through the proxy's tunnel to the platform, whose
+// name the proxy resolves. This computer is never reached through a proxy.
+TEST(GPApiProxy, HttpsGoesThroughTheSystemsHttpProxy) {
+  TFakePlatform fake(true, QStringLiteral("proxy-test")); // a certificate for platform.test
+  ASSERT_TRUE(fake.Start());
+  fake.AddJob({77, QStringLiteral("Spring School"), QStringLiteral("SPRING-77"), QString()});
+  TConnectProxy proxy;
+  proxy.start();
+  proxy.Ready.acquire();
+  const TEnvScope https("https_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.Port));
+  const TEnvScope noProxy("no_proxy", "");
+
+  TGPApi api;
+  const QString base = QStringLiteral("https://platform.test:%1").arg(fake.Port());
+  api.UrlAuth = base + QStringLiteral("/auth");
+  api.UrlApi = base;
+  api.UrlUpload = base + QStringLiteral("/upload");
+  api.ClientId = fake.ClientId;
+  api.ClientSecret = fake.ClientSecret;
+  api.SetUserCredentials(fake.User, fake.Password);
+  QFile cert(TFakePlatform::DataFile(QStringLiteral("proxy-test-cert.pem")));
+  ASSERT_TRUE(cert.open(QIODevice::ReadOnly));
+  api.CaCertificates = QSslCertificate::fromData(cert.readAll(), QSsl::Pem);
+
+  ASSERT_TRUE(api.GetToken()) << api.LogAll.join(u'\n').toStdString();
+  ASSERT_TRUE(api.GetJobs()) << api.LogAll.join(u'\n').toStdString();
+  EXPECT_EQ(api.Jobs.Count(), 1);
+  api.SetCurrentJobID(77);
+  api.UploadOverwrite = true;
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("p.jpg"));
+  testsupport::WriteFileBytes(file, "photo");
+  api.UploadList.push_back({QStringLiteral("A"), 0, file, QString()});
+  EXPECT_TRUE(api.TASK_UploadPhotos()) << api.LogAll.join(u'\n').toStdString();
+  ASSERT_EQ(fake.Uploads().size(), 1);
+
+  const QStringList targets = proxy.Targets();
+  ASSERT_FALSE(targets.isEmpty());
+  for (const QString &t : targets) EXPECT_EQ(t, QStringLiteral("CONNECT platform.test:%1").arg(fake.Port()));
+
+  // The fake platform on 127.0.0.1 is reached directly.
+  const int before = int(proxy.Targets().size());
+  TGPApi local;
+  TFakePlatform direct;
+  ASSERT_TRUE(direct.Start());
+  local.UrlAuth = direct.UrlAuth();
+  local.UrlApi = direct.UrlApi();
+  local.ClientId = direct.ClientId;
+  local.ClientSecret = direct.ClientSecret;
+  local.SetUserCredentials(direct.User, direct.Password);
+  EXPECT_TRUE(local.GetToken());
+  EXPECT_EQ(proxy.Targets().size(), before);
+  proxy.quit();
+  proxy.wait();
 }

@@ -288,3 +288,20 @@ TEST_F(GPApiImport, OneOperationAtATime) {
   EXPECT_FALSE(Api.OperationInProgress());
   EXPECT_TRUE(Api.GetGalleries(false));
 }
+
+// A photo record whose answer broke off (the whole record arrived, but less
+// than its announced length) is no record: the photo counts as missing and
+// no file is written.
+TEST_F(GPApiImport, RecordThatBrokeOffCountsAsMissing) {
+  AddJobWithPhotos(2);
+  Api.SetCurrentJobID(77);
+  ASSERT_TRUE(Api.GetCsv(false));
+  Fake.AddFault({QStringLiteral("/v4/photos/p-0"), 1, TFakePlatform::TFaultKind::Overlong});
+  const QString target = Dir.filePath(QStringLiteral("in"));
+  EXPECT_FALSE(Api.TASK_GetPhotos(target, 1));
+  EXPECT_EQ(Api.NumPhotosDownLoaded(), 1);
+  EXPECT_FALSE(QFile::exists(target + QStringLiteral("/IMG_0.jpg")));
+  EXPECT_EQ(testsupport::ReadFileBytes(target + QStringLiteral("/IMG_1.jpg")), PhotoBytes(1));
+  EXPECT_EQ(Fake.CountRequests("GET", QStringLiteral("/files/p-0")), 0);
+  EXPECT_TRUE(LogAllContains(QStringLiteral("[DTC]: exec: 0 ")));
+}

@@ -1,8 +1,19 @@
 // Album lookup and creation, and the upload of rendered images.
 
+#include "Obj.GPHttpConnection.h"
 #include "PlatformTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -299,4 +310,102 @@ TEST_F(GPApiUploadTls, UploadNeedsATrustedCertificate) {
   EXPECT_EQ(Api.NumUploadErrors(), 1);
   EXPECT_EQ(Fake.Uploads().size(), 1);
   EXPECT_TRUE(LogAllContains(QStringLiteral("TLS handshake failed")));
+}
+
+// A kept-alive server that closes connections at random (also just as the
+// next request arrives, which it then never handles) and whose answers reach
+// the client cut at every byte boundary in turn: every file arrives exactly
+// once and each one counts as uploaded, none as an error.
+TEST_F(GPApiUpload, RandomClosesAndAnswersCutAnywhereGiveNoFalseErrors) {
+  constexpr int kFiles = 520;
+  Api.UploadOverwrite = true;
+  for (int i = 0; i < kFiles; ++i)
+    Api.UploadList.push_back({i % 2 ? QStringLiteral("B") : QStringLiteral("A"), 0,
+                              MakeFile(QStringLiteral("r%1.jpg").arg(i), i % 40), QString()});
+  Fake.SetSplitAnswers(true);
+  Fake.SetRandomClosePercent(8, 26);
+
+  EXPECT_TRUE(Api.TASK_UploadPhotos()) << Api.LogAll.join(u'\n').toStdString();
+  EXPECT_EQ(Api.NumPhotosUpLoaded(), kFiles);
+  EXPECT_EQ(Api.NumUploadErrors(), 0);
+  EXPECT_FALSE(LogAllContains(QStringLiteral("Error occured")));
+
+  QMap<QString, int> times;
+  for (const auto &u : Fake.Uploads()) ++times[u.FileName];
+  EXPECT_EQ(times.size(), kFiles);
+  for (auto it = times.cbegin(); it != times.cend(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+  // The faults really happened: many closes, and more cuts than an answer has bytes.
+  EXPECT_GE(Fake.RandomCloses(), kFiles / 20);
+  EXPECT_GE(Fake.SplitsMade(), kFiles);
+}
+
+namespace {
+
+qint64 ListenOverflows() {
+  QFile f(QStringLiteral("/proc/net/netstat"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QList<QByteArray> lines = f.readAll().split('\n');
+  for (int i = 0; i + 1 < lines.size(); ++i) {
+    if (!lines[i].startsWith("TcpExt:")) continue;
+    const QList<QByteArray> names = lines[i].simplified().split(' ');
+    const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
+    const qsizetype at = names.indexOf("ListenOverflows");
+    return at >= 0 && at < values.size() ? values[at].toLongLong() : -1;
+  }
+  return -1;
+}
+
+} // namespace
+
+// A server whose accept queue is full drops a new connection's SYN; the
+// client's system sends it again a second later. The connection must be
+// awaited for the whole time-out, not given up after a wait slice (which
+// made uploads to a busy server fail now and then).
+TEST(GPHttpConnectionConnect, WaitsForASynThatAFullServerDroppedAtFirst) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  socklen_t length = sizeof addr;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &length), 0);
+  // One waiting connection fills a queue of backlog 0.
+  const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  const qint64 overflowsBefore = ListenOverflows();
+  if (overflowsBefore < 0) GTEST_SKIP() << "no /proc/net/netstat";
+
+  std::thread server([&]() {
+    // Once the client's first SYN has been dropped, room is made for its retry.
+    QElapsedTimer watch;
+    watch.start();
+    while (ListenOverflows() == overflowsBefore && watch.elapsed() < 5000) QThread::msleep(5);
+    ::close(::accept(listener, nullptr, nullptr));
+    pollfd ready{listener, POLLIN, 0};
+    if (::poll(&ready, 1, 10000) <= 0) return; // the client gave up
+    const int client = ::accept(listener, nullptr, nullptr);
+    QByteArray request;
+    char buf[4096];
+    while (!request.contains("\r\n\r\n")) {
+      const ssize_t n = ::read(client, buf, sizeof buf);
+      if (n <= 0) break;
+      request.append(buf, n);
+    }
+    const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    EXPECT_EQ(::write(client, answer.constData(), size_t(answer.size())), answer.size());
+    ::close(client);
+  });
+  TGPHttpRequest req;
+  req.Url = QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(ntohs(addr.sin_port)));
+  req.TimeOutMs = 10000;
+  TGPHttpConnection connection;
+  const TGPHttpResult r = connection.Execute(req);
+  server.join();
+  ::close(filler);
+  ::close(listener);
+  EXPECT_FALSE(r.TransportError) << r.ErrorText.toStdString();
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_EQ(r.Body, "ok");
 }

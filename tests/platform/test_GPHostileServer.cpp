@@ -7,6 +7,7 @@
 #include "PlatformTestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 namespace {
 
@@ -20,21 +21,22 @@ constexpr qint64 kServerSlack = 32LL << 20;
 struct THostileCase {
   const char *Name;
   K Kind;
-  const char *UploadError; // part of the upload connection's error
-  // The network manager stops reading at the last chunk, so endless
-  // trailers leave it a sound (if useless) answer.
-  bool ApiFails = true;
+  const char *Error; // part of the error text of every kind of request
+  // A photo file has a stall limit but no deadline (a large photo on a slow
+  // line takes its time): what it meets instead, or null where the answer
+  // would in the end arrive whole.
+  const char *PhotoFileError;
 };
 
 const THostileCase kCases[] = {
-    {"EndlessChunkedBody", K::EndlessChunkedBody, "larger than 262144 bytes"},
-    {"EndlessHeaders", K::EndlessHeaders, "headers are too long"},
-    {"EndlessInterim", K::EndlessInterim, "headers are too long"},
-    {"EndlessTrailers", K::EndlessTrailers, "trailers are too long", false},
-    {"SlowDrip", K::SlowDrip, "did not arrive within 500 ms"},
-    {"Stall", K::Stall, "did not arrive within 500 ms"},
-    {"LongerThanSent", K::LongerThanSent, "closed before the answer was complete"},
-    {"ChunkSizeOverflow", K::ChunkSizeOverflow, "larger than 262144 bytes"},
+    {"EndlessChunkedBody", K::EndlessChunkedBody, "larger than 262144 bytes", "larger than 262144 bytes"},
+    {"EndlessHeaders", K::EndlessHeaders, "headers are too long", "headers are too long"},
+    {"EndlessInterim", K::EndlessInterim, "headers are too long", "headers are too long"},
+    {"EndlessTrailers", K::EndlessTrailers, "trailers are too long", "trailers are too long"},
+    {"SlowDrip", K::SlowDrip, "did not arrive within 500 ms", nullptr},
+    {"Stall", K::Stall, "did not arrive within 500 ms", "nothing for 500 ms"},
+    {"LongerThanSent", K::LongerThanSent, "closed before the answer was complete", "closed before the answer was complete"},
+    {"ChunkSizeOverflow", K::ChunkSizeOverflow, "larger than 262144 bytes", "larger than 262144 bytes"},
 };
 
 TGPHttpRequest UploadRequest(const TFakePlatform &AFake, const QString &AFile) {
@@ -73,7 +75,7 @@ TEST_P(GPHostileServer, UploadConnectionEndsWithAnErrorWithinItsBounds) {
   TGPHttpConnection connection;
   const TGPHttpResult r = connection.Execute(UploadRequest(Fake, File));
   EXPECT_TRUE(r.TransportError);
-  EXPECT_TRUE(r.ErrorText.contains(QLatin1String(c.UploadError))) << r.ErrorText.toStdString();
+  EXPECT_TRUE(r.ErrorText.contains(QLatin1String(c.Error))) << r.ErrorText.toStdString();
   // The bound of the body plus those of head, chunk lines and trailers.
   EXPECT_LE(r.BytesRead, kLimit + 64 * 1024 + 2 * 4096);
   EXPECT_LT(Fake.HostileBytesSent(), kLimit + kServerSlack);
@@ -87,20 +89,37 @@ TEST_P(GPHostileServer, UploadConnectionEndsWithAnErrorWithinItsBounds) {
   EXPECT_EQ(again.Status, 401) << "no token given, but a sound answer";
 }
 
-// The same answers to the API requests, made through the network manager.
+// The same answers to the API requests, on the request thread's connection.
 TEST_P(GPHostileServer, ApiRequestFailsWithinItsBounds) {
   const THostileCase &c = GetParam();
   Fake.AddHostile({QStringLiteral("/v4/jobs?"), c.Kind, {}});
-  EXPECT_EQ(Api.GetJobs(), !c.ApiFails);
+  EXPECT_FALSE(Api.GetJobs());
   EXPECT_EQ(Api.Jobs.Count(), 0);
-  // No bound on what the server sends here: Qt's own HTTP thread goes on
-  // draining an aborted connection until it handles the abort, as fast as a
-  // loaded machine lets it; what the client keeps is capped by the reply's
-  // read buffer. The bytes are bounded where we read them ourselves (the
-  // upload connection, above and below).
+  EXPECT_TRUE(Api.LastError().Text.contains(QLatin1String(c.Error))) << Api.LastError().Text.toStdString();
+  EXPECT_LT(Fake.HostileBytesSent(), kLimit + kServerSlack);
   EXPECT_FALSE(Api.OperationInProgress());
   Api.SetTimeOut(10000);
   EXPECT_TRUE(Api.GetJobs()) << "the client is usable afterwards";
+  EXPECT_EQ(Api.LastError().Kind, TGPErrorKind::None);
+}
+
+// And to the download: a photo's record, and its file. Neither photo counts
+// and no file is written.
+TEST_P(GPHostileServer, DownloadFailsWithinItsBounds) {
+  const THostileCase &c = GetParam();
+  ASSERT_TRUE(Api.GetCsv(false));
+  Api.MaxPhotoBytes = kLimit;
+  Fake.AddHostile({QStringLiteral("/v4/photos/p-0"), c.Kind, {}});
+  if (c.PhotoFileError) Fake.AddHostile({QStringLiteral("/files/p-1"), c.Kind, {}});
+  const QString target = Dir.filePath(QStringLiteral("import"));
+  EXPECT_FALSE(Api.TASK_GetPhotos(target, 1));
+  EXPECT_EQ(Api.NumPhotosDownLoaded(), c.PhotoFileError ? 0 : 1);
+  EXPECT_FALSE(QFile::exists(target + QStringLiteral("/IMG_0.jpg")));
+  EXPECT_EQ(QFile::exists(target + QStringLiteral("/IMG_1.jpg")), !c.PhotoFileError);
+  EXPECT_TRUE(LogAllContains(QStringLiteral("[DTC]: exec: 0 ENetHTTPClientException: ")));
+  EXPECT_TRUE(LogAllContains(QLatin1String(c.Error)));
+  if (c.PhotoFileError) EXPECT_EQ(LogAllCount(QLatin1String(c.PhotoFileError)), qstrcmp(c.PhotoFileError, c.Error) == 0 ? 2 : 1);
+  EXPECT_LT(Fake.HostileBytesSent(), 2 * (kLimit + kServerSlack));
 }
 
 // And to the uploads as the operation runs them: each is an error.
@@ -112,7 +131,7 @@ TEST_P(GPHostileServer, UploadCountsAnError) {
   EXPECT_FALSE(Api.TASK_UploadPhotos());
   EXPECT_EQ(Api.NumPhotosUpLoaded(), 0);
   EXPECT_EQ(Api.NumUploadErrors(), 1);
-  EXPECT_TRUE(LogAllContains(QLatin1String(c.UploadError)));
+  EXPECT_TRUE(LogAllContains(QLatin1String(c.Error)));
   EXPECT_LT(Fake.HostileBytesSent(), kLimit + kServerSlack);
 }
 
@@ -157,9 +176,27 @@ TEST_F(GPHostileRedirect, NoRequestFollowsARedirectToAnotherOrigin) {
   // A photo record's address answered with a redirect elsewhere: no photo.
   Api.SetCurrentJobID(77);
   ASSERT_TRUE(Api.GetCsv(false));
-  Fake.AddHostile({QStringLiteral("/files/"), K::Redirect, other.BaseUrl() + QStringLiteral("/files/p-0"), 3});
+  Fake.AddHostile({QStringLiteral("/files/"), K::Redirect, other.BaseUrl() + QStringLiteral("/files/p-0"), 1});
   EXPECT_FALSE(Api.TASK_GetPhotos(Dir.filePath(QStringLiteral("import")), 1));
   EXPECT_TRUE(other.Requests().isEmpty());
+
+  // A photo file may move on to an https address elsewhere, where it is fetched.
+  TFakePlatform store(true);
+  ASSERT_TRUE(store.Start());
+  TFakePlatform::TPhoto p;
+  p.Id = QStringLiteral("p-0");
+  p.JobId = 77;
+  p.FileName = QStringLiteral("IMG_0.jpg");
+  p.Data = PhotoBytes(0);
+  store.AddPhoto(p);
+  QFile cert(TFakePlatform::CertificatePath());
+  ASSERT_TRUE(cert.open(QIODevice::ReadOnly));
+  Api.CaCertificates = QSslCertificate::fromData(cert.readAll(), QSsl::Pem);
+  Fake.AddHostile({QStringLiteral("/files/p-0"), K::Redirect, store.BaseUrl() + QStringLiteral("/files/p-0")});
+  EXPECT_TRUE(Api.TASK_GetPhotos(Dir.filePath(QStringLiteral("import")), 1)) << Api.LogAll.join(u'\n').toStdString();
+  EXPECT_EQ(testsupport::ReadFileBytes(Dir.filePath(QStringLiteral("import/IMG_0.jpg"))), PhotoBytes(0));
+  ASSERT_EQ(store.CountRequests("GET", QStringLiteral("/files/p-0")), 1);
+  EXPECT_TRUE(store.Requests().first().Authorization.isEmpty());
 
   // A redirect within the same origin is still followed.
   Fake.AddHostile({QStringLiteral("/v4/jobs?"), K::Redirect, Fake.UrlApi() + QStringLiteral("/v4/jobs?limit=5")});

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSemaphore>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -98,6 +99,7 @@ struct TConnection {
   QByteArray Buffer;
   bool Busy = false;
   int Serial = 0;
+  int Answered = 0;
 };
 
 } // namespace
@@ -116,8 +118,10 @@ protected:
     if (FTls) {
       auto ssl = std::make_unique<QSslServer>();
       QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-      QFile certFile(TFakePlatform::CertificatePath());
-      QFile keyFile(TFakePlatform::KeyPath());
+      QFile certFile(FOwner.FCertName.isEmpty() ? TFakePlatform::CertificatePath()
+                                                : TFakePlatform::DataFile(FOwner.FCertName + QStringLiteral("-cert.pem")));
+      QFile keyFile(FOwner.FCertName.isEmpty() ? TFakePlatform::KeyPath()
+                                               : TFakePlatform::DataFile(FOwner.FCertName + QStringLiteral("-key.pem")));
       if (certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly)) {
         conf.setLocalCertificate(QSslCertificate(certFile.readAll(), QSsl::Pem));
         conf.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa, QSsl::Pem));
@@ -194,6 +198,12 @@ private:
       buf.reserve(headEnd + 4 + len); // one allocation for the whole request
       return;
     }
+    // A server ending a kept-alive connection as the next request arrives:
+    // the request is never looked at, so no answer byte goes out.
+    if (AConn->Answered > 0 && FOwner.TakeRandomClose()) {
+      ASocket->disconnectFromHost();
+      return;
+    }
     const TFakePlatform::TAnswer answer = FOwner.Handle(
         requestLine[0], QString::fromUtf8(requestLine[1]), headers, QByteArrayView(buf).sliced(headEnd + 4, len), AConn->Serial);
     buf.remove(0, headEnd + 4 + len);
@@ -228,22 +238,48 @@ private:
         }
         content = chunks + "0\r\nX-Trailer: 1\r\n\r\n";
       } else {
-        head += "Content-Length: " + QByteArray::number(content.size()) + "\r\n";
+        const bool overlong = answer.Faulted && answer.Fault == TFakePlatform::TFaultKind::Overlong;
+        head += "Content-Length: " + QByteArray::number(content.size() + (overlong ? 100 : 0)) + "\r\n";
       }
       if (closeAfter) head += "Connection: close\r\n";
       head += "\r\n";
-      sock->write(head);
-      if (answer.Faulted && answer.Fault == TFakePlatform::TFaultKind::Truncate) {
-        sock->write(content.left(content.size() / 2));
+      const bool cut = answer.Faulted && (answer.Fault == TFakePlatform::TFaultKind::Truncate ||
+                                          answer.Fault == TFakePlatform::TFaultKind::Overlong);
+      if (cut) {
+        sock->write(head);
+        sock->write(answer.Fault == TFakePlatform::TFaultKind::Truncate ? content.left(content.size() / 2) : content);
         sock->disconnectFromHost();
         return;
       }
-      sock->write(content);
-      if (closeAfter || dropAfter) {
-        sock->disconnectFromHost();
+      ++AConn->Answered;
+      const bool dropNow = dropAfter || FOwner.TakeRandomClose();
+      const auto finish = [this, sock, AConn, closeAfter, dropNow]() {
+        if (!sock) return;
+        AConn->Busy = false;
+        if (closeAfter || dropNow) {
+          sock->disconnectFromHost();
+          return;
+        }
+        if (!AConn->Buffer.isEmpty()) Process(sock, AConn);
+      };
+      const qsizetype split = answer.BodyFile.isEmpty() ? FOwner.NextSplit(head.size() + content.size()) : 0;
+      if (split <= 0) {
+        sock->write(head);
+        sock->write(content);
+        finish();
         return;
       }
-      if (!AConn->Buffer.isEmpty()) Process(sock, AConn);
+      // The answer in two pieces, the second a moment later, so that the
+      // client meets the cut between two reads.
+      const QByteArray all = head + content;
+      sock->write(all.left(split));
+      sock->flush();
+      AConn->Busy = true;
+      QTimer::singleShot(1, sock, [sock, all, split, finish]() {
+        if (!sock) return;
+        sock->write(all.mid(split));
+        finish();
+      });
     };
     if (answer.DelayMs > 0) {
       AConn->Busy = true;
@@ -334,7 +370,7 @@ private:
 
 // ---------------------------------------------------------------- TFakePlatform
 
-TFakePlatform::TFakePlatform(bool ATls) : FTls(ATls) {}
+TFakePlatform::TFakePlatform(bool ATls, const QString &ACertName) : FTls(ATls), FCertName(ACertName) {}
 
 TFakePlatform::~TFakePlatform() {
   if (FThread) {
@@ -355,6 +391,7 @@ QString TFakePlatform::BaseUrl() const {
   return QStringLiteral("%1://127.0.0.1:%2").arg(FTls ? QStringLiteral("https") : QStringLiteral("http")).arg(FPort);
 }
 
+QString TFakePlatform::DataFile(const QString &AName) { return QStringLiteral(ZELBO_FAKE_PLATFORM_DATA_DIR "/") + AName; }
 QString TFakePlatform::CertificatePath() { return QStringLiteral(ZELBO_FAKE_PLATFORM_DATA_DIR "/test-cert.pem"); }
 QString TFakePlatform::KeyPath() { return QStringLiteral(ZELBO_FAKE_PLATFORM_DATA_DIR "/test-key.pem"); }
 
@@ -407,6 +444,42 @@ void TFakePlatform::SetFailFirstPercent(int APercent) {
 void TFakePlatform::SetCloseAfterAnswer(bool AValue) {
   QMutexLocker lock(&FMutex);
   FCloseAfterAnswer = AValue;
+}
+
+void TFakePlatform::SetSplitAnswers(bool AValue) {
+  QMutexLocker lock(&FMutex);
+  FSplitAnswers = AValue;
+}
+
+void TFakePlatform::SetRandomClosePercent(int APercent, quint32 ASeed) {
+  QMutexLocker lock(&FMutex);
+  FRandomClosePercent = APercent;
+  FRandom.seed(ASeed);
+}
+
+qsizetype TFakePlatform::NextSplit(qsizetype ASize) {
+  QMutexLocker lock(&FMutex);
+  if (!FSplitAnswers || ASize < 2) return 0;
+  // Each answer is cut one byte further on than the last, round the answer.
+  FSplitsMade = FSplitsMade + 1;
+  return 1 + (FSplitsMade - 1) % (ASize - 1);
+}
+
+bool TFakePlatform::TakeRandomClose() {
+  QMutexLocker lock(&FMutex);
+  if (FRandomClosePercent <= 0 || int(FRandom.bounded(100)) >= FRandomClosePercent) return false;
+  ++FRandomCloses;
+  return true;
+}
+
+int TFakePlatform::RandomCloses() const {
+  QMutexLocker lock(&FMutex);
+  return FRandomCloses;
+}
+
+int TFakePlatform::SplitsMade() const {
+  QMutexLocker lock(&FMutex);
+  return int(FSplitsMade);
 }
 
 void TFakePlatform::SetChunkedAnswers(bool AValue) {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
@@ -62,7 +63,8 @@ public:
     qint64 Size = 0;   // of every file
     quint32 Crc = 0;   // CRC-32 of every file
   };
-  enum class TFaultKind { Status, Drop, Truncate, Delay };
+    // Overlong: the whole body under a length beyond it, then the close.
+  enum class TFaultKind { Status, Drop, Truncate, Delay, Overlong };
   struct TFault {
     QString PathContains;
     int Times = 1;
@@ -96,7 +98,9 @@ public:
   // Bytes the hostile answers have sent so far.
   qint64 HostileBytesSent() const { return FHostileBytes.load(); }
 
-  explicit TFakePlatform(bool ATls = false);
+  // ACertName: another certificate of the test data ("NAME-cert.pem" and
+  // "NAME-key.pem") instead of the one for 127.0.0.1 and localhost.
+  explicit TFakePlatform(bool ATls = false, const QString &ACertName = QString());
   ~TFakePlatform();
   TFakePlatform(const TFakePlatform &) = delete;
   TFakePlatform &operator=(const TFakePlatform &) = delete;
@@ -111,6 +115,7 @@ public:
   // The certificate the HTTPS server presents (trusted by no one but the tests).
   static QString CertificatePath();
   static QString KeyPath();
+  static QString DataFile(const QString &AName);
 
   // --- configuration ---
   QString User = QStringLiteral("photographer");
@@ -135,6 +140,15 @@ public:
   void SetCloseAfterAnswer(bool AValue);
   // Sends answers in chunks of a few bytes instead of with a length.
   void SetChunkedAnswers(bool AValue);
+  // Writes every answer in two pieces a moment apart, cut one byte further
+  // on each time, so that the client meets every cut between two reads.
+  void SetSplitAnswers(bool AValue);
+  // Closes kept-alive connections at random (APercent of the chances): right
+  // after an answer, or when the next request arrives, which is then never
+  // handled (no answer byte goes out). Repeatable for one seed.
+  void SetRandomClosePercent(int APercent, quint32 ASeed = 1);
+  int RandomCloses() const;
+  int SplitsMade() const;
 
   // --- records ---
   QList<TRequest> Requests() const;
@@ -164,8 +178,11 @@ private:
   TAnswer Route(const QByteArray &AMethod, const QString &APath, const QMap<QByteArray, QByteArray> &AHeaders,
                 QByteArrayView ABody);
   bool TakeFirstFailure(const QString &AKey);
+  qsizetype NextSplit(qsizetype ASize); // 0: send whole
+  bool TakeRandomClose();
 
   bool FTls;
+  QString FCertName;
   quint16 FPort = 0;
   std::unique_ptr<TFakePlatformThread> FThread;
 
@@ -182,6 +199,11 @@ private:
   int FFailFirstPercent = 0;
   bool FCloseAfterAnswer = false;
   bool FChunked = false;
+  bool FSplitAnswers = false;
+  qint64 FSplitsMade = 0;
+  int FRandomClosePercent = 0;
+  int FRandomCloses = 0;
+  QRandomGenerator FRandom;
   QMap<QString, bool> FFailedOnce;
   QList<TRequest> FRequests;
   QList<TUpload> FUploads;
