@@ -164,7 +164,7 @@ int RunLink(const QStringList &AArgs) {
   }
   for (int i = 0; i < s.Api.Jobs.Count(); ++i) {
     if (s.Api.Jobs.GetIdPrivate(i) != id) continue;
-    job.JobData.SetValue(QStringLiteral("GpJobID"), QString::number(id));
+    TJobService::SetGpJobId(job, id);
     job.JobData.SetValue(QStringLiteral("GpJobName"), s.Api.Jobs.GetNamePrivate(i));
     job.JobData.SetValue(QStringLiteral("GpJobInternalName"), s.Api.Jobs.GetInternalNamePrivate(i));
     if (!job.SaveToFile()) return ExitFailed;
@@ -201,13 +201,12 @@ int RunUpload(const QStringList &AArgs) {
   job.SetMessageSink(&sink);
   TJobService::LoadJob(job, dir);
   if (const auto mode = args.Value(QStringLiteral("--album-names"))) {
-    const QStringList names{QStringLiteral("Flat"), QStringLiteral("Template"), QStringLiteral("Team"), QStringLiteral("Code")};
-    bool known = false;
-    for (const QString &n : names) known = known || n.compare(*mode, Qt::CaseInsensitive) == 0;
-    if (!known) throw TUsageError{QStringLiteral("--album-names must be Flat, Template, Team or Code")};
-    job.JobData.SetValue(QStringLiteral("ExportAlbumNames"), *mode);
+    const std::optional<TOutputAlbumType> grouping = TJobService::AlbumGroupingOfName(*mode);
+    if (!grouping)
+      throw TUsageError{QStringLiteral("--album-names must be %1").arg(TJobService::AlbumGroupingNames().join(u", "))};
+    TJobService::SetAlbumGrouping(job, *grouping);
   }
-  const qint64 jobId = job.JobData.GetValue(QStringLiteral("GpJobID")).trimmed().toLongLong();
+  const qint64 jobId = TJobService::GpJobId(job);
   if (jobId <= 0) {
     Error(QStringLiteral("the job is not linked to a platform job (zelbo-cli platform link)"));
     return ExitFailed;

@@ -276,7 +276,7 @@ bool TExportEngine::Walk(TRun &ARun) {
     Collect(ARun, false);
     while (ARun.InFlight >= ARun.MaxInFlight) {
       Collect(ARun, true);
-      if (OnIdle) OnIdle();
+      Q_EMIT Waiting();
     }
     if (StopRequested()) return false;
     if (!lists.Next()) return true;
@@ -335,7 +335,7 @@ void TExportEngine::Dispatch(TRun &ARun, const TPending &AEntry) {
   // must write last, as it would one after the other.
   while (ARun.NamesInFlight.contains(AEntry.FileName)) {
     Collect(ARun, true);
-    if (OnIdle) OnIdle();
+    Q_EMIT Waiting();
   }
   ++ARun.NamesInFlight[AEntry.FileName];
   ARun.Dispatched.insert(AEntry.FileName);
@@ -384,7 +384,7 @@ void TExportEngine::Collect(TRun &ARun, bool AWait) {
     ARun.Pending.pop_front();
     if (!ARun.Error) {
       ++FProgress.Done;
-      if (OnProgress) OnProgress(FProgress);
+      Q_EMIT ProgressChanged(FProgress);
     }
     AWait = false;
   }
@@ -394,7 +394,7 @@ void TExportEngine::Drain(TRun &ARun) {
   while (!ARun.Pending.empty()) {
     try {
       Collect(ARun, true);
-      if (OnIdle) OnIdle();
+      Q_EMIT Waiting();
     } catch (...) {
       NoteError(ARun);
       // Nothing more is handed out; what the workers hold still comes in.
