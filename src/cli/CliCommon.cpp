@@ -132,13 +132,15 @@ void TProgressLine::End() {
 
 bool RunExportEngine(TExportEngine &AEngine, bool AQuiet) {
   TProgressLine progress(AQuiet);
-  AEngine.OnProgress = [&](const TExportProgress &AProgress) {
+  // Heard for this run only: the connections end with the listener.
+  const QObject listener;
+  QObject::connect(&AEngine, &TExportEngine::ProgressChanged, &listener, [&](const TExportProgress &AProgress) {
     progress.Update(AProgress.Done, AProgress.Total, AProgress.Made);
     if (StopRequested()) AEngine.Stop();
-  };
-  AEngine.OnIdle = [&] {
+  });
+  QObject::connect(&AEngine, &TExportEngine::Waiting, &listener, [&] {
     if (StopRequested()) AEngine.Stop();
-  };
+  });
   InstallStopHandler();
   bool complete = false;
   try {
@@ -148,8 +150,6 @@ bool RunExportEngine(TExportEngine &AEngine, bool AQuiet) {
     throw;
   }
   progress.End();
-  AEngine.OnProgress = nullptr;
-  AEngine.OnIdle = nullptr;
   return complete;
 }
 

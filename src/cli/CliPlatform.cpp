@@ -182,7 +182,7 @@ int RunLink(const QStringList &AArgs) {
   }
   for (int i = 0; i < s.Api.Jobs.Count(); ++i) {
     if (s.Api.Jobs.GetIdPrivate(i) != id) continue;
-    job.JobData.SetValue(QStringLiteral("GpJobID"), QString::number(id));
+    TJobService::SetGpJobId(job, id);
     job.JobData.SetValue(QStringLiteral("GpJobName"), s.Api.Jobs.GetNamePrivate(i));
     job.JobData.SetValue(QStringLiteral("GpJobInternalName"), s.Api.Jobs.GetInternalNamePrivate(i));
     if (!job.SaveToFile()) return ExitFailed;
@@ -212,11 +212,10 @@ int RunImport(const QStringList &AArgs) {
 // --album-names: the grouping the job is exported with this time.
 void TakeAlbumNames(const TArgs &AArgs, TMatJob &AJob) {
   if (const auto mode = AArgs.Value(QStringLiteral("--album-names"))) {
-    const QStringList names{QStringLiteral("Flat"), QStringLiteral("Template"), QStringLiteral("Team"), QStringLiteral("Code")};
-    bool known = false;
-    for (const QString &n : names) known = known || n.compare(*mode, Qt::CaseInsensitive) == 0;
-    if (!known) throw TUsageError{QStringLiteral("--album-names must be Flat, Template, Team or Code")};
-    AJob.JobData.SetValue(QStringLiteral("ExportAlbumNames"), *mode);
+    const std::optional<TOutputAlbumType> grouping = TJobService::AlbumGroupingOfName(*mode);
+    if (!grouping)
+      throw TUsageError{QStringLiteral("--album-names must be %1").arg(TJobService::AlbumGroupingNames().join(u", "))};
+    TJobService::SetAlbumGrouping(AJob, *grouping);
   }
 }
 
@@ -225,7 +224,7 @@ void TakeAlbumNames(const TArgs &AArgs, TMatJob &AJob) {
 qint64 LoadLinkedJob(const TArgs &AArgs, const QString &ADir, TMatJob &AJob) {
   TJobService::LoadJob(AJob, ADir);
   TakeAlbumNames(AArgs, AJob);
-  const qint64 jobId = AJob.JobData.GetValue(QStringLiteral("GpJobID")).trimmed().toLongLong();
+  const qint64 jobId = TJobService::GpJobId(AJob);
   if (jobId <= 0) Error(QStringLiteral("the job is not linked to a platform job (zelbo-cli platform link)"));
   return std::max<qint64>(jobId, 0);
 }
@@ -260,7 +259,7 @@ int RunPrepare(const QStringList &AArgs) {
     }
   TGPAlbumIds ids;
   ids.JobId = jobId;
-  ids.Grouping = job.JobData.GetValue(QStringLiteral("ExportAlbumNames"));
+  ids.Grouping = job.JobData.GetValue(TJobService::kKeyAlbumGrouping);
   const QStringList failed = ids.Secure(s.Api, names);
   ids.Save(job);
   for (const QString &name : failed) Error(QStringLiteral("the album \"%1\" could not be found or created").arg(name));
@@ -272,7 +271,7 @@ int RunPrepare(const QStringList &AArgs) {
 // when they were not prepared for this platform job and grouping.
 std::optional<TGPAlbumIds> PreparedAlbums(const TMatJob &AJob, qint64 AJobId) {
   std::optional<TGPAlbumIds> ids = TGPAlbumIds::Load(AJob);
-  const QString grouping = AJob.JobData.GetValue(QStringLiteral("ExportAlbumNames"));
+  const QString grouping = AJob.JobData.GetValue(TJobService::kKeyAlbumGrouping);
   if (!ids || ids->JobId != AJobId || ids->Grouping.compare(grouping, Qt::CaseInsensitive) != 0) {
     Error(QStringLiteral("the albums of this job are not prepared for platform job %1 with album names \"%2\": run "
                          "zelbo-cli platform prepare first")

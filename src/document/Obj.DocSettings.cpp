@@ -5,6 +5,7 @@
 #include "Obj.DocEntries.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace DocEntries;
 
@@ -198,15 +199,29 @@ void TDocImageSettings::SetAsStr(const QString &AText) {
 // ---------------------------------------------------------------- misc settings
 
 TDocMiscSettings::TDocMiscSettings() {
-  static constexpr const char *kDefaults[] = {
-      "ShadowEnabled=False",      "ShadowDirection=45",      "ShadowDistance=6",    "ShadowOpacity=1",
-      "ShadowColor=#FF000000",    "ShadowSoftness=0.6",      "MonochromeEnabled=False",
-      "ContrastEnabled=False",    "ContrastContrast=1",      "ContrastBrightness=0",
-      "ReflectionEnabled=False",  "ReflectionLength=0.8",    "ReflectionOffset=0",  "ReflectionOpacity=1",
-      "BevelEnabled=False",       "BevelDirection=45",       "BevelSize=10",        "GaussianBlurEnabled=False",
-      "GaussianBlurAmount=1",     "OutputFormat=",
+  const std::pair<const QString &, const char *> defaults[] = {
+      {TDocEffectKey::ShadowEnabled, "False"},
+      {TDocEffectKey::ShadowDirection, "45"},
+      {TDocEffectKey::ShadowDistance, "6"},
+      {TDocEffectKey::ShadowOpacity, "1"},
+      {TDocEffectKey::ShadowColor, "#FF000000"},
+      {TDocEffectKey::ShadowSoftness, "0.6"},
+      {TDocEffectKey::MonochromeEnabled, "False"},
+      {TDocEffectKey::ContrastEnabled, "False"},
+      {TDocEffectKey::ContrastContrast, "1"},
+      {TDocEffectKey::ContrastBrightness, "0"},
+      {TDocEffectKey::ReflectionEnabled, "False"},
+      {TDocEffectKey::ReflectionLength, "0.8"},
+      {TDocEffectKey::ReflectionOffset, "0"},
+      {TDocEffectKey::ReflectionOpacity, "1"},
+      {TDocEffectKey::BevelEnabled, "False"},
+      {TDocEffectKey::BevelDirection, "45"},
+      {TDocEffectKey::BevelSize, "10"},
+      {TDocEffectKey::GaussianBlurEnabled, "False"},
+      {TDocEffectKey::GaussianBlurAmount, "1"},
+      {TDocEffectKey::OutputFormat, ""},
   };
-  for (const char *d : kDefaults) FDefaults.Add(QString::fromLatin1(d));
+  for (const auto &[name, value] : defaults) FDefaults.Add(name + u'=' + QLatin1String(value));
 }
 
 QString TDocMiscSettings::GetValueStr(const QString &AName) const {

@@ -111,6 +111,31 @@ public:
   void SetAsStr(const QString &AText);
 };
 
+// The keys of an item's effect settings (and the page's output format), each
+// spelled here only, with its default in TDocMiscSettings.
+struct TDocEffectKey {
+  static inline const QString ShadowEnabled = QStringLiteral("ShadowEnabled");
+  static inline const QString ShadowDirection = QStringLiteral("ShadowDirection");
+  static inline const QString ShadowDistance = QStringLiteral("ShadowDistance");
+  static inline const QString ShadowOpacity = QStringLiteral("ShadowOpacity");
+  static inline const QString ShadowColor = QStringLiteral("ShadowColor");
+  static inline const QString ShadowSoftness = QStringLiteral("ShadowSoftness");
+  static inline const QString MonochromeEnabled = QStringLiteral("MonochromeEnabled");
+  static inline const QString ContrastEnabled = QStringLiteral("ContrastEnabled");
+  static inline const QString ContrastContrast = QStringLiteral("ContrastContrast");
+  static inline const QString ContrastBrightness = QStringLiteral("ContrastBrightness");
+  static inline const QString ReflectionEnabled = QStringLiteral("ReflectionEnabled");
+  static inline const QString ReflectionLength = QStringLiteral("ReflectionLength");
+  static inline const QString ReflectionOffset = QStringLiteral("ReflectionOffset");
+  static inline const QString ReflectionOpacity = QStringLiteral("ReflectionOpacity");
+  static inline const QString BevelEnabled = QStringLiteral("BevelEnabled");
+  static inline const QString BevelDirection = QStringLiteral("BevelDirection");
+  static inline const QString BevelSize = QStringLiteral("BevelSize");
+  static inline const QString GaussianBlurEnabled = QStringLiteral("GaussianBlurEnabled");
+  static inline const QString GaussianBlurAmount = QStringLiteral("GaussianBlurAmount");
+  static inline const QString OutputFormat = QStringLiteral("OutputFormat");
+};
+
 // Effect settings: only values that differ from their defaults are stored.
 class TDocMiscSettings {
 public:

@@ -112,8 +112,8 @@ void BuildCompositeTemplate(TDocTree &ADoc) {
   AddPhoto(ADoc, QStringLiteral("[GroupPhotoLoop]"), {100, 100, 2300, 1567}, TDocImagePaintMode::Outside);
   PDocNode indiv = AddPhoto(ADoc, QStringLiteral("[IndivPhotoLoop]"), {1500, 1720, 2300, 2920},
                             TDocImagePaintMode::Outside);
-  indiv->Data()->MiscSettings.SetValueBool(QStringLiteral("ShadowEnabled"), true);
-  indiv->Data()->MiscSettings.SetValueFloat(QStringLiteral("ShadowDistance"), 12);
+  indiv->Data()->MiscSettings.SetValueBool(TDocEffectKey::ShadowEnabled, true);
+  indiv->Data()->MiscSettings.SetValueFloat(TDocEffectKey::ShadowDistance, 12);
   AddText(ADoc, QStringLiteral("[Firstname] [Lastname]"), {100, 1720, 1400, 1900}, 48, true, 0xFFFFFFFFu);
   AddText(ADoc, QStringLiteral("[album]"), {100, 1900, 1400, 2020}, 32, false, 0xFFD8E1F0u);
   AddText(ADoc, QStringLiteral("Access code: [Access Code]"), {100, 2020, 1400, 2120}, 24, false, 0xFFD8E1F0u);
@@ -149,7 +149,7 @@ QString Create(const QString &AWorkDir, const TOptions &AOptions, TnMessageSink 
   job.SetMessageSink(ASink);
   job.FileName = TJobService::JobFile(jobFolder);
   TJobService::SetNewJobDefaults(job);
-  job.JobData.SetValue(QStringLiteral("ExportAlbumNames"), QStringLiteral("Team"));
+  TJobService::SetAlbumGrouping(job, TOutputAlbumType::Team);
   TnFile::ForceDirectories(job.FolderImport());
 
   static const char *const kFirst[] = {"Anna", "Ben", "Clara", "David", "Emma", "Felix", "Greta", "Hugo",

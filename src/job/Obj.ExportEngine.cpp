@@ -309,7 +309,7 @@ bool TExportEngine::Walk(TRun &ARun) {
     Collect(ARun, false);
     while (ARun.InFlight >= ARun.MaxInFlight) {
       Collect(ARun, true);
-      if (OnIdle) OnIdle();
+      Q_EMIT Waiting();
     }
     if (StopRequested()) return false;
     if (!lists.Next()) return true;
@@ -357,7 +357,7 @@ void TExportEngine::Dispatch(TRun &ARun, const TPending &AEntry) {
   // must write last, as it would one after the other.
   while (ARun.NamesInFlight.contains(AEntry.FileName)) {
     Collect(ARun, true);
-    if (OnIdle) OnIdle();
+    Q_EMIT Waiting();
   }
   ++ARun.NamesInFlight[AEntry.FileName];
   ARun.Dispatched.insert(AEntry.FileName);
@@ -409,7 +409,7 @@ void TExportEngine::Collect(TRun &ARun, bool AWait) {
     ARun.Pending.pop_front();
     if (!ARun.Error) {
       ++FProgress.Done;
-      if (OnProgress) OnProgress(FProgress);
+      Q_EMIT ProgressChanged(FProgress);
     }
     AWait = false;
   }
@@ -419,7 +419,7 @@ void TExportEngine::Drain(TRun &ARun) {
   while (!ARun.Pending.empty()) {
     try {
       Collect(ARun, true);
-      if (OnIdle) OnIdle();
+      Q_EMIT Waiting();
     } catch (...) {
       NoteError(ARun);
       // Nothing more is handed out; what the workers hold still comes in.

@@ -8,6 +8,7 @@
 #include "Obj.OutputImage.h"
 #include "ToolObj.nMessageSink.h"
 
+#include <QObject>
 #include <QString>
 
 #include <atomic>
@@ -58,7 +59,12 @@ struct TExportProgress {
   QString LastMade;
 };
 
-class TExportEngine {
+// Listeners connect to the signals with a context object of their own (the
+// screen's widget, a scope of the command line), so nothing is reset by hand
+// when a run or a screen ends.
+class TExportEngine : public QObject {
+  Q_OBJECT
+
 public:
   explicit TExportEngine(TMatJob &AJob);
   ~TExportEngine();
@@ -66,11 +72,6 @@ public:
   TExportEngine &operator=(const TExportEngine &) = delete;
 
   TExportOptions Options;
-  // On the calling thread after each combination taken.
-  std::function<void(const TExportProgress &)> OnProgress;
-  // On the calling thread while it waits for the workers (the desktop program
-  // processes its events here).
-  std::function<void()> OnIdle;
   // Messages of the documents (template load problems); standard error when none.
   TnMessageSink *MessageSink = nullptr;
 
@@ -98,6 +99,13 @@ public:
   // its encoding makes, its pictures decoded within their bound and, with
   // APdfPages, the finished pages waiting for the PDF.
   static qint64 WorkerBytes(const TDocTree &ADoc, bool APdfPages);
+
+Q_SIGNALS:
+  // On the calling thread after each combination taken.
+  void ProgressChanged(const TExportProgress &AProgress);
+  // On the calling thread while it waits for the workers (the desktop program
+  // processes its events here).
+  void Waiting();
 
 private:
   struct TImpl;

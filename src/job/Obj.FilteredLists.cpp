@@ -121,13 +121,9 @@ QString TFilteredLists::CaseKey(QStringView AText) {
   return r;
 }
 
-void TFilteredLists::Notify(TFilteredList &AList) {
-  if (OnItemIndexChange) OnItemIndexChange(AList);
-}
+void TFilteredLists::Notify(TFilteredList &AList) { Q_EMIT ItemIndexChanged(AList); }
 
-void TFilteredLists::AfterFill(TFilteredList &AList) {
-  if (OnAfterFill) OnAfterFill(AList);
-}
+void TFilteredLists::AfterFill(TFilteredList &AList) { Q_EMIT ListFilled(AList); }
 
 // ---------------------------------------------------------------- reactions
 
@@ -145,7 +141,7 @@ void TFilteredLists::GroupListChanged() {
     IndivList.Clear();
   } else {
     const TFilteredItem *group = GroupList.CurrentItem();
-    const QString album = group ? group->NameValues.GetValue(QStringLiteral("album")) : QString();
+    const QString album = group ? group->NameValues.GetValue(kFieldAlbum) : QString();
     FillGroupPhotoList(album);
     FillIndivList(album);
   }
@@ -158,7 +154,7 @@ void TFilteredLists::IndivListChanged() {
     IndivPhotoList.Clear();
   } else {
     const TFilteredItem *indiv = IndivList.CurrentItem();
-    FillIndivPhotoList(indiv ? indiv->NameValues.GetValue(QStringLiteral("Access Code")) : QString());
+    FillIndivPhotoList(indiv ? indiv->NameValues.GetValue(kFieldCode) : QString());
   }
   FillPlaceholderList();
   Notify(IndivList);
@@ -199,9 +195,9 @@ const TFilteredLists::TRowIndex &TFilteredLists::Rows() {
       index->ColumnSlot.push_back(*it);
     }
 
-    const int albumCol = CsvList->IndexOfField(QStringLiteral("album"));
-    const int typeCol = CsvList->IndexOfField(QStringLiteral("Type"));
-    const int codeCol = CsvList->IndexOfField(QStringLiteral("Access Code"));
+    const int albumCol = CsvList->IndexOfField(kFieldAlbum);
+    const int typeCol = CsvList->IndexOfField(kFieldType);
+    const int codeCol = CsvList->IndexOfField(kFieldCode);
     const int rowCount = CsvList->Count();
     index->Codes.resize(size_t(rowCount));
     QString lastGroupKey; // no group yet: compares as the empty album

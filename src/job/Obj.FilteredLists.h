@@ -8,10 +8,10 @@
 #include "Obj.nGenericLists.h"
 #include "Obj.nStringList.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringView>
 
-#include <functional>
 #include <memory>
 
 class TCsvList;
@@ -32,10 +32,16 @@ public:
   int Find(const QString &AName, const QString &AValue) const;
 };
 
-using TFilteredListEvent = std::function<void(TFilteredList &)>;
+class TFilteredLists : public QObject {
+  Q_OBJECT
 
-class TFilteredLists {
 public:
+  // The table's columns the walk groups by (names compare with case ignored):
+  // a change of album starts a group, individuals are told apart by code.
+  static inline const QString kFieldAlbum = QStringLiteral("album");
+  static inline const QString kFieldType = QStringLiteral("Type");
+  static inline const QString kFieldCode = QStringLiteral("Access Code");
+
   TFilteredLists();
   ~TFilteredLists();
   // The lists' reactions refer to this object, so it never moves.
@@ -48,11 +54,6 @@ public:
   TFilteredList GroupPhotoList;
   TFilteredList IndivPhotoList;
   TnStringList PlaceholderList;
-
-  // After a list's current item changed and the lists below it followed.
-  TFilteredListEvent OnItemIndexChange;
-  // After a list was refilled, before its first item is made current.
-  TFilteredListEvent OnAfterFill;
 
   TMatJob *MatJob = nullptr;
   TCsvList *CsvList = nullptr;
@@ -90,6 +91,14 @@ public:
   // The key under which texts that are equal with case ignored (as
   // QString::compare with Qt::CaseInsensitive decides) meet in a hash.
   static QString CaseKey(QStringView AText);
+
+Q_SIGNALS:
+  // After a list's current item changed and the lists below it followed.
+  // Listeners connect with a context object of their own, so that a screen
+  // that is left no longer hears the walk.
+  void ItemIndexChanged(TFilteredList &AList);
+  // After a list was refilled, before its first item is made current.
+  void ListFilled(TFilteredList &AList);
 
 private:
   struct TRowIndex;

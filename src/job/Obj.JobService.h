@@ -3,9 +3,22 @@
 // screens, the command line and the demo job — so each of them names the job
 // file, creates, loads and prepares a job the same way.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
+
+class TCsvList;
 class TMatJob;
+enum class TOutputAlbumType;
+
+// An album whose rows come in more than one run of the table: every run
+// becomes a group of its own in the walk.
+struct TSplitAlbum {
+  QString Album; // as first written
+  int Blocks = 0;
+};
 
 class TJobService {
 public:
@@ -13,6 +26,8 @@ public:
 
   static inline const QString kJobFileName = QStringLiteral("Job.ZelboJob");
   static inline const QString kKeySkipIfImageMissing = QStringLiteral("SkipIfImageMissing");
+  static inline const QString kKeyGpJobId = QStringLiteral("GpJobID");
+  static inline const QString kKeyAlbumGrouping = QStringLiteral("ExportAlbumNames");
 
   // The job file of a job folder.
   static QString JobFile(const QString &AJobFolder);
@@ -35,7 +50,32 @@ public:
   // Builds the filtered lists of the loaded job for a walk over its output.
   static void InitLists(TMatJob &AJob);
 
-  // The export options kept in the job.
+  // The export options kept in the job. A job file without the skip key
+  // comes from an installation that exported every combination: false.
   static bool SkipIfImageMissing(const TMatJob &AJob);
   static void SetSkipIfImageMissing(TMatJob &AJob, bool AValue);
+  // The linked platform job; 0 when none is (or the value is no number).
+  static qint64 GpJobId(const TMatJob &AJob);
+  static void SetGpJobId(TMatJob &AJob, qint64 AId);
+  // How the export names its albums. The stored names, in the order of
+  // TOutputAlbumType; a name is recognised with case ignored.
+  static const QStringList &AlbumGroupingNames();
+  static std::optional<TOutputAlbumType> AlbumGroupingOfName(const QString &AName);
+  // None when the job holds no known name.
+  static std::optional<TOutputAlbumType> AlbumGrouping(const TMatJob &AJob);
+  static void SetAlbumGrouping(TMatJob &AJob, TOutputAlbumType AValue);
+
+  // --- album runs of the table ---
+  // Albums that appear in more than one block of consecutive rows, in the
+  // order of their first row; album names compare with case ignored, as the
+  // walk's grouping does.
+  static QList<TSplitAlbum> SplitAlbums(const TCsvList &ACsv);
+  // "Album "X" appears in N separate blocks of the table"
+  static QString SplitAlbumText(const TSplitAlbum &AAlbum);
+  // Brings every album's rows together, albums in the order of their first
+  // row and rows of an album in table order; rows keep their text.
+  static void GroupRowsByAlbum(TCsvList &ACsv);
+  // GroupRowsByAlbum on the job's table, written to its file (raises
+  // EInOutError when it cannot be), and the lists read anew.
+  static void GroupJobByAlbum(TMatJob &AJob);
 };

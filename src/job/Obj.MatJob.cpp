@@ -1,6 +1,7 @@
 #include "Obj.MatJob.h"
 
 #include "Obj.DocTree.h"
+#include "Obj.JobService.h"
 #include "Obj.nErrors.h"
 #include "ToolClass.nCodePage.h"
 #include "ToolClass.nFile.h"
@@ -395,12 +396,7 @@ QString TMatJob::OutputAlbumTypeName(TOutputAlbumType AValue) {
   return QString();
 }
 
-std::optional<TOutputAlbumType> TMatJob::GetOutputAlbumType() const {
-  const QString value = JobData.GetValue(QStringLiteral("ExportAlbumNames"));
-  for (TOutputAlbumType t : {TOutputAlbumType::Flat, TOutputAlbumType::Template, TOutputAlbumType::Team, TOutputAlbumType::Code})
-    if (value.compare(OutputAlbumTypeName(t), Qt::CaseInsensitive) == 0) return t;
-  return std::nullopt;
-}
+std::optional<TOutputAlbumType> TMatJob::GetOutputAlbumType() const { return TJobService::AlbumGrouping(*this); }
 
 QString TMatJob::MakeExportAlbumName() const {
   const std::optional<TOutputAlbumType> type = GetOutputAlbumType();
@@ -413,10 +409,10 @@ QString TMatJob::MakeExportAlbumName() const {
     return item ? item->NameValues.GetValue(QStringLiteral("OutputAlbumName")) : QString();
   case TOutputAlbumType::Team:
     item = Lists.GroupList.CurrentItem();
-    return item ? item->NameValues.GetValue(QStringLiteral("album")) : QStringLiteral("_NoGroup");
+    return item ? item->NameValues.GetValue(TFilteredLists::kFieldAlbum) : QStringLiteral("_NoGroup");
   case TOutputAlbumType::Code:
     item = Lists.IndivList.CurrentItem();
-    return item ? item->NameValues.GetValue(QStringLiteral("Access Code")) : QStringLiteral("_NoIndiv");
+    return item ? item->NameValues.GetValue(TFilteredLists::kFieldCode) : QStringLiteral("_NoIndiv");
   }
   return QString();
 }

@@ -2,6 +2,7 @@
 
 #include "Obj.CsvList.h"
 #include "Obj.GPApi.h"
+#include "Obj.JobService.h"
 #include "Obj.MatJob.h"
 #include "Obj.nErrors.h"
 #include "ToolClass.nFile.h"
@@ -30,7 +31,7 @@ void TGPImport::KeepAlbums(TCsvList &ACsv, const QStringList &AAlbums) {
 TGPImport::TResult TGPImport::Run(TGPApi &AApi, TMatJob &AJob, const QStringList &AAlbums,
                                   const TAlbumChooser &AChooser, const TCsvFilter &AFilter) {
   TResult r;
-  const qint64 jobId = AJob.JobData.GetValue(QStringLiteral("GpJobID")).trimmed().toLongLong();
+  const qint64 jobId = TJobService::GpJobId(AJob);
   if (jobId <= 0) {
     r.Message = QStringLiteral("Problem|No platform job is linked to this job.");
     return r;

@@ -284,43 +284,43 @@ int ToByte(double AValue) { return std::clamp(int(std::nearbyint(AValue * 255)),
 
 TEffectSettings TEffectSettings::FromMisc(const TDocMiscSettings &AMisc) {
   TEffectSettings s;
-  auto Float = [&](const char *AName, float &AValue) {
+  auto Float = [&](const QString &AName, float &AValue) {
     try {
-      const float v = AMisc.GetValueFloat(QString::fromLatin1(AName));
+      const float v = AMisc.GetValueFloat(AName);
       if (std::isfinite(v)) AValue = v;
     } catch (const EConvertError &) {
     }
   };
-  auto Int = [&](const char *AName, int &AValue) {
+  auto Int = [&](const QString &AName, int &AValue) {
     try {
-      AValue = AMisc.GetValueInt(QString::fromLatin1(AName));
+      AValue = AMisc.GetValueInt(AName);
     } catch (const EConvertError &) {
     }
   };
-  auto Bool = [&](const char *AName) { return AMisc.GetValueBool(QString::fromLatin1(AName)); };
+  auto Bool = [&](const QString &AName) { return AMisc.GetValueBool(AName); };
 
-  s.ShadowEnabled = Bool("ShadowEnabled");
-  Float("ShadowDirection", s.ShadowDirection);
-  Float("ShadowDistance", s.ShadowDistance);
-  Float("ShadowOpacity", s.ShadowOpacity);
+  s.ShadowEnabled = Bool(TDocEffectKey::ShadowEnabled);
+  Float(TDocEffectKey::ShadowDirection, s.ShadowDirection);
+  Float(TDocEffectKey::ShadowDistance, s.ShadowDistance);
+  Float(TDocEffectKey::ShadowOpacity, s.ShadowOpacity);
   try {
-    s.ShadowColor = AMisc.GetValueColor(QStringLiteral("ShadowColor"));
+    s.ShadowColor = AMisc.GetValueColor(TDocEffectKey::ShadowColor);
   } catch (const EConvertError &) {
   }
-  Float("ShadowSoftness", s.ShadowSoftness);
-  s.MonochromeEnabled = Bool("MonochromeEnabled");
-  s.ContrastEnabled = Bool("ContrastEnabled");
-  Float("ContrastContrast", s.ContrastContrast);
-  Float("ContrastBrightness", s.ContrastBrightness);
-  s.ReflectionEnabled = Bool("ReflectionEnabled");
-  Float("ReflectionLength", s.ReflectionLength);
-  Int("ReflectionOffset", s.ReflectionOffset);
-  Float("ReflectionOpacity", s.ReflectionOpacity);
-  s.BevelEnabled = Bool("BevelEnabled");
-  Float("BevelDirection", s.BevelDirection);
-  Int("BevelSize", s.BevelSize);
-  s.GaussianBlurEnabled = Bool("GaussianBlurEnabled");
-  Float("GaussianBlurAmount", s.GaussianBlurAmount);
+  Float(TDocEffectKey::ShadowSoftness, s.ShadowSoftness);
+  s.MonochromeEnabled = Bool(TDocEffectKey::MonochromeEnabled);
+  s.ContrastEnabled = Bool(TDocEffectKey::ContrastEnabled);
+  Float(TDocEffectKey::ContrastContrast, s.ContrastContrast);
+  Float(TDocEffectKey::ContrastBrightness, s.ContrastBrightness);
+  s.ReflectionEnabled = Bool(TDocEffectKey::ReflectionEnabled);
+  Float(TDocEffectKey::ReflectionLength, s.ReflectionLength);
+  Int(TDocEffectKey::ReflectionOffset, s.ReflectionOffset);
+  Float(TDocEffectKey::ReflectionOpacity, s.ReflectionOpacity);
+  s.BevelEnabled = Bool(TDocEffectKey::BevelEnabled);
+  Float(TDocEffectKey::BevelDirection, s.BevelDirection);
+  Int(TDocEffectKey::BevelSize, s.BevelSize);
+  s.GaussianBlurEnabled = Bool(TDocEffectKey::GaussianBlurEnabled);
+  Float(TDocEffectKey::GaussianBlurAmount, s.GaussianBlurAmount);
   return s;
 }
 

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -47,21 +48,18 @@ protected:
 } // namespace
 
 TFormCsvEdit::TFormCsvEdit(QWidget *AParent)
-    : FDlg(std::make_unique<TnDlg>(AParent)), FOwnClipboard(std::make_unique<TnSystemClipboard>()) {
+    : QWidget(AParent), FModel(new TCsvGridModel(this)), FDlg(std::make_unique<TnDlg>(AParent)),
+      FOwnClipboard(std::make_unique<TnSystemClipboard>()) {
   FClipboard = FOwnClipboard.get();
-  FLayout = new QWidget(AParent);
-  FLayout->setObjectName(QStringLiteral("FormCsvEdit"));
-  FLayout->setAccessibleName(QStringLiteral("CSV editor"));
+  setObjectName(QStringLiteral("FormCsvEdit"));
+  setAccessibleName(QStringLiteral("CSV editor"));
   BuildLayout();
   SetMode(TCsvEditMode::Full);
-  FLoadedLines = FModel.SaveLines();
+  FLoadedLines = FModel->SaveLines();
   UpdateEnabled();
 }
 
-TFormCsvEdit::~TFormCsvEdit() {
-  // The view and its proxy use the model, a member: they go first.
-  delete FLayout.data();
-}
+TFormCsvEdit::~TFormCsvEdit() = default;
 
 void TFormCsvEdit::Init(const TnDlg &AStyleDlg) {
   FDlg->AssignStyle(AStyleDlg);
@@ -74,90 +72,120 @@ void TFormCsvEdit::SetClipboard(TnClipboard *AClipboard) {
 
 // ---------------------------------------------------------------- layout
 
-void TFormCsvEdit::BuildLayout() {
-  auto action = [this](const char *AName, const QString &ACaption, const QString &AHint, auto AOperation,
-                       const QKeySequence &AShortcut = {}) {
-    QAction *a = TnFMXTools::MakeAction(FLayout, AName, ACaption, AHint, AShortcut);
-    QObject::connect(a, &QAction::triggered, FLayout, [this, AOperation] { AOperation(this); });
-    return a;
-  };
-  QAction *aNew = action("ActionNew", QStringLiteral("New"), QStringLiteral("Start new empty grid..."),
-                         std::mem_fn(&TFormCsvEdit::New));
-  QAction *aOpen = action("ActionOpen", QStringLiteral("Open"), QStringLiteral("Open grid..."),
-                          std::mem_fn(&TFormCsvEdit::Open), QKeySequence::Open);
-  FActionSave = action("ActionSave", QStringLiteral("Save"), QStringLiteral("Save to disk"),
-                       std::mem_fn(&TFormCsvEdit::Save), QKeySequence::Save);
-  QAction *aSaveAs = action("ActionSaveAs", QStringLiteral("Save As"),
-                            QStringLiteral("Save under a new filename to disk..."), std::mem_fn(&TFormCsvEdit::SaveAs),
-                            QKeySequence::SaveAs);
-  QAction *aCut = action("ActionCut", QStringLiteral("Cut"), QStringLiteral("Cut selected to clipboard"),
-                         std::mem_fn(&TFormCsvEdit::Cut), QKeySequence::Cut);
-  QAction *aCopy = action("ActionCopy", QStringLiteral("Copy"), QStringLiteral("Copy selected to clipboard"),
-                          std::mem_fn(&TFormCsvEdit::Copy), QKeySequence::Copy);
-  QAction *aPaste = action("ActionPaste", QStringLiteral("Paste"), QStringLiteral("Paste from clipboard"),
-                           std::mem_fn(&TFormCsvEdit::Paste), QKeySequence::Paste);
-  QAction *aRename = action("ActionRenameColumn", QStringLiteral("Rename"), QStringLiteral("Rename column"),
-                            std::mem_fn(&TFormCsvEdit::RenameColumn), QKeySequence(Qt::Key_F2 | Qt::SHIFT));
-  QAction *aUp = action("ActionRowUp", QStringLiteral("Row up"), QStringLiteral("Move selected row up"),
-                        [](TFormCsvEdit *AForm) { AForm->MoveRow(-1); }, QKeySequence(Qt::ALT | Qt::Key_Up));
-  QAction *aDown = action("ActionRowDown", QStringLiteral("Row down"), QStringLiteral("Move selected row down"),
-                          [](TFormCsvEdit *AForm) { AForm->MoveRow(1); }, QKeySequence(Qt::ALT | Qt::Key_Down));
-  QAction *aInsRow = action("ActionInsertRow", QStringLiteral("Insert row"), QStringLiteral("Insert empty row"),
-                            std::mem_fn(&TFormCsvEdit::InsertRow), QKeySequence(Qt::CTRL | Qt::Key_Plus));
-  QAction *aDelRow = action("ActionDeleteRow", QStringLiteral("Delete row"), QStringLiteral("Delete selected row"),
-                            std::mem_fn(&TFormCsvEdit::DeleteRow), QKeySequence(Qt::CTRL | Qt::Key_Minus));
-  QAction *aLeft = action("ActionColumnLeft", QStringLiteral("Column left"),
-                          QStringLiteral("Move selected column left"), [](TFormCsvEdit *AForm) { AForm->MoveColumn(-1); },
-                          QKeySequence(Qt::ALT | Qt::Key_Left));
-  QAction *aRight = action("ActionColumnRight", QStringLiteral("Column right"),
-                           QStringLiteral("Move selected column right"),
-                           [](TFormCsvEdit *AForm) { AForm->MoveColumn(1); }, QKeySequence(Qt::ALT | Qt::Key_Right));
-  QAction *aInsCol = action("ActionInsertColumn", QStringLiteral("Insert column"), QStringLiteral("Insert empty column"),
-                            std::mem_fn(&TFormCsvEdit::InsertColumn));
-  QAction *aDelCol = action("ActionDeleteColumn", QStringLiteral("Delete column"),
-                            QStringLiteral("Delete selected column"), std::mem_fn(&TFormCsvEdit::DeleteColumn));
-  QAction *aSort = action("ActionSort", QStringLiteral("Sort"), QStringLiteral("Sort grid"),
-                          std::mem_fn(&TFormCsvEdit::Sort));
-  QAction *aFind = action("ActionFind", QStringLiteral("Search"), QStringLiteral("Search rows"),
-                          [](TFormCsvEdit *AForm) { AForm->FSearch->setFocus(Qt::ShortcutFocusReason); },
-                          QKeySequence::Find);
-  Q_UNUSED(aFind);
+namespace {
 
-  auto *outer = new QVBoxLayout(FLayout);
+// The commands: the tab row each is shown in (none for the search, which has
+// its own line) and, in the first row, whether it is a file command.
+struct TCommand {
+  const char *Name;
+  const char *Caption;
+  const char *Hint;
+  void (*Run)(TFormCsvEdit &);
+  QKeySequence Shortcut;
+  enum { FileRow, ClipboardRow, EditRow, NoRow } Row;
+};
+
+// Made on first use: standard shortcuts need the running application.
+const std::vector<TCommand> &Commands() {
+  static const std::vector<TCommand> commands{
+      {"ActionNew", "New", "Start new empty grid...", [](TFormCsvEdit &F) { F.New(); }, {}, TCommand::FileRow},
+      {"ActionOpen", "Open", "Open grid...", [](TFormCsvEdit &F) { F.Open(); }, QKeySequence::Open, TCommand::FileRow},
+      {"ActionSave", "Save", "Save to disk", [](TFormCsvEdit &F) { F.Save(); }, QKeySequence::Save, TCommand::FileRow},
+      {"ActionSaveAs", "Save As", "Save under a new filename to disk...", [](TFormCsvEdit &F) { F.SaveAs(); },
+       QKeySequence::SaveAs, TCommand::FileRow},
+      {"ActionCut", "Cut", "Cut selected to clipboard", [](TFormCsvEdit &F) { F.Cut(); }, QKeySequence::Cut,
+       TCommand::ClipboardRow},
+      {"ActionCopy", "Copy", "Copy selected to clipboard", [](TFormCsvEdit &F) { F.Copy(); }, QKeySequence::Copy,
+       TCommand::ClipboardRow},
+      {"ActionPaste", "Paste", "Paste from clipboard", [](TFormCsvEdit &F) { F.Paste(); }, QKeySequence::Paste,
+       TCommand::ClipboardRow},
+      {"ActionRenameColumn", "Rename", "Rename column", [](TFormCsvEdit &F) { F.RenameColumn(); },
+       QKeySequence(Qt::Key_F2 | Qt::SHIFT), TCommand::EditRow},
+      {"ActionRowUp", "Row up", "Move selected row up", [](TFormCsvEdit &F) { F.MoveRow(-1); },
+       QKeySequence(Qt::ALT | Qt::Key_Up), TCommand::EditRow},
+      {"ActionRowDown", "Row down", "Move selected row down", [](TFormCsvEdit &F) { F.MoveRow(1); },
+       QKeySequence(Qt::ALT | Qt::Key_Down), TCommand::EditRow},
+      {"ActionInsertRow", "Insert row", "Insert empty row", [](TFormCsvEdit &F) { F.InsertRow(); },
+       QKeySequence(Qt::CTRL | Qt::Key_Plus), TCommand::EditRow},
+      {"ActionDeleteRow", "Delete row", "Delete selected row", [](TFormCsvEdit &F) { F.DeleteRow(); },
+       QKeySequence(Qt::CTRL | Qt::Key_Minus), TCommand::EditRow},
+      {"ActionColumnLeft", "Column left", "Move selected column left", [](TFormCsvEdit &F) { F.MoveColumn(-1); },
+       QKeySequence(Qt::ALT | Qt::Key_Left), TCommand::EditRow},
+      {"ActionColumnRight", "Column right", "Move selected column right", [](TFormCsvEdit &F) { F.MoveColumn(1); },
+       QKeySequence(Qt::ALT | Qt::Key_Right), TCommand::EditRow},
+      {"ActionInsertColumn",
+       "Insert column",
+       "Insert empty column",
+       [](TFormCsvEdit &F) { F.InsertColumn(); },
+       {},
+       TCommand::EditRow},
+      {"ActionDeleteColumn",
+       "Delete column",
+       "Delete selected column",
+       [](TFormCsvEdit &F) { F.DeleteColumn(); },
+       {},
+       TCommand::EditRow},
+      {"ActionSort", "Sort", "Sort grid", [](TFormCsvEdit &F) { F.Sort(); }, {}, TCommand::EditRow},
+      {"ActionFind", "Search", "Search rows", [](TFormCsvEdit &F) { F.FocusSearch(); }, QKeySequence::Find,
+       TCommand::NoRow},
+  };
+  return commands;
+}
+
+} // namespace
+
+void TFormCsvEdit::BuildLayout() {
+  auto *outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  FCommandBar = new QWidget(FLayout);
+  outer->addWidget(BuildCommandBar());
+  BuildSearch();
+  outer->addWidget(FSearch);
+  BuildGrid();
+  outer->addWidget(FGrid, 1);
+  QObject::connect(FModel, &QAbstractItemModel::dataChanged, this, [this] { UpdateEnabled(); });
+}
+
+QWidget *TFormCsvEdit::BuildCommandBar() {
+  QList<QAction *> rows[3];
+  QList<QAction *> fileActions;
+  for (const TCommand &c : Commands()) {
+    QAction *a = TnFMXTools::MakeAction(this, c.Name, QLatin1String(c.Caption), QLatin1String(c.Hint), c.Shortcut);
+    QObject::connect(a, &QAction::triggered, this, [this, run = c.Run] { run(*this); });
+    if (c.Row == TCommand::FileRow) fileActions.append(a);
+    if (c.Row != TCommand::NoRow) rows[c.Row == TCommand::EditRow ? 1 : 0].append(a);
+  }
+  FActionSave = findChild<QAction *>(QStringLiteral("ActionSave"));
+  FCommandBar = new QWidget(this);
   FCommandBar->setObjectName(QStringLiteral("CommandBar"));
   auto *bar = new QVBoxLayout(FCommandBar);
   bar->setContentsMargins(0, 0, 0, 0);
   FTabs = new QTabWidget(FCommandBar);
   FTabs->setObjectName(QStringLiteral("TabsCommands"));
   FTabs->setAccessibleName(QStringLiteral("Grid commands"));
-  QWidget *fileRow = TnFMXTools::MakeToolRow(FTabs, {aNew, aOpen, FActionSave, aSaveAs, aCut, aCopy, aPaste},
-                                             "RowFileAndClipboard");
-  for (QAction *a : {aNew, aOpen, FActionSave, aSaveAs}) FFileButtons.append(TnFMXTools::ButtonOf(fileRow, a));
+  QWidget *fileRow = TnFMXTools::MakeToolRow(FTabs, rows[0], "RowFileAndClipboard");
+  for (QAction *a : fileActions) FFileButtons.append(TnFMXTools::ButtonOf(fileRow, a));
   FTabs->addTab(fileRow, QStringLiteral("File and Clipboard"));
-  FTabs->addTab(TnFMXTools::MakeToolRow(FTabs,
-                                        {aRename, aUp, aDown, aInsRow, aDelRow, aLeft, aRight, aInsCol, aDelCol, aSort},
-                                        "RowEdit"),
-                QStringLiteral("Edit"));
+  FTabs->addTab(TnFMXTools::MakeToolRow(FTabs, rows[1], "RowEdit"), QStringLiteral("Edit"));
   bar->addWidget(FTabs);
-  outer->addWidget(FCommandBar);
+  return FCommandBar;
+}
 
-  FSearch = new QLineEdit(FLayout);
+void TFormCsvEdit::BuildSearch() {
+  FSearch = new QLineEdit(this);
   FSearch->setObjectName(QStringLiteral("EditSearch"));
   FSearch->setPlaceholderText(QStringLiteral("Search rows (Ctrl+F)"));
   FSearch->setAccessibleName(QStringLiteral("Search rows"));
   FSearch->setClearButtonEnabled(true);
-  outer->addWidget(FSearch);
-
-  FFilter = new QSortFilterProxyModel(FLayout);
-  FFilter->setSourceModel(&FModel);
+  FFilter = new QSortFilterProxyModel(this);
+  FFilter->setSourceModel(FModel);
   FFilter->setFilterKeyColumn(-1);
   FFilter->setFilterCaseSensitivity(Qt::CaseInsensitive);
-  QObject::connect(FSearch, &QLineEdit::textChanged, FLayout,
+  QObject::connect(FSearch, &QLineEdit::textChanged, this,
                    [this](const QString &AText) { FFilter->setFilterFixedString(AText); });
+}
 
-  FGrid = new TCsvGridView(FLayout);
+void TFormCsvEdit::BuildGrid() {
+  FGrid = new TCsvGridView(this);
   FGrid->setObjectName(QStringLiteral("Grid"));
   FGrid->setAccessibleName(QStringLiteral("CSV table"));
   FGrid->setModel(FFilter);
@@ -169,9 +197,9 @@ void TFormCsvEdit::BuildLayout() {
   // Typing, F2 and (above) Enter edit a cell.
   FGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed);
-  outer->addWidget(FGrid, 1);
-  QObject::connect(&FModel, &QAbstractItemModel::dataChanged, FLayout, [this] { UpdateEnabled(); });
 }
+
+void TFormCsvEdit::FocusSearch() { FSearch->setFocus(Qt::ShortcutFocusReason); }
 
 void TFormCsvEdit::SetMode(TCsvEditMode AMode) {
   if (AMode == FMode) return;
@@ -180,7 +208,7 @@ void TFormCsvEdit::SetMode(TCsvEditMode AMode) {
   FCommandBar->setVisible(AMode == TCsvEditMode::Full || AMode == TCsvEditMode::NoFileMenu);
   const bool files = AMode != TCsvEditMode::NoFileMenu;
   for (QWidget *b : FFileButtons) b->setVisible(files);
-  for (QAction *a : FLayout->actions())
+  for (QAction *a : actions())
     if (a->objectName() == QLatin1String("ActionNew") || a->objectName() == QLatin1String("ActionOpen") ||
         a->objectName() == QLatin1String("ActionSave") || a->objectName() == QLatin1String("ActionSaveAs"))
       a->setVisible(files && AMode != TCsvEditMode::NoMenu && AMode != TCsvEditMode::None);
@@ -191,17 +219,25 @@ void TFormCsvEdit::SetMode(TCsvEditMode AMode) {
 
 void TFormCsvEdit::LoadCSVFromStringList(const TnStringList &AStringList) {
   FSearch->clear();
-  FModel.LoadLines(AStringList.Lines());
-  FLoadedLines = FModel.SaveLines();
+  FModel->LoadLines(AStringList.Lines());
+  FLoadedLines = FModel->SaveLines();
   UpdateEnabled();
 }
 
 void TFormCsvEdit::SaveCSVToStringList(TnStringList &AStringList) const {
   AStringList.Clear();
-  AStringList.AddStrings(FModel.SaveLines());
+  AStringList.AddStrings(FModel->SaveLines());
 }
 
-bool TFormCsvEdit::IsModified() const { return FModel.SaveLines() != FLoadedLines; }
+bool TFormCsvEdit::IsModified() const { return FModel->SaveLines() != FLoadedLines; }
+
+bool TFormCsvEdit::AllowDiscard() {
+  if (!IsModified()) return true;
+  // Neither answer is the default, and Escape (the first of them) keeps the work.
+  const std::unique_ptr<TnDlg> dlg = TnDlg::CreateDlg(*FDlg);
+  dlg->Msg(kMsgDiscard).ButtonCancel(QStringLiteral("Keep editing")).ButtonNo(QStringLiteral("Discard changes")).Show();
+  return dlg->ModalResult() == TnModalResult::No;
+}
 
 void TFormCsvEdit::LoadCSVFromFile(const QString &AFilename) {
   TnStringList lines;
@@ -216,7 +252,7 @@ void TFormCsvEdit::SaveCSVToFile(const QString &AFilename) {
   SaveCSVToStringList(lines);
   lines.SaveToFile(AFilename);
   FFilename = AFilename;
-  FLoadedLines = FModel.SaveLines();
+  FLoadedLines = FModel->SaveLines();
   UpdateEnabled();
 }
 
@@ -237,50 +273,59 @@ int TFormCsvEdit::CurrentColumn() const {
 }
 
 void TFormCsvEdit::Focus(int ARow, int AColumn) {
-  if (FModel.rowCount() == 0 || FModel.columnCount() == 0) return;
-  ARow = std::clamp(ARow, 0, FModel.rowCount() - 1);
-  AColumn = std::clamp(AColumn, 0, FModel.columnCount() - 1);
-  const QModelIndex i = FFilter->mapFromSource(FModel.index(ARow, AColumn));
+  if (FModel->rowCount() == 0 || FModel->columnCount() == 0) return;
+  ARow = std::clamp(ARow, 0, FModel->rowCount() - 1);
+  AColumn = std::clamp(AColumn, 0, FModel->columnCount() - 1);
+  const QModelIndex i = FFilter->mapFromSource(FModel->index(ARow, AColumn));
   if (!i.isValid()) return;
   FGrid->setCurrentIndex(i);
   FGrid->scrollTo(i);
 }
 
 void TFormCsvEdit::SelectRow(int ARow) {
-  if (ARow < 0 || ARow >= FModel.rowCount()) return;
+  if (ARow < 0 || ARow >= FModel->rowCount()) return;
   // A row hidden by the search is shown again.
-  if (!FFilter->mapFromSource(FModel.index(ARow, 0)).isValid()) FSearch->clear();
-  const QModelIndex i = FFilter->mapFromSource(FModel.index(ARow, 0));
+  if (!FFilter->mapFromSource(FModel->index(ARow, 0)).isValid()) FSearch->clear();
+  const QModelIndex i = FFilter->mapFromSource(FModel->index(ARow, 0));
   FGrid->setFocus(Qt::OtherFocusReason);
   FGrid->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   FGrid->scrollTo(i);
 }
 
-bool TFormCsvEdit::SelectedBlock(int &ATop, int &ALeft, int &ABottom, int &ARight) const {
+bool TFormCsvEdit::SelectedBlock(QList<int> &ARows, int &ALeft, int &ARight) const {
+  // Rows in the view's order, so that rows hidden by the search are left alone.
+  int top = INT_MAX, bottom = -1;
+  ALeft = INT_MAX;
+  ARight = -1;
   const QModelIndexList selected = FGrid->selectionModel()->selectedIndexes();
-  if (selected.isEmpty()) {
-    if (CurrentRow() < 0) return false;
-    ATop = ABottom = CurrentRow();
-    ALeft = ARight = CurrentColumn();
-    return true;
-  }
-  ATop = ALeft = INT_MAX;
-  ABottom = ARight = -1;
-  for (const QModelIndex &p : selected) {
-    const QModelIndex i = FFilter->mapToSource(p);
-    ATop = std::min(ATop, i.row());
-    ABottom = std::max(ABottom, i.row());
+  for (const QModelIndex &i : selected) {
+    top = std::min(top, i.row());
+    bottom = std::max(bottom, i.row());
     ALeft = std::min(ALeft, i.column());
     ARight = std::max(ARight, i.column());
   }
+  if (selected.isEmpty()) {
+    const QModelIndex current = FGrid->currentIndex();
+    if (!current.isValid()) return false;
+    top = bottom = current.row();
+    ALeft = ARight = current.column();
+  }
+  ARows = ShownRows(top, bottom);
   return true;
+}
+
+QList<int> TFormCsvEdit::ShownRows(int ATop, int ABottom) const {
+  QList<int> rows;
+  for (int r = std::max(0, ATop); r <= ABottom && r < FFilter->rowCount(); ++r)
+    rows.append(FFilter->mapToSource(FFilter->index(r, 0)).row());
+  return rows;
 }
 
 // ---------------------------------------------------------------- commands
 
 void TFormCsvEdit::New() {
   FSearch->clear();
-  FModel.Clear();
+  FModel->Clear();
 }
 
 void TFormCsvEdit::Open() {
@@ -314,74 +359,78 @@ void TFormCsvEdit::SaveAs() {
 }
 
 void TFormCsvEdit::Copy() {
-  int top, left, bottom, right;
-  if (SelectedBlock(top, left, bottom, right)) FClipboard->SetAsString(FModel.CopyText(top, left, bottom, right));
+  QList<int> rows;
+  int left, right;
+  if (SelectedBlock(rows, left, right)) FClipboard->SetAsString(FModel->CopyText(rows, left, right));
 }
 
 void TFormCsvEdit::Cut() {
-  int top, left, bottom, right;
-  if (!SelectedBlock(top, left, bottom, right)) return;
-  FClipboard->SetAsString(FModel.CopyText(top, left, bottom, right));
-  FModel.ClearCells(top, left, bottom, right);
+  QList<int> rows;
+  int left, right;
+  if (!SelectedBlock(rows, left, right)) return;
+  FClipboard->SetAsString(FModel->CopyText(rows, left, right));
+  FModel->ClearCells(rows, left, right);
 }
 
 void TFormCsvEdit::Paste() {
-  int top, left, bottom, right;
-  if (!SelectedBlock(top, left, bottom, right)) {
-    top = 0;
+  QList<int> rows;
+  int left = 0, right = 0, top = 0;
+  // From the selection on, into the rows shown; without one, from the top left.
+  if (SelectedBlock(rows, left, right) && !rows.isEmpty())
+    top = FFilter->mapFromSource(FModel->index(rows[0], 0)).row();
+  else
     left = 0;
-  }
-  FModel.PasteText(top, left, FClipboard->AsString());
+  FModel->PasteText(ShownRows(top, INT_MAX), left, FClipboard->AsString());
 }
 
 void TFormCsvEdit::RenameColumn() {
   const int column = CurrentColumn();
   if (column < 0) return;
   if (!FDlg->MsgCancelOK(QStringLiteral("Change field name|Edit field name"))
-           .InputEdit(FModel.ColumnName(column))
+           .InputEdit(FModel->ColumnName(column))
            .Show())
     return;
-  FModel.RenameColumn(column, FDlg->ResultStr);
+  FModel->RenameColumn(column, FDlg->ResultStr);
 }
 
 void TFormCsvEdit::MoveRow(int ADelta) {
   const int row = CurrentRow();
   const int column = CurrentColumn();
-  if (FModel.MoveRow(row, ADelta)) Focus(row + ADelta, column);
+  if (FModel->MoveRow(row, ADelta)) Focus(row + ADelta, column);
 }
 
 void TFormCsvEdit::InsertRow() {
   const int row = std::max(0, CurrentRow());
-  FModel.InsertRow(row);
+  FModel->InsertRow(row);
   Focus(row, std::max(0, CurrentColumn()));
 }
 
 void TFormCsvEdit::DeleteRow() {
   const int row = CurrentRow();
   const int column = CurrentColumn();
-  if (FModel.DeleteRow(row)) Focus(std::min(row, FModel.rowCount() - 1), column);
+  if (FModel->DeleteRow(row)) Focus(std::min(row, FModel->rowCount() - 1), column);
 }
 
 void TFormCsvEdit::MoveColumn(int ADelta) {
   const int row = CurrentRow();
   const int column = CurrentColumn();
-  if (FModel.MoveColumn(column, ADelta)) Focus(row, column + ADelta);
+  if (FModel->MoveColumn(column, ADelta)) Focus(row, column + ADelta);
 }
 
 void TFormCsvEdit::InsertColumn() {
   const int column = std::max(0, CurrentColumn());
   const int row = std::max(0, CurrentRow());
-  FModel.InsertColumn(column);
+  FModel->InsertColumn(column);
   Focus(row, column);
 }
 
 void TFormCsvEdit::DeleteColumn() {
   const int row = CurrentRow();
   const int column = CurrentColumn();
-  if (FModel.DeleteColumn(column)) Focus(row, std::min(column, FModel.columnCount() - 1));
+  if (FModel->DeleteColumn(column)) Focus(row, std::min(column, FModel->columnCount() - 1));
 }
 
 void TFormCsvEdit::Sort() {
   const int column = CurrentColumn();
-  if (column >= 0) FModel.SortByColumn(column);
+  if (column >= 0) FModel->SortByColumn(column);
 }

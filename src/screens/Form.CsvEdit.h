@@ -2,14 +2,13 @@
 // The CSV editor: a grid over a CSV table with row and column commands,
 // sorting, a search that filters rows, the clipboard as tab-separated text
 // (so spreadsheet programs exchange cells with it) and, stand-alone, file
-// commands. The preview screen embeds Layout() into a dialog.
+// commands. The form is its widget; the preview screen embeds it into a dialog.
 
 #include "Obj.CsvGridModel.h"
 #include "ToolObj.nDlg.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include <memory>
 
@@ -18,18 +17,19 @@ class QLineEdit;
 class QSortFilterProxyModel;
 class QTabWidget;
 class QTableView;
-class QWidget;
 class TnClipboard;
 class TnStringList;
 
 enum class TCsvEditMode { None, Full, NoMenu, NoFileMenu };
 
-class TFormCsvEdit : public QObject {
+class TFormCsvEdit final : public QWidget {
+  Q_OBJECT
+
 public:
   explicit TFormCsvEdit(QWidget *AParent = nullptr);
   ~TFormCsvEdit() override;
 
-  QWidget *Layout() const { return FLayout; }
+  QWidget *Layout() { return this; }
   // Dialogs take the settings and answer provider of AStyleDlg.
   void Init(const TnDlg &AStyleDlg);
 
@@ -46,8 +46,14 @@ public:
   // Selects data row ARow (0 = first), scrolls to it and focuses its first cell.
   void SelectRow(int ARow);
   bool IsModified() const;
+  // Asked before a modified table is closed without saving; Escape keeps editing.
+  static inline const QString kMsgDiscard =
+      QStringLiteral("Unsaved changes|The table has been changed. Discard the changes?");
+  // True when the table may close without saving: unmodified, or the user
+  // chose to discard the changes.
+  bool AllowDiscard();
 
-  TCsvGridModel &Model() { return FModel; }
+  TCsvGridModel &Model() { return *FModel; }
   QTableView &Grid() { return *FGrid; }
   void SetClipboard(TnClipboard *AClipboard);
 
@@ -67,27 +73,33 @@ public:
   void InsertColumn();
   void DeleteColumn();
   void Sort();
+  void FocusSearch();
 
 private:
   void BuildLayout();
+  QWidget *BuildCommandBar();
+  void BuildSearch();
+  void BuildGrid();
   // The focused cell in the model's rows and columns; -1 when none.
   int CurrentRow() const;
   int CurrentColumn() const;
   void Focus(int ARow, int AColumn);
-  // The selected block of cells in model coordinates; false without one.
-  bool SelectedBlock(int &ATop, int &ALeft, int &ABottom, int &ARight) const;
+  // The selected block of cells: the model rows shown in it and its
+  // columns; false without a selection or focused cell.
+  bool SelectedBlock(QList<int> &ARows, int &ALeft, int &ARight) const;
+  // The model rows of view rows ATop to ABottom (clipped to the rows shown).
+  QList<int> ShownRows(int ATop, int ABottom) const;
   void UpdateEnabled();
   void ShowError(const QString &AText);
 
   TCsvEditMode FMode = TCsvEditMode::None;
-  TCsvGridModel FModel;
+  TCsvGridModel *FModel = nullptr; // a child, as the views over it
   QStringList FLoadedLines;
   QString FFilename;
   std::unique_ptr<TnDlg> FDlg;
   std::unique_ptr<TnClipboard> FOwnClipboard;
   TnClipboard *FClipboard = nullptr;
 
-  QPointer<QWidget> FLayout;
   QWidget *FCommandBar = nullptr;
   QTabWidget *FTabs = nullptr;
   QTableView *FGrid = nullptr;

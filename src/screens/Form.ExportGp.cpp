@@ -12,8 +12,8 @@
 #include "ToolObj.nLang.h"
 #include "ToolObj.nOpt.h"
 #include "ToolObj.nTaskbarProgress.h"
+#include "ToolObj.nWidgetKit.h"
 
-#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -32,6 +32,11 @@
 
 #include <algorithm>
 
+using TnWidgetKit::Button;
+using TnWidgetKit::Progress;
+using TnWidgetKit::SetStatus;
+using TnWidgetKit::StatusLine;
+
 namespace {
 
 // Pending events run at most this often during a run: often enough for a
@@ -39,44 +44,6 @@ namespace {
 constexpr qint64 kEventsEveryMs = 40;
 // The image made last is read from disk at most this often.
 constexpr qint64 kPreviewEveryMs = 500;
-
-const QStringList &AlbumTypeNames() {
-  static const QStringList names{QStringLiteral("Flat"), QStringLiteral("Template"), QStringLiteral("Team"),
-                                 QStringLiteral("Code")};
-  return names;
-}
-
-QLabel *MakeLabel(QWidget *AParent, const char *AName, const QString &AText = QString()) {
-  auto *l = new QLabel(AText, AParent);
-  l->setObjectName(QLatin1String(AName));
-  l->setWordWrap(true);
-  return l;
-}
-
-QPushButton *MakeButton(QWidget *AParent, const char *AName, const QString &ACaption) {
-  auto *b = new QPushButton(ACaption, AParent);
-  b->setObjectName(QLatin1String(AName));
-  b->setAccessibleName(ACaption);
-  return b;
-}
-
-QProgressBar *MakeProgress(QWidget *AParent, const char *AName, const QString &AAccessibleName) {
-  auto *p = new QProgressBar(AParent);
-  p->setObjectName(QLatin1String(AName));
-  p->setAccessibleName(AAccessibleName);
-  p->setRange(0, 100);
-  p->setValue(0);
-  return p;
-}
-
-// A status text that assistive technology reads out when it changes.
-void SetStatus(QLabel *ALabel, const QString &AText) {
-  if (ALabel->text() == AText) return;
-  ALabel->setText(AText);
-  ALabel->setAccessibleName(AText);
-  QAccessibleEvent event(ALabel, QAccessible::NameChanged);
-  QAccessible::updateAccessibility(&event);
-}
 
 QString Clock(qint64 ASeconds) {
   return QStringLiteral("%1:%2:%3")
@@ -104,18 +71,34 @@ void TFormExportGp::BuildForm() {
   QWidget *form = FLayoutForm;
   form->setObjectName(QStringLiteral("FormExportGp"));
   auto *page = new QVBoxLayout(form);
+  page->addWidget(BuildOptions()); // shown while idle
+  page->addWidget(BuildConnect());
+  page->addWidget(BuildStopArea()); // shown while a run goes
+  page->addWidget(BuildPreview(), 1);
+  FLayoutPreview->hide();
+  page->addStretch(0);
+  BuildBlinkTimer();
+}
 
-  // --- options, shown while idle ---
+QWidget *TFormExportGp::BuildOptions() {
+  QWidget *form = FLayoutForm;
   FOptions = new QWidget(form);
   FOptions->setObjectName(QStringLiteral("LayoutOptions"));
   auto *options = new QVBoxLayout(FOptions);
   options->setContentsMargins(0, 0, 0, 0);
-  FLabelOptionsHeader = MakeLabel(FOptions, "LabelOptionsHeader", QStringLiteral("Output options"));
+  FLabelOptionsHeader = StatusLine(FOptions, "LabelOptionsHeader", QStringLiteral("Output options"));
   QFont bold = FLabelOptionsHeader->font();
   bold.setBold(true);
   FLabelOptionsHeader->setFont(bold);
   options->addWidget(FLabelOptionsHeader);
+  BuildAlbumRow(options);
+  BuildAdvanced(options);
+  BuildStartRow(options);
+  return FOptions;
+}
 
+void TFormExportGp::BuildAlbumRow(QVBoxLayout *AOptions) {
+  QWidget *form = FLayoutForm;
   FAlbumRow = new QWidget(FOptions);
   auto *albumRow = new QHBoxLayout(FAlbumRow);
   albumRow->setContentsMargins(0, 0, 0, 0);
@@ -128,12 +111,15 @@ void TFormExportGp::BuildForm() {
                               QStringLiteral("Access Codes")});
   albumLabel->setBuddy(FComboAlbumNames);
   albumRow->addWidget(FComboAlbumNames);
-  FLabelAlbumNames = MakeLabel(FAlbumRow, "LabelAlbumNames");
+  FLabelAlbumNames = StatusLine(FAlbumRow, "LabelAlbumNames");
   albumRow->addWidget(FLabelAlbumNames, 1);
-  options->addWidget(FAlbumRow);
+  AOptions->addWidget(FAlbumRow);
   QObject::connect(FComboAlbumNames, &QComboBox::currentIndexChanged, form,
                    [this](int AIndex) { AlbumNamesChanged(AIndex); });
+}
 
+void TFormExportGp::BuildAdvanced(QVBoxLayout *AOptions) {
+  QWidget *form = FLayoutForm;
   FExpanderAdvanced = new QToolButton(FOptions);
   FExpanderAdvanced->setObjectName(QStringLiteral("ExpanderAdvanced"));
   FExpanderAdvanced->setText(QStringLiteral("Advanced output options"));
@@ -142,7 +128,7 @@ void TFormExportGp::BuildForm() {
   FExpanderAdvanced->setArrowType(Qt::RightArrow);
   FExpanderAdvanced->setCheckable(true);
   FExpanderAdvanced->setAutoRaise(true);
-  options->addWidget(FExpanderAdvanced);
+  AOptions->addWidget(FExpanderAdvanced);
   FAdvanced = new QWidget(FOptions);
   FAdvanced->setObjectName(QStringLiteral("LayoutAdvanced"));
   auto *advanced = new QVBoxLayout(FAdvanced);
@@ -153,8 +139,8 @@ void TFormExportGp::BuildForm() {
   FCheckOverwrite->setAccessibleName(QStringLiteral("Overwrite existing files"));
   advanced->addWidget(FCheckOverwrite);
   FLabelOverwriteInfo =
-      MakeLabel(FAdvanced, "LabelOverwriteBehaviourInfo",
-                QStringLiteral("If not checked, no already created images will be overwritten locally and in shop"));
+      StatusLine(FAdvanced, "LabelOverwriteBehaviourInfo",
+                 QStringLiteral("If not checked, no already created images will be overwritten locally and in shop"));
   FCheckOverwrite->setAccessibleDescription(FLabelOverwriteInfo->text());
   advanced->addWidget(FLabelOverwriteInfo);
   auto *skipLabel = new QLabel(QStringLiteral("Image skipping"), FAdvanced);
@@ -168,9 +154,9 @@ void TFormExportGp::BuildForm() {
   FCheckSkip->setAccessibleDescription(skipNote);
   FCheckSkip->setToolTip(skipNote);
   advanced->addWidget(FCheckSkip);
-  advanced->addWidget(MakeLabel(FAdvanced, "LabelSkipImagesInfo", skipNote));
+  advanced->addWidget(StatusLine(FAdvanced, "LabelSkipImagesInfo", skipNote));
   FAdvanced->hide();
-  options->addWidget(FAdvanced);
+  AOptions->addWidget(FAdvanced);
   QObject::connect(FExpanderAdvanced, &QToolButton::toggled, form, [this](bool AOn) {
     FExpanderAdvanced->setArrowType(AOn ? Qt::DownArrow : Qt::RightArrow);
     FAdvanced->setVisible(AOn);
@@ -178,18 +164,21 @@ void TFormExportGp::BuildForm() {
   QObject::connect(FCheckSkip, &QCheckBox::toggled, form, [this](bool AOn) {
     if (FMatJob && !FFilling) TJobService::SetSkipIfImageMissing(*FMatJob, AOn);
   });
+}
 
+void TFormExportGp::BuildStartRow(QVBoxLayout *AOptions) {
   auto *startRow = new QHBoxLayout();
-  FButtonStart = MakeButton(FOptions, "ButtonStart", QStringLiteral("Start export..."));
+  FButtonStart = Button(FOptions, "ButtonStart", QStringLiteral("Start export..."));
   startRow->addWidget(FButtonStart);
-  FLabelStart = MakeLabel(FOptions, "LabelStart");
+  FLabelStart = StatusLine(FOptions, "LabelStart");
   startRow->addWidget(FLabelStart, 1);
-  options->addLayout(startRow);
-  QObject::connect(FButtonStart, &QPushButton::clicked, form, [this] { Start(); });
-  page->addWidget(FOptions);
+  AOptions->addLayout(startRow);
+  QObject::connect(FButtonStart, &QPushButton::clicked, FLayoutForm, [this] { Start(); });
+}
 
+QWidget *TFormExportGp::BuildConnect() {
   // The login panel of the platform is placed here in platform mode.
-  FLayoutConnect = new QWidget(form);
+  FLayoutConnect = new QWidget(FLayoutForm);
   FLayoutConnect->setObjectName(QStringLiteral("LayoutConnect"));
   FLayoutConnect->setAccessibleName(QStringLiteral("Login"));
   auto *connect = new QVBoxLayout(FLayoutConnect);
@@ -198,9 +187,11 @@ void TFormExportGp::BuildForm() {
     FGpApi = std::make_unique<TFormGpApi>(FFormMain, FLayoutConnect);
     connect->addWidget(FGpApi->LayoutGpConnect(), 0, Qt::AlignTop);
   }
-  page->addWidget(FLayoutConnect);
+  return FLayoutConnect;
+}
 
-  // --- progress, shown while a run goes ---
+QWidget *TFormExportGp::BuildStopArea() {
+  QWidget *form = FLayoutForm;
   FStopArea = new QWidget(form);
   FStopArea->setObjectName(QStringLiteral("LayoutStop"));
   auto *stop = new QVBoxLayout(FStopArea);
@@ -217,19 +208,18 @@ void TFormExportGp::BuildForm() {
     stop->addLayout(col);
     return row;
   };
-  FButtonStopPrepare = MakeButton(FStopArea, "ButtonStopPrepare", QStringLiteral("Stop prepare..."));
-  FProgressPrepare = MakeProgress(FStopArea, "ProgressBarPrepare", QStringLiteral("Prepare progress"));
-  FLabelProgressPrepare = MakeLabel(FStopArea, "LabelProgressPrepare");
-  FLabelSpeedPrepare = MakeLabel(FStopArea, "LabelSpeedPrepare");
+  FButtonStopPrepare = Button(FStopArea, "ButtonStopPrepare", QStringLiteral("Stop prepare..."));
+  FProgressPrepare = Progress(FStopArea, "ProgressBarPrepare", QStringLiteral("Prepare progress"));
+  FLabelProgressPrepare = StatusLine(FStopArea, "LabelProgressPrepare");
+  FLabelSpeedPrepare = StatusLine(FStopArea, "LabelSpeedPrepare");
   FLabelSpeedPrepare->setWordWrap(false);
   addLine(FButtonStopPrepare, FProgressPrepare, FLabelProgressPrepare, FLabelSpeedPrepare);
-  FButtonStopUpload = MakeButton(FStopArea, "ButtonStopUpload", QStringLiteral("Stop upload..."));
-  FProgressUpload = MakeProgress(FStopArea, "ProgressBarUpload", QStringLiteral("Upload progress"));
-  FLabelProgressUpload = MakeLabel(FStopArea, "LabelProgressUpload");
-  FLabelSpeedUpload = MakeLabel(FStopArea, "LabelSpeedUpload");
+  FButtonStopUpload = Button(FStopArea, "ButtonStopUpload", QStringLiteral("Stop upload..."));
+  FProgressUpload = Progress(FStopArea, "ProgressBarUpload", QStringLiteral("Upload progress"));
+  FLabelProgressUpload = StatusLine(FStopArea, "LabelProgressUpload");
+  FLabelSpeedUpload = StatusLine(FStopArea, "LabelSpeedUpload");
   FLabelSpeedUpload->setWordWrap(false);
   FUploadRow = addLine(FButtonStopUpload, FProgressUpload, FLabelProgressUpload, FLabelSpeedUpload);
-  page->addWidget(FStopArea);
   // The stop buttons are read as stop requests by the running loops.
   QObject::connect(FButtonStopPrepare, &QPushButton::clicked, form, [this] {
     FButtonStopPrepare->setEnabled(false);
@@ -241,8 +231,11 @@ void TFormExportGp::BuildForm() {
     QCoreApplication::processEvents();
   });
 
-  // --- the image made last ---
-  FLayoutPreview = new QWidget(form);
+  return FStopArea;
+}
+
+QWidget *TFormExportGp::BuildPreview() {
+  FLayoutPreview = new QWidget(FLayoutForm);
   FLayoutPreview->setObjectName(QStringLiteral("LayoutPreview"));
   auto *preview = new QVBoxLayout(FLayoutPreview);
   FPreviewImage = new QLabel(FLayoutPreview);
@@ -252,10 +245,11 @@ void TFormExportGp::BuildForm() {
   FPreviewImage->setMinimumSize(1, 1);
   FPreviewImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   preview->addWidget(FPreviewImage, 1);
-  page->addWidget(FLayoutPreview, 1);
-  FLayoutPreview->hide();
-  page->addStretch(0);
+  return FLayoutPreview;
+}
 
+void TFormExportGp::BuildBlinkTimer() {
+  QWidget *form = FLayoutForm;
   FTimerBlink = new QTimer(form);
   FTimerBlink->setObjectName(QStringLiteral("TimerBlink"));
   FTimerBlink->setInterval(500);
@@ -281,8 +275,8 @@ void TFormExportGp::Prepare(TMatJob &AMatJob) {
     FButtonStopUpload->hide();
     FLabelProgressUpload->hide();
   }
-  const QString albumKey = QStringLiteral("ExportAlbumNames");
-  if (AMatJob.JobData.GetValue(albumKey).isEmpty()) AMatJob.JobData.SetValue(albumKey, AlbumTypeNames().first());
+  if (AMatJob.JobData.GetValue(TJobService::kKeyAlbumGrouping).isEmpty())
+    TJobService::SetAlbumGrouping(AMatJob, TOutputAlbumType::Flat);
   const std::optional<TOutputAlbumType> grouping = AMatJob.GetOutputAlbumType();
   {
     const QSignalBlocker block(FComboAlbumNames);
@@ -320,8 +314,8 @@ QString TFormExportGp::AlbumNamesText() const {
 }
 
 void TFormExportGp::AlbumNamesChanged(int AIndex) {
-  if (!FMatJob || FFilling || AIndex < 0 || AIndex >= AlbumTypeNames().size()) return;
-  FMatJob->JobData.SetValue(QStringLiteral("ExportAlbumNames"), AlbumTypeNames()[AIndex]);
+  if (!FMatJob || FFilling || AIndex < 0 || AIndex >= TJobService::AlbumGroupingNames().size()) return;
+  TJobService::SetAlbumGrouping(*FMatJob, TOutputAlbumType(AIndex));
   UpdateGUI();
 }
 
@@ -438,10 +432,11 @@ bool TFormExportGp::PrepareLoop() {
   FPreviewImage->clear();
   engine.MessageSink = &FFormMain.MessageSink();
   engine.Options.Quality = FFormMain.Opt().ExportJpgQuality();
-  engine.OnProgress = [this](const TExportProgress &AProgress) { EngineProgress(AProgress, false); };
-  engine.OnIdle = [this] {
-    if (FEngine) EngineProgress(FEngine->Progress(), false);
-  };
+  // The engine lives for one run; its connections end with it or the screen.
+  QObject::connect(&engine, &TExportEngine::ProgressChanged, FLayoutForm,
+                   [this](const TExportProgress &AProgress) { EngineProgress(AProgress, false); });
+  QObject::connect(&engine, &TExportEngine::Waiting, FLayoutForm,
+                   [this, &engine] { EngineProgress(engine.Progress(), false); });
   FRunClock.start();
   FEventsClock.invalidate();
   FPreviewClock.invalidate();
@@ -449,8 +444,6 @@ bool TFormExportGp::PrepareLoop() {
   // A stop pressed before the loop began (the engine forgets those).
   const bool complete = FButtonStopPrepare->isEnabled() && engine.Run();
   EngineProgress(engine.Progress(), true);
-  engine.OnProgress = nullptr;
-  engine.OnIdle = nullptr;
   const QString result = engine.ResultText();
   SetStatus(FLabelProgressPrepare, result);
   FLayoutPreview->hide();
@@ -546,7 +539,7 @@ void TFormExportGp::RunPlatform() {
 
 bool TFormExportGp::PreparePlatform() {
   TGPApi &api = FFormMain.Globals().GPApi();
-  api.SetCurrentJobID(FMatJob->JobData.GetValue(QStringLiteral("GpJobID")).trimmed().toLongLong());
+  api.SetCurrentJobID(TJobService::GpJobId(*FMatJob));
   if (!api.GetGalleries(false)) {
     FFormMain.Dlg().MsgOK(kMsgNoAlbums).Show();
     return false;
@@ -577,7 +570,7 @@ bool TFormExportGp::UploadStep() {
   FProgressUpload->setValue(0);
   FButtonStopUpload->setEnabled(true);
   FLabelSpeedUpload->clear();
-  const qint64 jobId = FMatJob->JobData.GetValue(QStringLiteral("GpJobID")).trimmed().toLongLong();
+  const qint64 jobId = TJobService::GpJobId(*FMatJob);
   if (jobId <= 0) {
     SetStatus(FLabelProgressUpload, QStringLiteral("The job is not linked to a GotPhoto job."));
     FButtonStopUpload->setEnabled(false);

@@ -20,6 +20,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QToolButton;
+class QVBoxLayout;
 class TExportEngine;
 class TFormGpApi;
 class TnTaskbarProgress;
@@ -74,6 +75,14 @@ public:
 
 private:
   void BuildForm();
+  QWidget *BuildOptions();
+  void BuildAlbumRow(QVBoxLayout *AOptions);
+  void BuildAdvanced(QVBoxLayout *AOptions);
+  void BuildStartRow(QVBoxLayout *AOptions);
+  QWidget *BuildConnect();
+  QWidget *BuildStopArea();
+  QWidget *BuildPreview();
+  void BuildBlinkTimer();
   void SetState(TState AState);
   void RunLocal();
   void RunPlatform();

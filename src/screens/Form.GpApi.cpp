@@ -5,6 +5,7 @@
 #include "Form.Main.h"
 #include "Obj.GPApi.h"
 #include "Obj.GPCredentials.h"
+#include "Obj.JobService.h"
 #include "Obj.nErrors.h"
 #include "Obj.nStringList.h"
 #include "ToolClass.nFile.h"
@@ -116,9 +117,7 @@ QString TFormGpApi::JobCaption() const {
 
 bool TFormGpApi::LoggedIn() const { return !Api().Token().isEmpty(); }
 
-qint64 TFormGpApi::JobId() const {
-  return FMatJob ? FMatJob->JobData.GetValue(kKeyJobId).trimmed().toLongLong() : 0;
-}
+qint64 TFormGpApi::JobId() const { return FMatJob ? TJobService::GpJobId(*FMatJob) : 0; }
 
 void TFormGpApi::Login() {
   if (!FMatJob || FBusy) return;

@@ -9,6 +9,7 @@
 #include "Obj.nStringList.h"
 #include "ToolClass.nFile.h"
 #include "ToolObj.nTaskbarProgress.h"
+#include "ToolObj.nWidgetKit.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -20,10 +21,9 @@
 
 namespace {
 
-QPushButton *MakeButton(QWidget *AParent, const char *AName, const QString &ACaption, const QString &AColor) {
-  auto *b = new QPushButton(ACaption, AParent);
-  b->setObjectName(QLatin1String(AName));
-  b->setAccessibleName(ACaption);
+// The start and stop buttons stand out in their colour.
+QPushButton *ColouredButton(QWidget *AParent, const char *AName, const QString &ACaption, const QString &AColor) {
+  QPushButton *b = TnWidgetKit::Button(AParent, AName, ACaption);
   b->setMinimumWidth(200);
   b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; padding: 6px 12px; }"
                                   "QPushButton:disabled { background-color: #3A3A3A; color: #7F7F7F; }")
@@ -54,7 +54,7 @@ TFormImportGp::TFormImportGp(TFormMain &AFormMain, QWidget *AParent)
   FLayoutStart->setObjectName(QStringLiteral("LayoutStart"));
   auto *start = new QHBoxLayout(FLayoutStart);
   start->setContentsMargins(0, 0, 0, 0);
-  FButtonStart = MakeButton(FLayoutStart, "ButtonStart", kButtonStart, QStringLiteral("#52B250"));
+  FButtonStart = ColouredButton(FLayoutStart, "ButtonStart", kButtonStart, QStringLiteral("#52B250"));
   FLabelStart = new QLabel(FLayoutStart);
   FLabelStart->setObjectName(QStringLiteral("LabelStart"));
   FLabelStart->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -66,7 +66,7 @@ TFormImportGp::TFormImportGp(TFormMain &AFormMain, QWidget *AParent)
   FLayoutStop->setObjectName(QStringLiteral("LayoutStop"));
   auto *stop = new QVBoxLayout(FLayoutStop);
   stop->setContentsMargins(0, 0, 0, 0);
-  FButtonStop = MakeButton(FLayoutStop, "ButtonStop", kButtonStop, QStringLiteral("#CB525D"));
+  FButtonStop = ColouredButton(FLayoutStop, "ButtonStop", kButtonStop, QStringLiteral("#CB525D"));
   stop->addWidget(FButtonStop, 0, Qt::AlignLeft);
   // The message line lies on the bar.
   auto *bar = new QGridLayout();
@@ -134,7 +134,7 @@ void TFormImportGp::ShowProgress(double AValue) {
 }
 
 void TFormImportGp::ShowMessage(const QString &AText) {
-  FLabelProgress->setText(AText);
+  TnWidgetKit::SetStatus(FLabelProgress, AText);
   FLabelProgress->setAccessibleName(AText);
   FProgressBar->setAccessibleName(QStringLiteral("Import progress: ") + AText);
 }

@@ -89,6 +89,13 @@ TFormJob::TFormJob(TFormMain &AFormMain, QWidget *AParent) : FFormMain(AFormMain
   FTextJobInfo->SetBaseFont(14, 0xFFFFFFFFu);
   scroll->setWidget(FTextJobInfo);
   right->addWidget(scroll, 1);
+  FButtonGroupByAlbum = new QPushButton(QStringLiteral("Sort table by album"), form);
+  FButtonGroupByAlbum->setObjectName(QStringLiteral("ButtonGroupByAlbum"));
+  FButtonGroupByAlbum->setToolTip(
+      QStringLiteral("Brings the rows of each album together, keeping their order, and saves the table"));
+  FButtonGroupByAlbum->setVisible(false);
+  QObject::connect(FButtonGroupByAlbum, &QPushButton::clicked, form, [this] { GroupByAlbumClick(); });
+  right->addWidget(FButtonGroupByAlbum);
 }
 
 TFormJob::~TFormJob() = default;
@@ -203,21 +210,12 @@ void TFormJob::ButtonJobNewClick() {
   UpdateGUI();
 }
 
-QString TFormJob::JobInfoHtml() const {
-  QString html;
-  if (FJobList.IsEmpty()) {
-    html += Value(QStringLiteral("No jobs in list."));
-    html += Hint(QStringLiteral("Please create a new job."));
-    return html;
-  }
-  html += Heading(QStringLiteral("Zelbo jobname"));
-  if (!FMatJob || FMatJob->FileName.isEmpty()) {
-    html += Hint(QStringLiteral("Please select a job."));
-    return html;
-  }
-  const TMatJob &job = *FMatJob;
-  html += Value(Escaped(TnPath::ExtractPathname(job.FolderJob())));
+namespace {
 
+// The photos of the job against the files imported, and the album blocks.
+QString PhotosHtml(const TMatJob &AJob) {
+  const TMatJob &job = AJob;
+  QString html;
   html += Heading(QStringLiteral("Photos"));
   const int rows = job.ImageCountCsv();
   int files = 0;
@@ -240,7 +238,31 @@ QString TFormJob::JobInfoHtml() const {
     html += Warning(QStringLiteral("Please import job to import missing photos."));
   }
   if (!countError.isEmpty()) html += Warning(Escaped(countError));
+  // Every block of an album is exported as a group of its own.
+  for (const TSplitAlbum &album : TJobService::SplitAlbums(job.CsvList))
+    html += Warning(Escaped(TJobService::SplitAlbumText(album)));
 
+  return html;
+}
+
+} // namespace
+
+QString TFormJob::JobInfoHtml() const {
+  QString html;
+  if (FJobList.IsEmpty()) {
+    html += Value(QStringLiteral("No jobs in list."));
+    html += Hint(QStringLiteral("Please create a new job."));
+    return html;
+  }
+  html += Heading(QStringLiteral("Zelbo jobname"));
+  if (!FMatJob || FMatJob->FileName.isEmpty()) {
+    html += Hint(QStringLiteral("Please select a job."));
+    return html;
+  }
+  const TMatJob &job = *FMatJob;
+  html += Value(Escaped(TnPath::ExtractPathname(job.FolderJob())));
+
+  html += PhotosHtml(job);
   html += Heading(QStringLiteral("Templates"));
   if (job.TmpList.Count() == 0) {
     html += Value(QStringLiteral("No templates selected."));
@@ -264,8 +286,20 @@ QString TFormJob::JobInfoHtml() const {
   return html;
 }
 
+void TFormJob::GroupByAlbumClick() {
+  if (!FMatJob || FMatJob->FileName.isEmpty()) return;
+  try {
+    TJobService::GroupJobByAlbum(*FMatJob);
+  } catch (const std::exception &e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
+  UpdateGUI();
+}
+
 void TFormJob::UpdateGUI() {
   FButtonJobNew->setEnabled(!FFormMain.Opt().FolderMain().isEmpty());
+  FButtonGroupByAlbum->setVisible(FMatJob && !FMatJob->FileName.isEmpty() &&
+                                  !TJobService::SplitAlbums(FMatJob->CsvList).isEmpty());
   FTextJobInfo->SetText(JobInfoHtml());
   FFormMain.UpdateGUI(kCaption);
 }

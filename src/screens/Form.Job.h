@@ -35,6 +35,8 @@ public:
   bool SelectRow(int ARow);
   int SelectedRow() const { return FCurrentRow; }
   void ButtonJobNewClick();
+  // Brings the rows of each album of the job's table together and saves it.
+  void GroupByAlbumClick();
   // The job information in mark-up.
   QString JobInfoHtml() const;
 
@@ -49,6 +51,7 @@ private:
   QWidget *FLayoutForm = nullptr; // owned by the main window
   QTableWidget *FGridJobs = nullptr;
   QPushButton *FButtonJobNew = nullptr;
+  QPushButton *FButtonGroupByAlbum = nullptr;
   TnHtmlLabel *FTextJobInfo = nullptr;
   TnStringList FJobList;
   int FCurrentRow = -1;

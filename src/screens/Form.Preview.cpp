@@ -8,6 +8,7 @@
 #include "Obj.nErrors.h"
 #include "ToolClass.nStr.h"
 #include "ToolObj.nApi.h"
+#include "ToolObj.nWidgetKit.h"
 
 #include <QAbstractListModel>
 #include <QFileInfo>
@@ -67,77 +68,77 @@ QString CombinationKey(const TFilteredLists &ALists) {
       .arg(ALists.IndivPhotoList.ItemIndex());
 }
 
-QPushButton *MakeButton(QWidget *AParent, const char *AName, const QString &ACaption) {
-  auto *b = new QPushButton(ACaption, AParent);
-  b->setObjectName(QLatin1String(AName));
-  b->setAccessibleName(ACaption);
-  return b;
-}
-
 } // namespace
 
 TFormPreview::TFormPreview(TFormMain &AFormMain, QWidget *AParent)
     : FFormMain(AFormMain), FLayoutForm(new QWidget(AParent)) {
-  QWidget *form = FLayoutForm;
-  form->setObjectName(QStringLiteral("FormPreview"));
-  auto *columns = new QHBoxLayout(form);
+  FLayoutForm->setObjectName(QStringLiteral("FormPreview"));
+  auto *columns = new QHBoxLayout(FLayoutForm);
   columns->setContentsMargins(0, 0, 0, 0);
-
   auto *lists = new QVBoxLayout();
   columns->addLayout(lists, 1);
+  for (int g = 0; g < GridCount; ++g) BuildList(g, lists);
+  auto *right = new QVBoxLayout();
+  columns->addLayout(right, 3);
+  BuildButtons(right);
+  BuildStatus(right);
+  BuildPreview(right);
+}
+
+void TFormPreview::BuildList(int AGrid, QVBoxLayout *ALists) {
   static const char *const kNames[GridCount] = {"GridTmp", "GridGroup", "GridIndiv", "GridGroupPhoto",
                                                 "GridIndivPhoto"};
   static const char *const kLabels[GridCount] = {"Templates", "Albums", "Individuals", "Group photos",
                                                  "Individual photos"};
-  for (int g = 0; g < GridCount; ++g) {
-    auto *row = new QHBoxLayout();
-    auto *label = new QLabel(QLatin1String(kLabels[g]), form);
-    row->addWidget(label, 1);
-    if (g == GridGroupPhoto || g == GridIndivPhoto) {
-      auto *more = new QToolButton(form);
-      more->setText(QStringLiteral("..."));
-      more->setObjectName(g == GridGroupPhoto ? QStringLiteral("ButtonGroupPhotoMenu")
-                                              : QStringLiteral("ButtonIndivPhotoMenu"));
-      more->setAccessibleName(QLatin1String(kLabels[g]) + QStringLiteral(" menu"));
-      more->setPopupMode(QToolButton::InstantPopup);
-      auto *menu = new QMenu(more);
-      const bool group = g == GridGroupPhoto;
-      menu->addAction(QStringLiteral("Edit selected with external editor..."), form,
-                      [this, group] { EditPhoto(group); });
-      more->setMenu(menu);
-      row->addWidget(more);
-    }
-    lists->addLayout(row);
-    auto *view = new QListView(form);
-    view->setObjectName(QLatin1String(kNames[g]));
-    view->setAccessibleName(QLatin1String(kLabels[g]));
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    label->setBuddy(view);
-    auto *model = new TFilteredListModel([this, g] { return FMatJob ? ListOf(g).Count() : 0; },
-                                         [this, g](int ARow) { return ValueOf(g, ARow); }, view);
-    view->setModel(model);
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, form,
-                     [this, g](const QModelIndex &ACurrent) { GridSelected(g, ACurrent.row()); });
-    FGrids[size_t(g)] = view;
-    FModels[size_t(g)] = model;
-    lists->addWidget(view, g == GridIndiv ? 3 : 1);
+  const int g = AGrid;
+  QWidget *form = FLayoutForm;
+  auto *row = new QHBoxLayout();
+  auto *label = new QLabel(QLatin1String(kLabels[g]), form);
+  row->addWidget(label, 1);
+  if (g == GridGroupPhoto || g == GridIndivPhoto) {
+    auto *more = new QToolButton(form);
+    more->setText(QStringLiteral("..."));
+    more->setObjectName(g == GridGroupPhoto ? QStringLiteral("ButtonGroupPhotoMenu")
+                                            : QStringLiteral("ButtonIndivPhotoMenu"));
+    more->setAccessibleName(QLatin1String(kLabels[g]) + QStringLiteral(" menu"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(more);
+    const bool group = g == GridGroupPhoto;
+    menu->addAction(QStringLiteral("Edit selected with external editor..."), form, [this, group] { EditPhoto(group); });
+    more->setMenu(menu);
+    row->addWidget(more);
   }
+  ALists->addLayout(row);
+  auto *view = new QListView(form);
+  view->setObjectName(QLatin1String(kNames[g]));
+  view->setAccessibleName(QLatin1String(kLabels[g]));
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  label->setBuddy(view);
+  auto *model = new TFilteredListModel([this, g] { return FMatJob ? ListOf(g).Count() : 0; },
+                                       [this, g](int ARow) { return ValueOf(g, ARow); }, view);
+  view->setModel(model);
+  QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, form,
+                   [this, g](const QModelIndex &ACurrent) { GridSelected(g, ACurrent.row()); });
+  FGrids[size_t(g)] = view;
+  FModels[size_t(g)] = model;
+  ALists->addWidget(view, g == GridIndiv ? 3 : 1);
+}
 
-  auto *right = new QVBoxLayout();
-  columns->addLayout(right, 3);
+void TFormPreview::BuildButtons(QVBoxLayout *ARight) {
+  QWidget *form = FLayoutForm;
   auto *buttons = new QHBoxLayout();
-  right->addLayout(buttons);
-  FButtonNext = MakeButton(form, "ButtonNext", QStringLiteral("Preview next"));
+  ARight->addLayout(buttons);
+  FButtonNext = TnWidgetKit::Button(form, "ButtonNext", QStringLiteral("Preview next"));
   FButtonNext->setAutoRepeat(true);
   FButtonNext->setShortcut(QKeySequence(Qt::Key_PageDown));
-  QPushButton *csv = MakeButton(form, "ButtonCsvEdit", QStringLiteral("Edit csv data..."));
-  FButtonEdit = MakeButton(form, "ButtonEditTemplate", QStringLiteral("Enable editing"));
+  QPushButton *csv = TnWidgetKit::Button(form, "ButtonCsvEdit", QStringLiteral("Edit csv data..."));
+  FButtonEdit = TnWidgetKit::Button(form, "ButtonEditTemplate", QStringLiteral("Enable editing"));
   FButtonEdit->setCheckable(true);
-  FButtonEditOK = MakeButton(form, "ButtonEditOK", QStringLiteral("Save changes"));
-  FButtonEditReset = MakeButton(form, "ButtonEditReset", QStringLiteral("Reset changes"));
-  FButtonEditClearAll = MakeButton(form, "ButtonEditClearAll", QStringLiteral("Clear all changes..."));
-  QPushButton *save = MakeButton(form, "ButtonSaveImage", QStringLiteral("Save Image"));
+  FButtonEditOK = TnWidgetKit::Button(form, "ButtonEditOK", QStringLiteral("Save changes"));
+  FButtonEditReset = TnWidgetKit::Button(form, "ButtonEditReset", QStringLiteral("Reset changes"));
+  FButtonEditClearAll = TnWidgetKit::Button(form, "ButtonEditClearAll", QStringLiteral("Clear all changes..."));
+  QPushButton *save = TnWidgetKit::Button(form, "ButtonSaveImage", QStringLiteral("Save Image"));
   for (QPushButton *b : {FButtonNext, csv, FButtonEdit, FButtonEditOK, FButtonEditReset, save}) buttons->addWidget(b);
   buttons->addStretch(1);
   buttons->addWidget(FButtonEditClearAll);
@@ -149,24 +150,28 @@ TFormPreview::TFormPreview(TFormMain &AFormMain, QWidget *AParent)
   QObject::connect(FButtonEditClearAll, &QPushButton::clicked, form, [this] { ClearAllChanges(); });
   QObject::connect(save, &QPushButton::clicked, form, [this] { SaveImage(); });
   for (QPushButton *b : {FButtonEditOK, FButtonEditReset, FButtonEditClearAll}) b->hide();
+}
 
+void TFormPreview::BuildStatus(QVBoxLayout *ARight) {
+  QWidget *form = FLayoutForm;
   auto *status = new QHBoxLayout();
-  right->addLayout(status);
+  ARight->addLayout(status);
   status->addWidget(new QLabel(QStringLiteral("Preview"), form));
-  FLabelPosition = new QLabel(form);
-  FLabelPosition->setObjectName(QStringLiteral("LabelPosition"));
+  FLabelPosition = TnWidgetKit::StatusLine(form, "LabelPosition");
+  FLabelPosition->setWordWrap(false);
   status->addWidget(FLabelPosition);
-  FLabelMissing = new QLabel(form);
-  FLabelMissing->setObjectName(QStringLiteral("LabelMissing"));
+  FLabelMissing = TnWidgetKit::StatusLine(form, "LabelMissing");
   FLabelMissing->setStyleSheet(QStringLiteral("color: #CB525D"));
   status->addWidget(FLabelMissing, 1);
+}
 
-  FPreview = std::make_unique<TFormDocEdit>(form);
+void TFormPreview::BuildPreview(QVBoxLayout *ARight) {
+  FPreview = std::make_unique<TFormDocEdit>(FLayoutForm);
   FPreview->Init(FFormMain.Dlg(), true);
   FPreview->SetMode(TDocEditMode::PreviewWithZoom);
   FPreview->SetDocTree(&FDoc);
   FPreview->Layout()->setAccessibleName(QStringLiteral("Preview"));
-  right->addWidget(FPreview->Layout(), 1);
+  ARight->addWidget(FPreview->Layout(), 1);
 }
 
 TFormPreview::~TFormPreview() {
@@ -208,8 +213,11 @@ void TFormPreview::Prepare(TMatJob &AMatJob) {
   FPlaceholders.clear();
   FLayers.clear();
   CountCombinations();
-  AMatJob.Lists.OnItemIndexChange = [this](TFilteredList &AList) { ListChanged(AList); };
-  AMatJob.Lists.OnAfterFill = [this](TFilteredList &) { UpdateGUI(); };
+  // Heard until UnPrepare or the screen goes, whichever comes first.
+  FListening = std::make_unique<QObject>();
+  QObject::connect(&AMatJob.Lists, &TFilteredLists::ItemIndexChanged, FListening.get(),
+                   [this](TFilteredList &AList) { ListChanged(AList); });
+  QObject::connect(&AMatJob.Lists, &TFilteredLists::ListFilled, FListening.get(), [this] { UpdateGUI(); });
   AMatJob.Lists.Init();
   UpdateGUI();
   for (int g = 0; g < GridCount; ++g) SelectGridRow(g, ListOf(g).ItemIndex());
@@ -218,8 +226,7 @@ void TFormPreview::Prepare(TMatJob &AMatJob) {
 
 void TFormPreview::UnPrepare() {
   if (!FMatJob) return;
-  FMatJob->Lists.OnItemIndexChange = nullptr;
-  FMatJob->Lists.OnAfterFill = nullptr;
+  FListening.reset();
   FMatJob->Lists.TmpList.SetItemIndex(-1);
   FMatJob = nullptr;
 }
@@ -272,9 +279,10 @@ QStringList TFormPreview::MissingPhotos() const {
 }
 
 void TFormPreview::UpdateStatus() {
-  FLabelPosition->setText(PositionText());
+  TnWidgetKit::SetStatus(FLabelPosition, PositionText());
   const QStringList missing = MissingPhotos();
-  FLabelMissing->setText(missing.isEmpty() ? QString() : QStringLiteral("Missing photo: ") + missing.join(u", "));
+  TnWidgetKit::SetStatus(FLabelMissing,
+                         missing.isEmpty() ? QString() : QStringLiteral("Missing photo: ") + missing.join(u", "));
   FLabelPosition->setAccessibleName(FLabelPosition->text());
   FLabelMissing->setAccessibleName(FLabelMissing->text());
 }
@@ -457,6 +465,7 @@ void TFormPreview::EditCsv() {
            .Embed(editor.Layout(), 1, 1, 1, 1)
            .SizeToMainForm(100)
            .AllowResize()
+           .AllowClose([&editor](TnDlg &ADlg) { return !ADlg.ClosingByEscape() || editor.AllowDiscard(); })
            .Show())
     return;
   TnStringList edited;

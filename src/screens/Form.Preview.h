@@ -16,6 +16,7 @@
 class QLabel;
 class QListView;
 class QPushButton;
+class QVBoxLayout;
 class TFilteredListModel;
 
 class TFormPreview final : public TnScreen {
@@ -53,6 +54,10 @@ public:
 
 private:
   enum TGrid { GridTmp, GridGroup, GridIndiv, GridGroupPhoto, GridIndivPhoto, GridCount };
+  void BuildList(int AGrid, QVBoxLayout *ALists);
+  void BuildButtons(QVBoxLayout *ARight);
+  void BuildStatus(QVBoxLayout *ARight);
+  void BuildPreview(QVBoxLayout *ARight);
   TFilteredList &ListOf(int AGrid) const;
   QString ValueOf(int AGrid, int ARow) const;
   void ListChanged(TFilteredList &AList);
@@ -64,6 +69,8 @@ private:
 
   TFormMain &FFormMain;
   TMatJob *FMatJob = nullptr;
+  // The context of the connections to the job's lists while prepared.
+  std::unique_ptr<QObject> FListening;
   QWidget *FLayoutForm = nullptr; // owned by the main window
   TDocTree FDoc;
   std::unique_ptr<TFormDocEdit> FPreview; // freed before FDoc

@@ -6,6 +6,7 @@
 #include "Obj.nErrors.h"
 #include "ToolClass.nFMXTools.h"
 #include "ToolClass.nFile.h"
+#include "ToolObj.nWidgetKit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,14 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton *MakeButton(QWidget *AParent, const char *AName, const QString &ACaption, const QString &AHint = {}) {
-  auto *b = new QPushButton(ACaption, AParent);
-  b->setObjectName(QLatin1String(AName));
-  b->setAccessibleName(ACaption);
-  if (!AHint.isEmpty()) b->setToolTip(AHint);
-  return b;
-}
 
 // A control with its label above it; the label names it for assistive technology.
 void AddLabelled(QFormLayout *ALayout, const QString &ALabel, QWidget *AControl) {
@@ -50,10 +43,21 @@ TFormTemplate::TFormTemplate(TFormMain &AFormMain, QWidget *AParent)
   auto *columns = new QHBoxLayout(form);
   columns->setContentsMargins(0, 0, 0, 0);
   columns->setSpacing(12);
-
   // Left: the list and its buttons.
   auto *left = new QVBoxLayout();
   columns->addLayout(left, 2);
+  BuildGrid(left);
+  BuildButtons(left);
+  // Middle: the export settings of the selected template with their help.
+  columns->addWidget(BuildSettings(), 2);
+  // Right: the template as it stands, placeholders shown as written.
+  BuildPreview();
+  columns->addWidget(FPreview->Layout(), 3);
+  FSettings->hide();
+}
+
+void TFormTemplate::BuildGrid(QVBoxLayout *ALeft) {
+  QWidget *form = FLayoutForm;
   FGrid = new QTableWidget(0, 2, form);
   FGrid->setObjectName(QStringLiteral("GridTemplates"));
   FGrid->setAccessibleName(QStringLiteral("Templates"));
@@ -66,20 +70,27 @@ TFormTemplate::TFormTemplate(TFormMain &AFormMain, QWidget *AParent)
   QObject::connect(FGrid, &QTableWidget::itemSelectionChanged, form, [this] { SelectionChanged(); });
   // Enter opens the selected template in the designer.
   QObject::connect(FGrid, &QTableWidget::itemActivated, form, [this] { EditTemplate(); });
-  left->addWidget(FGrid, 1);
-  QPushButton *add = MakeButton(form, "ButtonAdd", QStringLiteral("Add template..."),
-                                QStringLiteral("Select template file and add it to job"));
-  QPushButton *edit = MakeButton(form, "ButtonEdit", QStringLiteral("Edit selected template..."));
-  QPushButton *remove = MakeButton(form, "ButtonRemove", QStringLiteral("Remove selected template..."));
-  QPushButton *discard = MakeButton(form, "ButtonCancel", QStringLiteral("Discard changes to list and settings..."),
-                                    QStringLiteral("Discard changes made to the template list"));
+  ALeft->addWidget(FGrid, 1);
+}
+
+void TFormTemplate::BuildButtons(QVBoxLayout *ALeft) {
+  QWidget *form = FLayoutForm;
+  QPushButton *add = TnWidgetKit::Button(form, "ButtonAdd", QStringLiteral("Add template..."),
+                                         QStringLiteral("Select template file and add it to job"));
+  QPushButton *edit = TnWidgetKit::Button(form, "ButtonEdit", QStringLiteral("Edit selected template..."));
+  QPushButton *remove = TnWidgetKit::Button(form, "ButtonRemove", QStringLiteral("Remove selected template..."));
+  QPushButton *discard =
+      TnWidgetKit::Button(form, "ButtonCancel", QStringLiteral("Discard changes to list and settings..."),
+                          QStringLiteral("Discard changes made to the template list"));
   QObject::connect(add, &QPushButton::clicked, form, [this] { AddTemplate(); });
   QObject::connect(edit, &QPushButton::clicked, form, [this] { EditTemplate(); });
   QObject::connect(remove, &QPushButton::clicked, form, [this] { RemoveTemplate(); });
   QObject::connect(discard, &QPushButton::clicked, form, [this] { DiscardChanges(); });
-  for (QPushButton *b : {add, edit, remove, discard}) left->addWidget(b);
+  for (QPushButton *b : {add, edit, remove, discard}) ALeft->addWidget(b);
+}
 
-  // Middle: the export settings of the selected template with their help.
+QWidget *TFormTemplate::BuildSettings() {
+  QWidget *form = FLayoutForm;
   FSettings = new QWidget(form);
   FSettings->setObjectName(QStringLiteral("PanelSettings"));
   FSettings->setAccessibleName(QStringLiteral("Export settings"));
@@ -107,6 +118,17 @@ TFormTemplate::TFormTemplate(TFormMain &AFormMain, QWidget *AParent)
   FCheckLoopIndiv->setObjectName(QStringLiteral("CheckBoxLoopIndivPhoto"));
   settings->addRow(FCheckLoopGroup);
   settings->addRow(FCheckLoopIndiv);
+  BuildHelp(settings);
+  auto write = [this] { FromGui(SelectedRow()); };
+  QObject::connect(FEditAlbum, &QLineEdit::textChanged, form, write);
+  for (QComboBox *c : {FComboFormat, FComboImageType, FComboComposite})
+    QObject::connect(c, &QComboBox::currentIndexChanged, form, write);
+  for (QCheckBox *c : {FCheckLoopGroup, FCheckLoopIndiv}) QObject::connect(c, &QCheckBox::toggled, form, write);
+
+  return FSettings;
+}
+
+void TFormTemplate::BuildHelp(QFormLayout *ASettings) {
   auto *scroll = new QScrollArea(FSettings);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -115,23 +137,16 @@ TFormTemplate::TFormTemplate(TFormMain &AFormMain, QWidget *AParent)
   FTextHelp->SetBaseFont(12, 0xFFFFFFFFu);
   FTextHelp->SetText(HelpMarkup());
   scroll->setWidget(FTextHelp);
-  settings->addRow(scroll);
-  columns->addWidget(FSettings, 2);
-  auto write = [this] { FromGui(SelectedRow()); };
-  QObject::connect(FEditAlbum, &QLineEdit::textChanged, form, write);
-  for (QComboBox *c : {FComboFormat, FComboImageType, FComboComposite})
-    QObject::connect(c, &QComboBox::currentIndexChanged, form, write);
-  for (QCheckBox *c : {FCheckLoopGroup, FCheckLoopIndiv}) QObject::connect(c, &QCheckBox::toggled, form, write);
+  ASettings->addRow(scroll);
+}
 
-  // Right: the template as it stands, placeholders shown as written.
-  FPreview = std::make_unique<TFormDocEdit>(form);
+void TFormTemplate::BuildPreview() {
+  FPreview = std::make_unique<TFormDocEdit>(FLayoutForm);
   FPreview->Init(FFormMain.Dlg(), true);
   FPreview->SetMode(TDocEditMode::PreviewWithZoom);
   FPreview->SetDocTree(&FDoc);
   FPreview->SetReplacePlaceHolders(false);
   FPreview->Layout()->setAccessibleName(QStringLiteral("Template preview"));
-  columns->addWidget(FPreview->Layout(), 3);
-  FSettings->hide();
 }
 
 TFormTemplate::~TFormTemplate() = default;

@@ -11,9 +11,11 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
 class TnHtmlLabel;
 
 class TFormTemplate final : public TnScreen {
@@ -47,6 +49,11 @@ public:
   TFormDocEdit &Preview() { return *FPreview; }
 
 private:
+  void BuildGrid(QVBoxLayout *ALeft);
+  void BuildButtons(QVBoxLayout *ALeft);
+  QWidget *BuildSettings();
+  void BuildHelp(QFormLayout *ASettings);
+  void BuildPreview();
   void FillGrid();
   void SelectionChanged();
   void ShowError(const QString &AText);

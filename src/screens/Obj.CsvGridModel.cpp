@@ -2,6 +2,7 @@
 
 #include "Obj.CsvGridModel.h"
 
+#include "Obj.FilteredLists.h"
 #include "ToolClass.nStr.h"
 
 #include <algorithm>
@@ -231,25 +232,68 @@ bool TCsvGridModel::MoveColumn(int AColumn, int ADelta) {
   return true;
 }
 
+std::vector<int> TCsvGridModel::SortedOrder(int AColumn) const {
+  // A change of album starts a group of the walk, and an individual's rows
+  // that follow each other make one person: sorting keeps both together, so
+  // the job's combinations stay the same. Keys are folded once.
+  const auto column = [this](const QString &AName) {
+    for (qsizetype c = 0; c < FHeader.size(); ++c)
+      if (FHeader[c].compare(AName, Qt::CaseInsensitive) == 0) return int(c);
+    return -1;
+  };
+  const int albumCol = column(TFilteredLists::kFieldAlbum);
+  const int typeCol = column(TFilteredLists::kFieldType);
+  const int codeCol = column(TFilteredLists::kFieldCode);
+  struct TUnit {
+    int Album = 0;
+    std::vector<int> Rows;
+    std::vector<QString> Keys;
+  };
+  std::vector<TUnit> units;
+  QString lastAlbum, lastCode;
+  int album = 0;
+  for (int r = 0; r < FRows.size(); ++r) {
+    const QString albumKey = TFilteredLists::CaseKey(Cell(r, albumCol));
+    const bool individual = Cell(r, typeCol).compare(QLatin1String("individual"), Qt::CaseInsensitive) == 0;
+    const QString code = individual ? TFilteredLists::CaseKey(Cell(r, codeCol)) : QString();
+    if (r > 0 && albumKey != lastAlbum) ++album;
+    if (units.empty() || albumKey != lastAlbum || code.isEmpty() || code != lastCode) units.push_back({album, {}, {}});
+    units.back().Rows.push_back(r);
+    units.back().Keys.push_back(FRows[r][AColumn].toCaseFolded());
+    lastAlbum = albumKey;
+    lastCode = code;
+  }
+  const auto less = [](const QString &A, const QString &B) { return TnStr::NaturalCompareStr(A, B) < 0; };
+  for (TUnit &u : units) {
+    std::vector<size_t> at(u.Rows.size());
+    for (size_t i = 0; i < at.size(); ++i) at[i] = i;
+    std::stable_sort(at.begin(), at.end(), [&](size_t A, size_t B) { return less(u.Keys[A], u.Keys[B]); });
+    TUnit sorted{u.Album, {}, {}};
+    for (size_t i : at) {
+      sorted.Rows.push_back(u.Rows[i]);
+      sorted.Keys.push_back(u.Keys[i]);
+    }
+    u = std::move(sorted);
+  }
+  std::stable_sort(units.begin(), units.end(), [&](const TUnit &A, const TUnit &B) {
+    return A.Album != B.Album ? A.Album < B.Album : less(A.Keys.front(), B.Keys.front());
+  });
+  std::vector<int> order;
+  order.reserve(size_t(FRows.size()));
+  for (const TUnit &u : units) order.insert(order.end(), u.Rows.begin(), u.Rows.end());
+  return order;
+}
+
 void TCsvGridModel::SortByColumn(int AColumn) {
   if (AColumn < 0 || AColumn >= FHeader.size()) return;
   Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  // Keys folded once: numbers compare by value, letters without case.
-  struct TKeyed {
-    QString Key;
-    qsizetype From;
-  };
-  std::vector<TKeyed> keyed;
-  keyed.reserve(size_t(FRows.size()));
-  for (qsizetype i = 0; i < FRows.size(); ++i) keyed.push_back({FRows[i][AColumn].toCaseFolded(), i});
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const TKeyed &A, const TKeyed &B) { return TnStr::NaturalCompareStr(A.Key, B.Key) < 0; });
+  const std::vector<int> order = SortedOrder(AColumn);
   QList<QStringList> sorted;
   sorted.reserve(FRows.size());
   std::vector<int> newRow(size_t(FRows.size()));
-  for (qsizetype i = 0; i < qsizetype(keyed.size()); ++i) {
-    sorted.append(std::move(FRows[keyed[size_t(i)].From]));
-    newRow[size_t(keyed[size_t(i)].From)] = int(i);
+  for (size_t i = 0; i < order.size(); ++i) {
+    sorted.append(std::move(FRows[order[i]]));
+    newRow[size_t(order[i])] = int(i);
   }
   FRows = std::move(sorted);
   // The current cell and the selection stay on their records.
@@ -264,9 +308,15 @@ void TCsvGridModel::SortByColumn(int AColumn) {
 
 // ---------------------------------------------------------------- clipboard
 
-QString TCsvGridModel::CopyText(int ATop, int ALeft, int ABottom, int ARight) const {
+QList<int> TCsvGridModel::RowRange(int ATop, int ABottom) {
+  QList<int> rows;
+  for (int r = ATop; r <= ABottom; ++r) rows.append(r);
+  return rows;
+}
+
+QString TCsvGridModel::CopyText(const QList<int> &ARows, int ALeft, int ARight) const {
   QStringList lines;
-  for (int r = ATop; r <= ABottom; ++r) {
+  for (int r : ARows) {
     QStringList cells;
     for (int c = ALeft; c <= ARight; ++c) {
       QString cell = Cell(r, c);
@@ -280,8 +330,7 @@ QString TCsvGridModel::CopyText(int ATop, int ALeft, int ABottom, int ARight) co
   return lines.join(u'\n');
 }
 
-void TCsvGridModel::PasteText(int ARow, int AColumn, const QString &AText) {
-  if (ARow < 0 || AColumn < 0) return;
+QList<QStringList> TCsvGridModel::ParseClipboard(const QString &AText) {
   QString text = AText;
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (text.endsWith(u'\n')) text.chop(1);
@@ -302,39 +351,46 @@ void TCsvGridModel::PasteText(int ARow, int AColumn, const QString &AText) {
       }
     } else if (ch == u'"' && cell.isEmpty()) {
       quoted = true;
-    } else if (ch == u'\t') {
+    } else if (ch == u'\t' || ch == u'\n') {
       rows.last().append(cell);
       cell.clear();
-    } else if (ch == u'\n') {
-      rows.last().append(cell);
-      cell.clear();
-      rows.append(QStringList());
+      if (ch == u'\n') rows.append(QStringList());
     } else {
       cell += ch;
     }
   }
   rows.last().append(cell);
+  return rows;
+}
 
+void TCsvGridModel::PasteText(const QList<int> &ARows, int AColumn, const QString &AText) {
+  if (AColumn < 0) return;
+  const QList<QStringList> rows = ParseClipboard(AText);
   int widest = 0;
   for (const QStringList &r : rows) widest = std::max(widest, int(r.size()));
   if (AColumn + widest > FHeader.size()) {
-    const int from = int(FHeader.size());
-    beginInsertColumns({}, from, AColumn + widest - 1);
+    beginInsertColumns({}, int(FHeader.size()), AColumn + widest - 1);
     EnsureColumns(AColumn + widest);
     endInsertColumns();
   }
-  if (ARow + rows.size() > FRows.size()) {
+  QList<int> targets;
+  for (int r : ARows)
+    if (r >= 0 && r < FRows.size() && targets.size() < rows.size()) targets.append(r);
+  if (targets.size() < rows.size()) {
     const int from = int(FRows.size());
-    beginInsertRows({}, from, ARow + int(rows.size()) - 1);
-    while (FRows.size() < ARow + rows.size()) FRows.append(QStringList(FHeader.size(), QString()));
+    const int added = int(rows.size() - targets.size());
+    beginInsertRows({}, from, from + added - 1);
+    for (int i = 0; i < added; ++i) {
+      FRows.append(QStringList(FHeader.size(), QString()));
+      targets.append(from + i);
+    }
     endInsertRows();
   }
-  for (int r = 0; r < rows.size(); ++r)
-    for (int c = 0; c < rows[r].size(); ++c) FRows[ARow + r][AColumn + c] = rows[r][c];
-  Q_EMIT dataChanged(index(ARow, AColumn), index(ARow + int(rows.size()) - 1, AColumn + widest - 1));
+  for (qsizetype r = 0; r < rows.size(); ++r)
+    for (qsizetype c = 0; c < rows[r].size(); ++c) SetCell(targets[r], AColumn + int(c), rows[r][c]);
 }
 
-void TCsvGridModel::ClearCells(int ATop, int ALeft, int ABottom, int ARight) {
-  for (int r = ATop; r <= ABottom; ++r)
+void TCsvGridModel::ClearCells(const QList<int> &ARows, int ALeft, int ARight) {
+  for (int r : ARows)
     for (int c = ALeft; c <= ARight; ++c) SetCell(r, c, QString());
 }

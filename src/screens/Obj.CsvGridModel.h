@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class TCsvGridModel final : public QAbstractTableModel {
 public:
   explicit TCsvGridModel(QObject *AParent = nullptr);
@@ -54,17 +56,26 @@ public:
   bool InsertColumn(int AColumn);
   bool DeleteColumn(int AColumn);
   bool MoveColumn(int AColumn, int ADelta);
-  // Ascending in natural order (numbers by value, case ignored), stable.
+  // Ascending in natural order (numbers by value, case ignored), stable,
+  // within each album: albums keep their blocks and order, and the rows of
+  // one individual that follow each other stay together.
   void SortByColumn(int AColumn);
 
   // --- clipboard: tab-separated text, rows on lines, as spreadsheets use ---
-  QString CopyText(int ATop, int ALeft, int ABottom, int ARight) const;
-  // Pastes from the cell (ARow, AColumn) on, growing the table as needed.
-  void PasteText(int ARow, int AColumn, const QString &AText);
-  void ClearCells(int ATop, int ALeft, int ABottom, int ARight);
+  // ARows: the rows the commands act on, in order (the rows shown).
+  QString CopyText(const QList<int> &ARows, int ALeft, int ARight) const;
+  // Pastes into ARows from column AColumn on; lines beyond them become new
+  // rows at the end; the table grows columns as needed.
+  void PasteText(const QList<int> &ARows, int AColumn, const QString &AText);
+  void ClearCells(const QList<int> &ARows, int ALeft, int ARight);
+  // Rows ATop to ABottom.
+  static QList<int> RowRange(int ATop, int ABottom);
 
 private:
   void EnsureColumns(int ACount);
+  // The rows in their sorted order (old row indexes).
+  std::vector<int> SortedOrder(int AColumn) const;
+  static QList<QStringList> ParseClipboard(const QString &AText);
   QStringList FHeader;
   QList<QStringList> FRows; // every row has FHeader.size() cells
 };

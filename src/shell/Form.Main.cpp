@@ -81,7 +81,6 @@ TFormMain::TFormMain(const QStringList &AArguments, QWidget *AParent)
 TFormMain::~TFormMain() {
   // Screens go before their widgets, which the window's own destruction frees.
   FScreens.clear();
-  FFormOptions.reset();
 }
 
 void TFormMain::ApplyDarkStyle() {
@@ -459,7 +458,7 @@ void TFormMain::Start() {
 }
 
 bool TFormMain::ShowOptions() {
-  if (!FFormOptions) FFormOptions = std::make_unique<TFormOptions>(Dlg(), Opt());
+  if (!FFormOptions) FFormOptions = new TFormOptions(Dlg(), Opt(), this);
   if (!FFormOptions->ShowDialog()) return false;
   try {
     FGlobals->SaveOpt();

@@ -188,7 +188,7 @@ private:
   std::map<TNextForm, TnScreenEntry> FEntries;
   std::map<TNextForm, std::unique_ptr<TnScreen>> FScreens;
   std::function<void(TFormMain &)> FDesignerOpen;
-  std::unique_ptr<TFormOptions> FFormOptions;
+  TFormOptions *FFormOptions = nullptr; // owned by the window
   std::map<TNextForm, QAction *> FScreenActions;
   QList<QPair<QLabel *, QList<QAction *>>> FMenuGroups;
   QList<QPair<QAction *, QWidget *>> FMenuButtons;

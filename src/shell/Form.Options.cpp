@@ -2,6 +2,7 @@
 
 #include "ToolObj.nDlg.h"
 #include "ToolObj.nOpt.h"
+#include "ToolObj.nWidgetKit.h"
 
 #include <QScopedValueRollback>
 #include <QFileInfo>
@@ -10,19 +11,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-namespace {
-QLabel *Note(const QString &AText, QWidget *AParent) {
-  auto *label = new QLabel(AText, AParent); // owned by AParent
-  label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: #909090;"));
-  return label;
-}
-} // namespace
+using TnWidgetKit::Note;
 
-TFormOptions::TFormOptions(TnDlg &ADlg, TnOpt &AOpt)
-    : FDlg(ADlg), FOpt(AOpt), FLayoutForm(std::make_unique<QWidget>()) {
-  QWidget *form = FLayoutForm.get();
+TFormOptions::TFormOptions(TnDlg &ADlg, TnOpt &AOpt, QWidget *AParent) : QWidget(AParent), FDlg(ADlg), FOpt(AOpt) {
+  QWidget *form = this;
   form->setObjectName(QStringLiteral("LayoutForm"));
+  form->hide();
   form->resize(754, 464);
   auto *grid = new QGridLayout(form); // owned by the form
   grid->setContentsMargins(16, 16, 16, 16);
@@ -87,7 +81,7 @@ bool TFormOptions::ShowDialog() {
   if (FOpen) return false;
   const QScopedValueRollback open(FOpen, true);
   FillControls();
-  const bool ok = FDlg.MsgCancelOK(QStringLiteral("Application settings|")).Embed(FLayoutForm.get(), 1, 1, 1, 1).Show();
+  const bool ok = FDlg.MsgCancelOK(QStringLiteral("Application settings|")).Embed(this, 1, 1, 1, 1).Show();
   if (ok) WriteBack();
   return ok;
 }

@@ -3,20 +3,21 @@
 // editor, shown embedded in the dialog object.
 
 #include <QString>
-
-#include <memory>
+#include <QWidget>
 
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class QWidget;
 class TnDlg;
 class TnOpt;
 
-class TFormOptions {
+// The form is its widget, hidden until the dialog embeds it.
+class TFormOptions final : public QWidget {
+  Q_OBJECT
+
 public:
-  TFormOptions(TnDlg &ADlg, TnOpt &AOpt);
-  ~TFormOptions();
+  TFormOptions(TnDlg &ADlg, TnOpt &AOpt, QWidget *AParent = nullptr);
+  ~TFormOptions() override;
 
   // False at once while the dialog is already open, and on Cancel; on OK
   // writes the three settings into the store (the caller saves the file).
@@ -30,7 +31,7 @@ public:
   void ButtonFolderMainSelectClick();
   void ButtonPhotoEditorSelectClick();
 
-  QWidget *LayoutForm() const { return FLayoutForm.get(); }
+  QWidget *LayoutForm() { return this; }
 
 private:
   QPushButton *FButtonFolderMainSelect = nullptr;
@@ -40,6 +41,5 @@ private:
   QSpinBox *FSpinBoxQuality = nullptr;
   TnDlg &FDlg;
   TnOpt &FOpt;
-  std::unique_ptr<QWidget> FLayoutForm;
   bool FOpen = false;
 };

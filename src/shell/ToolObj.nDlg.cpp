@@ -202,7 +202,10 @@ class TnDlg::TWindow final : public QDialog {
 public:
   TWindow(TnDlg &AOwner, QWidget *AParent) : QDialog(AParent), FOwner(AOwner) {}
   // The close box and Escape end here.
-  void reject() override { FOwner.TryClose(FOwner.EscapeResult()); }
+  void reject() override {
+    const QScopedValueRollback escape(FOwner.FClosingByEscape, true);
+    FOwner.TryClose(FOwner.EscapeResult());
+  }
   void Finish(TnModalResult AResult) {
     QDialog::done(AResult == TnModalResult::OK || AResult == TnModalResult::Yes ? Accepted : Rejected);
   }

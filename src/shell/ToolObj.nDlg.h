@@ -245,6 +245,8 @@ public:
   TnModalResult ModalResult() const { return FModalResult; }
   // While the close test runs: the result the dialog would close with.
   TnModalResult ClosingResult() const { return FClosingResult; }
+  // While the close test runs: Escape or the window's close box asked, not a button.
+  bool ClosingByEscape() const { return FClosingByEscape; }
   int ResultItemIndex() const { return FResultItemIndex; }
   QStringList ButtonTexts() const;
   QAbstractButton *Button(TnModalResult AResult) const;
@@ -278,6 +280,7 @@ private:
   QString FText;
   TnModalResult FModalResult = TnModalResult::None;
   TnModalResult FClosingResult = TnModalResult::None;
+  bool FClosingByEscape = false;
   int FResultItemIndex = -1;
   int FContentW = kContentWidth;
   int FContentH = kContentHeight;

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -391,7 +392,9 @@ TEST(ExportEngine, StopEndsAfterTheImagesBeingMade) {
   TExportJob f;
   f.Engine = std::make_unique<TExportEngine>(f.Job);
   f.Engine->Options.Threads = 1;
-  f.Engine->OnProgress = [&](const TExportProgress &) { f.Engine->Stop(); };
+  auto stopper = std::make_unique<QObject>();
+  QObject::connect(f.Engine.get(), &TExportEngine::ProgressChanged, stopper.get(),
+                   [&](const TExportProgress &) { f.Engine->Stop(); });
   EXPECT_FALSE(f.Engine->Run());
   const int done = f.Engine->Progress().Done;
   EXPECT_GE(done, 1);
@@ -403,7 +406,7 @@ TEST(ExportEngine, StopEndsAfterTheImagesBeingMade) {
 
   // The same engine runs again to the end and makes only what is missing.
   const int madeBefore = f.Engine->Progress().Made;
-  f.Engine->OnProgress = nullptr;
+  stopper.reset();
   EXPECT_TRUE(f.Engine->Run());
   EXPECT_EQ(f.Engine->Progress().Made, 6 - madeBefore);
   EXPECT_EQ(int(Files(f.ExportDir()).size()), kCombinationsWithPeople);
@@ -462,9 +465,9 @@ TEST(ExportEngine, AnErrorOutsideTheWorkersEndsTheRunAndLeavesNoThread) {
     TExportJob f;
     f.Engine = std::make_unique<TExportEngine>(f.Job);
     f.Engine->Options.Threads = workers;
-    f.Engine->OnProgress = [&](const TExportProgress &AProgress) {
+    QObject::connect(f.Engine.get(), &TExportEngine::ProgressChanged, [](const TExportProgress &AProgress) {
       if (AProgress.Done == AProgress.Total) throw EInOutError(QStringLiteral("progress display failed"));
-    };
+    });
     try {
       f.Engine->Run();
       ADD_FAILURE() << "no error";

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -204,10 +205,12 @@ TEST(FilteredLists, ACurrentItemChangeCascadesDownInOrder) {
            : &AList == &lists.GroupPhotoList ? S("GroupPhoto")
                                              : S("IndivPhoto");
   };
-  lists.OnAfterFill = [&](TFilteredList &AList) {
+  auto listener = std::make_unique<QObject>();
+  QObject::connect(&lists, &TFilteredLists::ListFilled, listener.get(), [&](TFilteredList &AList) {
     events << QStringLiteral("fill %1 at %2").arg(name(AList)).arg(AList.ItemIndex());
-  };
-  lists.OnItemIndexChange = [&](TFilteredList &AList) { events << S("change ") + name(AList); };
+  });
+  QObject::connect(&lists, &TFilteredLists::ItemIndexChanged, listener.get(),
+                   [&](TFilteredList &AList) { events << S("change ") + name(AList); });
   lists.Init();
   events.clear();
 
@@ -225,6 +228,13 @@ TEST(FilteredLists, ACurrentItemChangeCascadesDownInOrder) {
 
   lists.IndivList.SetItemIndex(-1);
   EXPECT_TRUE(lists.IndivPhotoList.IsEmpty());
+
+  // A listener whose context has gone hears nothing more.
+  listener.reset();
+  events.clear();
+  lists.Init();
+  lists.GroupList.SetItemIndex(0);
+  EXPECT_TRUE(events.isEmpty());
 }
 
 TEST(FilteredLists, WalkVisitsEveryCombinationInOdometerOrder) {
@@ -274,7 +284,8 @@ TEST(FilteredLists, CountWithoutTemplatesWalksTheGroups) {
   TFilteredLists &lists = f.Job.Lists;
   lists.Init();
   int changes = 0;
-  lists.OnItemIndexChange = [&changes](TFilteredList &) { ++changes; };
+  QObject listener;
+  QObject::connect(&lists, &TFilteredLists::ItemIndexChanged, &listener, [&changes](TFilteredList &) { ++changes; });
   lists.PlaceholderList.Assign(QStringList{S("untouched=1")});
   EXPECT_EQ(lists.Count(), 2);
   EXPECT_FALSE(lists.Updating());

@@ -61,3 +61,32 @@ TEST(JobService, LoadJobReadsJobAndTableOrSaysThereIsNone) {
     EXPECT_TRUE(e.Message().startsWith(S("No job file"))) << e.Message().toStdString();
   }
 }
+
+TEST(JobService, SkipKeyAbsentFromAnOlderJobFileReadsFalse) {
+  TMatJob job;
+  job.LoadFromString(S("TmpCount=0\r\nEditCount=0\r\n"), S("Job.ZelboJob"));
+  EXPECT_FALSE(TJobService::SkipIfImageMissing(job));
+  job.LoadFromString(S("SkipIfImageMissing=True\r\nTmpCount=0\r\n"), S("Job.ZelboJob"));
+  EXPECT_TRUE(TJobService::SkipIfImageMissing(job));
+}
+
+TEST(JobService, AlbumsInSeveralBlocksAreFoundAndGroupedStably) {
+  TCsvList csv;
+  csv.LoadFromString(CsvText({{"1A", "group", "", "g.jpg"},
+                              {"1A", "individual", "a", "a.jpg"},
+                              {"2B", "individual", "b", "b.jpg"},
+                              {"1a", "individual", "c", "c.jpg"},
+                              {"2B", "individual", "d", "d.jpg"},
+                              {"3C", "individual", "e", "e.jpg"},
+                              {"1A", "individual", "f", "f.jpg"}}));
+  const QList<TSplitAlbum> split = TJobService::SplitAlbums(csv);
+  ASSERT_EQ(split.size(), 2);
+  EXPECT_EQ(TJobService::SplitAlbumText(split[0]), S("Album \"1A\" appears in 3 separate blocks of the table"));
+  EXPECT_EQ(TJobService::SplitAlbumText(split[1]), S("Album \"2B\" appears in 2 separate blocks of the table"));
+
+  TJobService::GroupRowsByAlbum(csv);
+  QStringList codes;
+  for (int r = 0; r < csv.Count(); ++r) codes << csv.GetValueStr(r, S("Access Code"));
+  EXPECT_EQ(codes, (QStringList{"", "a", "c", "f", "b", "d", "e"}));
+  EXPECT_TRUE(TJobService::SplitAlbums(csv).isEmpty());
+}

@@ -3,10 +3,14 @@
 
 #include "Form.CsvEdit.h"
 #include "Obj.CsvList.h"
+#include "Obj.DemoJob.h"
+#include "Obj.JobService.h"
+#include "Obj.MatJob.h"
 #include "Obj.nStringList.h"
 #include "TestSupport.h"
 #include "ToolObj.nClipboard.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -58,6 +62,9 @@ struct TCsvFixture {
   TnDlg Dlg;
   TnClipboard Clipboard;
   TFormCsvEdit Form;
+  // Every test's inserts, moves, removals, pastes and sorts keep the model's
+  // promises to its views; a broken one ends the run.
+  QAbstractItemModelTester Tester{&Form.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 } // namespace
@@ -164,6 +171,69 @@ TEST(FormCsvEdit, SortIsNaturalAndStable) {
   EXPECT_EQ(selected[0].data().toString(), QStringLiteral("item10"));
 }
 
+TEST(FormCsvEdit, SortKeepsAlbumsAndPeopleTogetherSoTheExportStaysTheSame) {
+  QTemporaryDir dir;
+  TDemoJob::TOptions options;
+  options.GroupPhotoSize = {24, 16};
+  options.IndivPhotoSize = {16, 24};
+  TMatJob job;
+  TJobService::LoadJob(job, TDemoJob::Create(dir.path(), options));
+  TJobService::InitLists(job);
+  const int combinations = job.Lists.Count();
+  ASSERT_GT(combinations, 0);
+  TnStringList demo;
+  job.CsvList.SaveToStringList(demo);
+  const int columns = job.CsvList.FieldCount();
+  ASSERT_GE(columns, 8);
+  for (int column = 0; column < columns; ++column) {
+    SCOPED_TRACE(job.CsvList.HeaderSL()[column].toStdString());
+    TCsvFixture f;
+    f.Form.LoadCSVFromStringList(demo);
+    f.FocusCell(0, column);
+    f.Trigger("ActionSort");
+    TnStringList sorted;
+    f.Form.SaveCSVToStringList(sorted);
+    job.CsvList.LoadFromStringList(sorted);
+    EXPECT_TRUE(TJobService::SplitAlbums(job.CsvList).isEmpty());
+    job.Lists.Init();
+    EXPECT_EQ(job.Lists.Count(), combinations);
+  }
+
+  // Within an album: a person's photos that follow each other stay one
+  // person, sorted among themselves; people go by their first photo.
+  TCsvFixture f;
+  f.Form.LoadCSVFromStringList(Lines({"album,Type,Access Code,photo", "B,individual,x,p5", "B,individual,x,p1",
+                                      "B,individual,y,p3", "A,group,,q9", "A,individual,z,p0"}));
+  f.FocusCell(0, 3);
+  f.Trigger("ActionSort");
+  EXPECT_EQ(Out(f.Form), (QStringList{"album,Type,Access Code,photo", "B,individual,x,p1", "B,individual,x,p5",
+                                      "B,individual,y,p3", "A,individual,z,p0", "A,group,,q9"}));
+}
+
+TEST(FormCsvEdit, ClipboardActsOnlyOnTheRowsShown) {
+  TCsvFixture f;
+  f.Form.LoadCSVFromStringList(Lines({"Name,Code", "Bob,B2", "Ann,A1", "Cleo,C3", "Bea,B4", "Dan,D5"}));
+  f.Form.Layout()->findChild<QLineEdit *>(QStringLiteral("EditSearch"))->setText(QStringLiteral("b"));
+  QTableView &g = f.Form.Grid();
+  ASSERT_EQ(g.model()->rowCount(), 2); // Bob, Bea
+  g.selectionModel()->select(QItemSelection(g.model()->index(0, 0), g.model()->index(1, 1)),
+                             QItemSelectionModel::ClearAndSelect);
+  f.Trigger("ActionCopy");
+  EXPECT_EQ(f.Clipboard.AsString(), QStringLiteral("Bob\tB2\nBea\tB4"));
+  f.Trigger("ActionCut");
+  EXPECT_EQ(Out(f.Form), (QStringList{"Name,Code", ",", "Ann,A1", "Cleo,C3", ",", "Dan,D5"}))
+      << "the rows hidden between them keep their cells";
+
+  // Pasting fills the rows shown from the focused one on; lines beyond them
+  // become new rows at the end.
+  f.Form.Layout()->findChild<QLineEdit *>(QStringLiteral("EditSearch"))->setText(QStringLiteral("a"));
+  ASSERT_EQ(g.model()->rowCount(), 2); // Ann, Dan
+  f.Clipboard.SetAsString(QStringLiteral("Abe\tA7\nAda\tA8\nAli\tA9"));
+  f.FocusCell(0, 0);
+  f.Trigger("ActionPaste");
+  EXPECT_EQ(Out(f.Form), (QStringList{"Name,Code", ",", "Abe,A7", "Cleo,C3", ",", "Ada,A8", "Ali,A9"}));
+}
+
 TEST(FormCsvEdit, ClipboardSpeaksTabSeparatedText) {
   TCsvFixture f;
   f.Form.LoadCSVFromStringList(Lines({"A,B,C", "1,2,3", "4,\"x\ty\",6"}));
@@ -191,8 +261,10 @@ TEST(FormCsvEdit, SearchFiltersRowsAndCommandsHitTheRowShown) {
   f.Form.LoadCSVFromStringList(Lines({"Name,Code", "Ann,A1", "Bob,B2", "Cleo,C3", "Bea,B4"}));
   auto *search = f.Form.Layout()->findChild<QLineEdit *>(QStringLiteral("EditSearch"));
   ASSERT_NE(search, nullptr);
+  f.Form.Layout()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.Form.Layout()));
   QTest::keyClick(&f.Form.Grid(), Qt::Key_F, Qt::ControlModifier);
-  EXPECT_TRUE(search->hasFocus() || !f.Form.Layout()->isActiveWindow());
+  EXPECT_TRUE(search->hasFocus());
   search->setText(QStringLiteral("b"));
   EXPECT_EQ(f.Form.Grid().model()->rowCount(), 2); // Bob, Bea
   f.FocusCell(1, 0); // Bea, the fourth row of the table
@@ -250,6 +322,11 @@ TEST(FormCsvEdit, ModesAndFileCommands) {
   f.Trigger("ActionOpen");
   EXPECT_EQ(Out(f.Form), (QStringList{"A,B", "9,2"}));
 
-  for (const QToolButton *b : f.Form.Layout()->findChildren<QToolButton *>())
-    if (b->defaultAction()) EXPECT_EQ(b->accessibleName(), b->defaultAction()->statusTip());
+  int buttons = 0;
+  for (const QToolButton *b : tabs->findChildren<QToolButton *>())
+    if (b->defaultAction()) {
+      EXPECT_EQ(b->accessibleName(), b->defaultAction()->statusTip());
+      ++buttons;
+    }
+  EXPECT_EQ(buttons, 17) << "seven file and clipboard commands, ten edit commands";
 }

@@ -104,7 +104,9 @@ TEST_F(FormExportGp, LocalExportWritesImagesAndPdfAndOpensIt) {
   ASSERT_EQ(Answers.Asked().size(), 2) << Answers.Asked().join(u'\n').toStdString();
   EXPECT_EQ(Answers.Asked()[0],
             QStringLiteral("Confirmation|Start creation of estimated %1 images now?").arg(combinations));
-  EXPECT_EQ(Answers.Asked()[1], TFormExportGp::kMsgLocalDone + u'"' + JobFolder + QStringLiteral("\"."));
+  EXPECT_EQ(Answers.Asked()[1], QStringLiteral("Success|Process completed.<BR><BR>Images and Pdf file including all "
+                                               "images are exported to folder<BR>\"") +
+                                    JobFolder + QStringLiteral("\"."));
   const QStringList images = ExportedImages();
   EXPECT_FALSE(images.isEmpty());
   EXPECT_EQ(PdfPages(pdf), images.size());
@@ -175,8 +177,9 @@ TEST_F(FormExportGp, StopDuringPrepareLocksTheWindowThenEndsIncomplete) {
   EXPECT_FALSE(menuEnabledWhileBusy);
   EXPECT_TRUE(statusWhileBusy.startsWith(QStringLiteral("Preparing "))) << statusWhileBusy.toStdString();
   ASSERT_EQ(Answers.Asked().size(), 3) << Answers.Asked().join(u'\n').toStdString();
-  EXPECT_EQ(Answers.Asked()[1], TFormMain::kMsgCloseRefused);
-  EXPECT_EQ(Answers.Asked()[2], TFormExportGp::kMsgLocalStopped);
+  EXPECT_EQ(Answers.Asked()[1],
+            QStringLiteral("Information|Closing of application is possible after current process has finished."));
+  EXPECT_EQ(Answers.Asked()[2], QStringLiteral("Incomplete|Process was not completed."));
   const QString result = Control<QLabel>(form, "LabelProgressPrepare")->text();
   const auto m = QRegularExpression(QStringLiteral("^Preparing incomplete, stopped at image (\\d+)\\.$")).match(result);
   ASSERT_TRUE(m.hasMatch()) << result.toStdString();
@@ -243,7 +246,7 @@ TEST_F(FormExportGp, OptionsGoIntoTheJob) {
 
   // Not logged in: no start, and the screen says why.
   EXPECT_FALSE(Control<QPushButton>(form, "ButtonStart")->isEnabled());
-  EXPECT_EQ(Control<QLabel>(form, "LabelStart")->text(), TFormExportGp::kMsgPleaseLogin);
+  EXPECT_EQ(Control<QLabel>(form, "LabelStart")->text(), QStringLiteral("Please login to GotPhoto"));
 
   auto *skip = Control<QCheckBox>(form, "CheckBoxSkipImages");
   const bool was = skip->isChecked();
@@ -260,6 +263,22 @@ TEST_F(FormExportGp, OptionsGoIntoTheJob) {
   EXPECT_EQ(Control<QComboBox>(again.LayoutForm(), "ComboBoxAlbumNames")->currentIndex(), -1);
   EXPECT_EQ(Control<QLabel>(again.LayoutForm(), "LabelAlbumNames")->text(), QString());
   EXPECT_EQ(Control<QCheckBox>(again.LayoutForm(), "CheckBoxSkipImages")->isChecked(), !was);
+
+  // The box shows the job file's value; a file of an older installation
+  // without the key exported every combination and still does.
+  for (const char *stored : std::initializer_list<const char *>{"False", "True", nullptr}) {
+    Form->NextForm(TNextForm::Job);
+    if (stored)
+      job.JobData.SetValue(QStringLiteral("SkipIfImageMissing"), QLatin1String(stored));
+    else
+      job.JobData.DeleteByName(QStringLiteral("SkipIfImageMissing"));
+    ASSERT_TRUE(job.SaveToFile());
+    Form->LoadJob(TDemoJob::kFolderName);
+    Form->NextForm(TNextForm::ExportGp);
+    QWidget *screen = Form->Screen(TNextForm::ExportGp)->LayoutForm();
+    EXPECT_EQ(Control<QCheckBox>(screen, "CheckBoxSkipImages")->isChecked(), stored && *stored == 'T')
+        << (stored ? stored : "no key");
+  }
 }
 
 TEST_F(FormExportGp, EveryControlHasAnAccessibleName) {
@@ -367,7 +386,7 @@ TEST_F(FormExportGpPlatform, GroupingChoosesTheAlbumOfEveryUpload) {
     Control<QPushButton>(form, "ButtonStart")->click();
     ASSERT_EQ(Answers.Asked().size(), before + 2);
     EXPECT_TRUE(Answers.Asked()[before].startsWith(QStringLiteral("Confirmation|Start creation of estimated")));
-    EXPECT_EQ(Answers.Asked()[before + 1], TFormExportGp::kMsgUploadDone);
+    EXPECT_EQ(Answers.Asked()[before + 1], QStringLiteral("Success|Upload completed."));
 
     const QStringList albums = UploadAlbums().mid(uploadsBefore);
     const QSet<QString> expected = IndividualValues(QLatin1String(c.Field));
@@ -390,8 +409,9 @@ TEST_F(FormExportGpPlatform, AlbumListRefusedEndsIdleWithTheMessages) {
   Answers.PushResult(TnModalResult::OK);
   Control<QPushButton>(screen.LayoutForm(), "ButtonStart")->click();
   ASSERT_EQ(Answers.Asked().size(), asked + 3) << Answers.Asked().join(u'\n').toStdString();
-  EXPECT_EQ(Answers.Asked()[asked + 1], TFormExportGp::kMsgNoAlbums);
-  EXPECT_EQ(Answers.Asked()[asked + 2], TFormExportGp::kMsgUploadStopped);
+  EXPECT_EQ(Answers.Asked()[asked + 1],
+            QStringLiteral("Problem with GotPhoto|Can not access GotPhoto albums. Process stopped."));
+  EXPECT_EQ(Answers.Asked()[asked + 2], QStringLiteral("Incomplete|Upload was not completed."));
   EXPECT_TRUE(ExportedImages().isEmpty());
   EXPECT_TRUE(Fake.Uploads().isEmpty());
   EXPECT_EQ(screen.State(), TFormExportGp::TState::Idle);

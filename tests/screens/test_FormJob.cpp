@@ -2,6 +2,7 @@
 // a folder without job file, and the job information.
 
 #include "Form.Job.h"
+#include "Obj.JobService.h"
 #include "ShellTestSupport.h"
 #include "ToolObj.nScreens.h"
 #include "ToolClass.nFMXTools.h"
@@ -195,4 +196,34 @@ TEST_F(FormJob, InformationForAnEmptyJob) {
         "Please select at least one template.", "Job name is set in import.", "User name is set in import."})
     EXPECT_TRUE(html.contains(QLatin1String(text))) << text;
   EXPECT_EQ(screen.SelectedRow(), 0);
+}
+
+TEST_F(FormJob, AlbumInSeparateBlocksIsFlaggedAndOneCommandGroupsIt) {
+  WriteJob(QStringLiteral("Split"));
+  const QByteArray rows[] = {"album,Type,Access Code,photo,photo_id", "Class 1A,group,,g1.jpg,1",
+                             "Class 1A,individual,a,\"a,1.jpg\",2",   "Class 1B,individual,b,b.jpg,3",
+                             "class 1a,individual,c,c.jpg,4",         "Class 1B,individual,d,d.jpg,5",
+                             "Class 1A,individual,e,e.jpg,6"};
+  const QString csv = WorkDir() + QStringLiteral("/Split/Import/Metadata.csv");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(csv).path()));
+  WriteFileBytes(csv, QList<QByteArray>(std::begin(rows), std::end(rows)).join("\r\n") + "\r\n");
+  TFormJob &screen = Open();
+  Grid(screen)->selectRow(0);
+  auto *group = Control<QPushButton>(screen.LayoutForm(), "ButtonGroupByAlbum");
+  ASSERT_NE(group, nullptr);
+  const QString html = screen.JobInfoHtml();
+  EXPECT_TRUE(html.contains(QStringLiteral("Album \"Class 1A\" appears in 3 separate blocks of the table")));
+  EXPECT_TRUE(html.contains(QStringLiteral("Album \"Class 1B\" appears in 2 separate blocks of the table")));
+  EXPECT_TRUE(group->isVisibleTo(screen.LayoutForm()));
+  TJobService::InitLists(Form->MatJob());
+  EXPECT_EQ(Form->MatJob().Lists.GroupList.Count(), 5) << "every block is a group of the walk";
+
+  group->click();
+  EXPECT_EQ(ReadFileBytes(csv),
+            QList<QByteArray>({rows[0], rows[1], rows[2], rows[4], rows[6], rows[3], rows[5]}).join("\r\n") + "\r\n")
+      << "stable, albums in the order of their first row, rows as they were written";
+  EXPECT_FALSE(screen.JobInfoHtml().contains(QStringLiteral("separate blocks")));
+  EXPECT_FALSE(group->isVisibleTo(screen.LayoutForm()));
+  EXPECT_EQ(Form->MatJob().Lists.GroupList.Count(), 2);
+  EXPECT_TRUE(Answers.Asked().isEmpty());
 }

@@ -2,18 +2,22 @@
 // the position and missing photos are shown, per-image edits are kept for
 // their combination only, images are saved, and the CSV editor feeds back.
 
+#include "Form.CsvEdit.h"
 #include "Form.Preview.h"
 #include "Obj.DemoJob.h"
 #include "ShellTestSupport.h"
 #include "ToolObj.nScreens.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -119,7 +123,16 @@ TEST_F(FormPreview, SaveImageWritesAndAdvancesAndMissingPhotosAreNamed) {
       QStringLiteral("Filename")));
   const int before = job.Lists.IndivList.ItemIndex() + job.Lists.GroupList.ItemIndex() * 100;
   Control<QPushButton>(screen.LayoutForm(), "ButtonSaveImage")->click();
-  EXPECT_TRUE(QFileInfo(target).size() > 0) << target.toStdString();
+  // The composite as drawn: page size, the paper colour above and the band below.
+  const QImage saved(target);
+  ASSERT_FALSE(saved.isNull()) << target.toStdString();
+  EXPECT_EQ(saved.size(), QSize(2400, 3000));
+  const auto near = [](QRgb A, QRgb B) {
+    return std::abs(qRed(A) - qRed(B)) <= 8 && std::abs(qGreen(A) - qGreen(B)) <= 8 &&
+           std::abs(qBlue(A) - qBlue(B)) <= 8;
+  };
+  EXPECT_TRUE(near(saved.pixel(20, 20), 0xFFF4F1EAu)) << std::hex << saved.pixel(20, 20);
+  EXPECT_TRUE(near(saved.pixel(40, 2960), 0xFF23395Bu)) << std::hex << saved.pixel(40, 2960);
   EXPECT_NE(job.Lists.IndivList.ItemIndex() + job.Lists.GroupList.ItemIndex() * 100, before);
 
   // A photo of the next combination goes missing: the screen names it.
@@ -163,4 +176,75 @@ TEST_F(FormPreview, CsvEditorChangesGoIntoTheJob) {
   });
   Control<QPushButton>(screen.LayoutForm(), "ButtonCsvEdit")->click();
   EXPECT_EQ(job.CsvList.GetValueStr(csvRow, QStringLiteral("Firstname")), QStringLiteral("Zoe"));
+}
+
+TEST_F(FormPreview, CsvEditorAsksBeforeEscapeOrTheCloseBoxDropEdits) {
+  TFormPreview &screen = Open();
+  TMatJob &job = Form->MatJob();
+  const QByteArray before = testsupport::ReadFileBytes(job.FilenameCsv());
+  bool openAfterEscape = false, openAfterCloseBox = false;
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    auto *grid = APrompt.Window->findChild<QTableView *>(QStringLiteral("Grid"));
+    ASSERT_NE(grid, nullptr);
+    grid->model()->setData(grid->model()->index(0, 0), QStringLiteral("Changed"));
+    QTest::keyClick(APrompt.Window, Qt::Key_Escape); // the question: Escape again
+    openAfterEscape = APrompt.Window->isVisible();
+    APrompt.Window->close(); // the close box; the question: keep editing
+    openAfterCloseBox = APrompt.Window->isVisible();
+    QTest::keyClick(APrompt.Window, Qt::Key_Escape); // the question: discard
+  });
+  Answers.Push([](TnDlgPrompt &APrompt) { QTest::keyClick(APrompt.Window, Qt::Key_Escape); });
+  Answers.PushResult(TnModalResult::Cancel);
+  Answers.PushResult(TnModalResult::No);
+  Control<QPushButton>(screen.LayoutForm(), "ButtonCsvEdit")->click();
+  EXPECT_TRUE(openAfterEscape) << "Escape on the question keeps editing";
+  EXPECT_TRUE(openAfterCloseBox);
+  EXPECT_EQ(Answers.Pending(), 0);
+  const QString question = QStringLiteral("Unsaved changes|The table has been changed. Discard the changes?");
+  EXPECT_EQ(TFormCsvEdit::kMsgDiscard, question);
+  EXPECT_EQ(Answers.Asked().count(question), 3);
+  EXPECT_EQ(testsupport::ReadFileBytes(job.FilenameCsv()), before) << "discarded only when asked to";
+
+  // Unmodified, Escape closes at once; the discard button never asks.
+  Answers.Push([](TnDlgPrompt &APrompt) { QTest::keyClick(APrompt.Window, Qt::Key_Escape); });
+  Answers.Push([](TnDlgPrompt &APrompt) {
+    auto *grid = APrompt.Window->findChild<QTableView *>(QStringLiteral("Grid"));
+    grid->model()->setData(grid->model()->index(0, 0), QStringLiteral("Changed"));
+    APrompt.Dlg->Button(TnModalResult::Cancel)->click();
+  });
+  const qsizetype asked = Answers.Asked().size();
+  Control<QPushButton>(screen.LayoutForm(), "ButtonCsvEdit")->click();
+  Control<QPushButton>(screen.LayoutForm(), "ButtonCsvEdit")->click();
+  EXPECT_EQ(Answers.Asked().size(), asked + 2);
+  EXPECT_EQ(Answers.Asked().count(question), 3);
+  EXPECT_EQ(Answers.Unanswered(), 0);
+}
+
+TEST_F(FormPreview, ListModelsKeepTheirPromisesThroughWalkAndTableEdits) {
+  TFormPreview &screen = Open();
+  std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+  for (const char *name : {"GridTmp", "GridGroup", "GridIndiv", "GridGroupPhoto", "GridIndivPhoto"})
+    testers.push_back(std::make_unique<QAbstractItemModelTester>(
+        Grid(screen, name)->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+  TFilteredLists &lists = Form->MatJob().Lists;
+  const int total = screen.PositionText().section(u' ', 2).toInt();
+  ASSERT_GT(total, 1);
+  for (int i = 1; i < total; ++i) screen.PreviewNext();
+  EXPECT_EQ(screen.PositionText(), QStringLiteral("%1 of %1").arg(total));
+  QListView *group = Grid(screen, "GridGroup");
+  group->setCurrentIndex(group->model()->index(0, 0));
+
+  // Rows removed and inserted in the table change the lists' lengths.
+  Answers.Push([](TnDlgPrompt &APrompt) {
+    auto *form = APrompt.Window->findChild<TFormCsvEdit *>();
+    ASSERT_NE(form, nullptr);
+    form->SelectRow(1);
+    form->DeleteRow();
+    form->InsertRow();
+    form->Sort();
+    APrompt.Dlg->Button(TnModalResult::OK)->click();
+  });
+  Control<QPushButton>(screen.LayoutForm(), "ButtonCsvEdit")->click();
+  EXPECT_EQ(Answers.Pending(), 0);
+  EXPECT_EQ(Grid(screen, "GridIndiv")->model()->rowCount(), lists.IndivList.Count());
 }

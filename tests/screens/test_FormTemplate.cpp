@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -137,14 +139,23 @@ TEST_F(FormTemplate, EditingWritesTheFileOnlyWhenChanged) {
   job.AddTemplateFile(path);
   screen.UpdateGUI();
   screen.SelectRow(0);
-  const QDateTime written = QFileInfo(path).lastModified();
   const QByteArray original = testsupport::ReadFileBytes(path);
+  // Dated back, so that any write at all shows in the file's time.
+  const QDateTime written = QDateTime::currentDateTime().addDays(-2);
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+  }
+  const auto modified = [&path] { return QFileInfo(path).lastModified(); };
+  ASSERT_EQ(modified(), written);
 
   // Unchanged: "Save changes and close" leaves the file alone.
   Answers.PushResult(TnModalResult::OK);
   screen.EditTemplate();
   EXPECT_EQ(Answers.Asked().last(), QStringLiteral("ZDesigner|"));
   EXPECT_EQ(testsupport::ReadFileBytes(path), original);
+  EXPECT_EQ(modified(), written) << "not written at all";
 
   // Changed, then discarded after confirming.
   Answers.Push([](TnDlgPrompt &APrompt) {
@@ -154,6 +165,7 @@ TEST_F(FormTemplate, EditingWritesTheFileOnlyWhenChanged) {
   Answers.PushResult(TnModalResult::Cancel); // "Discard"
   screen.EditTemplate();
   EXPECT_EQ(testsupport::ReadFileBytes(path), original);
+  EXPECT_EQ(modified(), written);
 
   // Changed and saved.
   Answers.Push([](TnDlgPrompt &APrompt) {
@@ -161,18 +173,17 @@ TEST_F(FormTemplate, EditingWritesTheFileOnlyWhenChanged) {
     APrompt.Dlg->Button(TnModalResult::OK)->click();
   });
   screen.EditTemplate();
+  EXPECT_NE(modified(), written);
   TDocTree reread;
   reread.LoadFromFile(path);
   int ellipses = 0;
   for (PDocNode n = reread.DITree().First(); n; n = n->Next()) ellipses += n->Data()->Kind == TDocItemKind::Ellipse;
   EXPECT_EQ(ellipses, 1);
   // The preview shows the saved template.
-  EXPECT_EQ(screen.Preview().DocTree()->SelectedCount() >= 0, true);
   int shown = 0;
   for (PDocNode n = screen.Preview().DocTree()->DITree().First(); n; n = n->Next())
     shown += n->Data()->Kind == TDocItemKind::Ellipse;
   EXPECT_EQ(shown, 1);
-  Q_UNUSED(written);
 }
 
 TEST_F(FormTemplate, RemovingKeepsTheFileAndTheHelpReadsAsText) {

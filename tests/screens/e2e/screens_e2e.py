@@ -218,8 +218,17 @@ try:
     server.stdin.close()
     record = json.loads(server.stdout.readline())
     server.wait(30)
-    exported = {os.path.basename(p): p for p in glob.glob(os.path.join(job, "Export", "*"))
-                if os.path.getsize(p) > 0}
+    files = glob.glob(os.path.join(job, "Export", "*"))
+    # Every photo was imported, so no combination is marked as skipped by an
+    # empty file, and the export made one image per combination of the job.
+    empty = sorted(os.path.basename(p) for p in files if os.path.getsize(p) == 0)
+    if empty:
+        fail(f"empty export files: {empty}")
+    info = subprocess.run([CLI, "job", "info", job], check=True, capture_output=True, text=True).stdout
+    combinations = int(re.search(r"^Combinations: (\d+)$", info, re.M).group(1))
+    exported = {os.path.basename(p): p for p in files}
+    if combinations == 0 or len(exported) != combinations:
+        fail(f"{len(exported)} images exported for {combinations} combinations")
     uploads = record["uploads"]
     if sorted(u["file"] for u in uploads) != sorted(exported):
         fail(f"uploaded {sorted(u['file'] for u in uploads)}, exported {sorted(exported)}")
