@@ -154,79 +154,89 @@ void TSelectionEx::MoveBody(float AX, float AY) {
 }
 
 void TSelectionEx::Resize(float AX, float AY) {
+  TResizeRect r = ProposedRect(AX, AY);
+  if (Proportional && (r.Left || r.Right) && (r.Top || r.Bottom)) KeepRatio(r);
+  PlaceInParent(r);
+  if (ParentBounds) ClipToParent(r);
+  SetBounds(r.X, r.Y, r.W, r.H);
+}
+
+// Only the sides the handle drags are held at MinSize, so a thin frame keeps
+// its thickness when it is stretched the other way.
+TSelectionEx::TResizeRect TSelectionEx::ProposedRect(float AX, float AY) const {
   const TGrabHandle handle = FActiveHandle;
-  const bool left = MovesLeftEdge(handle), right = MovesRightEdge(handle);
-  const bool top = MovesTopEdge(handle), bottom = MovesBottomEdge(handle);
+  TResizeRect r{MovesLeftEdge(handle), MovesRightEdge(handle), MovesTopEdge(handle), MovesBottomEdge(handle),
+                AX, AY, Width(), Height()};
   const float w = Width(), h = Height();
   const float minSize = float(FMinSize);
-  float x = AX, y = AY;
-
-  // Proposed size; only the sides the handle drags are held at MinSize, so
-  // a thin frame keeps its thickness when it is stretched the other way.
-  float pw = w, ph = h;
-  if (left) pw = w - x;
-  if (right) pw = x;
-  if (top) ph = h - y;
-  if (bottom) ph = y;
-  if ((left || right) && pw < minSize) {
-    pw = minSize;
-    if (left) x = w - minSize;
+  if (r.Left) r.W = w - r.X;
+  if (r.Right) r.W = r.X;
+  if (r.Top) r.H = h - r.Y;
+  if (r.Bottom) r.H = r.Y;
+  if ((r.Left || r.Right) && r.W < minSize) {
+    r.W = minSize;
+    if (r.Left) r.X = w - minSize;
   }
-  if ((top || bottom) && ph < minSize) {
-    ph = minSize;
-    if (top) y = h - minSize;
+  if ((r.Top || r.Bottom) && r.H < minSize) {
+    r.H = minSize;
+    if (r.Top) r.Y = h - minSize;
   }
+  return r;
+}
 
-  if (Proportional && (left || right) && (top || bottom)) {
-    const double r = FRatio;
-    double fw, fh;
-    if (r * ph > pw) {
-      fw = std::max(pw, minSize);
-      fh = fw / r;
-      if (fh < minSize) {
-        fh = minSize;
-        fw = minSize * r;
-      }
-    } else {
-      fh = std::max(ph, minSize);
-      fw = fh * r;
-      if (fw < minSize) {
-        fw = minSize;
-        fh = minSize / r;
-      }
+// A corner drag keeps the ratio of the mouse-down, not below MinSize; the
+// dragged edges give way so that the opposite corner stays.
+void TSelectionEx::KeepRatio(TResizeRect &ARect) const {
+  const double r = FRatio;
+  const float minSize = float(FMinSize);
+  const float pw = ARect.W, ph = ARect.H;
+  double fw, fh;
+  if (r * ph > pw) {
+    fw = std::max(pw, minSize);
+    fh = fw / r;
+    if (fh < minSize) {
+      fh = minSize;
+      fw = minSize * r;
     }
-    // The dragged edges give way so that the opposite corner stays.
-    if (left) x += float(pw - fw);
-    if (top) y += float(ph - fh);
-    pw = float(fw);
-    ph = float(fh);
-  }
-
-  // The new rectangle in local coordinates is placed through the frame's
-  // transform about its own centre, so the edges not dragged stay put even
-  // on a turned frame.
-  const float newLeft = left ? x : 0;
-  const float newTop = top ? y : 0;
-  const QPointF centre = LocalTransform().map(QPointF(newLeft + pw / 2.0, newTop + ph / 2.0));
-  float posX = float(centre.x() - pw / 2.0);
-  float posY = float(centre.y() - ph / 2.0);
-
-  if (ParentBounds) {
-    if (const TnControl *parent = Parent()) {
-      if (posX < 0) {
-        pw += posX;
-        posX = 0;
-      }
-      if (posY < 0) {
-        ph += posY;
-        posY = 0;
-      }
-      if (posX + pw > parent->Width()) pw = parent->Width() - posX;
-      if (posY + ph > parent->Height()) ph = parent->Height() - posY;
-      // A frame that already lay outside its parent never turns inside out.
-      pw = std::max(pw, 0.0f);
-      ph = std::max(ph, 0.0f);
+  } else {
+    fh = std::max(ph, minSize);
+    fw = fh * r;
+    if (fw < minSize) {
+      fw = minSize;
+      fh = minSize / r;
     }
   }
-  SetBounds(posX, posY, pw, ph);
+  if (ARect.Left) ARect.X += float(pw - fw);
+  if (ARect.Top) ARect.Y += float(ph - fh);
+  ARect.W = float(fw);
+  ARect.H = float(fh);
+}
+
+// The new rectangle is placed through the frame's transform about its own
+// centre, so the edges not dragged stay put even on a turned frame.
+void TSelectionEx::PlaceInParent(TResizeRect &ARect) const {
+  const float newLeft = ARect.Left ? ARect.X : 0;
+  const float newTop = ARect.Top ? ARect.Y : 0;
+  const QPointF centre = LocalTransform().map(QPointF(newLeft + ARect.W / 2.0, newTop + ARect.H / 2.0));
+  ARect.X = float(centre.x() - ARect.W / 2.0);
+  ARect.Y = float(centre.y() - ARect.H / 2.0);
+}
+
+// Cut at the parent's edges; a frame that already lay outside its parent
+// never turns inside out.
+void TSelectionEx::ClipToParent(TResizeRect &ARect) const {
+  const TnControl *parent = Parent();
+  if (!parent) return;
+  if (ARect.X < 0) {
+    ARect.W += ARect.X;
+    ARect.X = 0;
+  }
+  if (ARect.Y < 0) {
+    ARect.H += ARect.Y;
+    ARect.Y = 0;
+  }
+  if (ARect.X + ARect.W > parent->Width()) ARect.W = parent->Width() - ARect.X;
+  if (ARect.Y + ARect.H > parent->Height()) ARect.H = parent->Height() - ARect.Y;
+  ARect.W = std::max(ARect.W, 0.0f);
+  ARect.H = std::max(ARect.H, 0.0f);
 }

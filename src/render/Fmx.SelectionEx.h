@@ -75,8 +75,18 @@ private:
       TGrabHandle::Left,    TGrabHandle::Top,      TGrabHandle::Right,       TGrabHandle::Bottom,
       TGrabHandle::LeftTop, TGrabHandle::RightTop, TGrabHandle::RightBottom, TGrabHandle::LeftBottom};
 
+  // A resize's rectangle: in local coordinates until placed in the parent.
+  struct TResizeRect {
+    bool Left, Right, Top, Bottom; // the edges the handle drags
+    float X, Y, W, H;
+  };
+
   void MoveBody(float AX, float AY);
   void Resize(float AX, float AY);
+  TResizeRect ProposedRect(float AX, float AY) const;
+  void KeepRatio(TResizeRect &ARect) const;
+  void PlaceInParent(TResizeRect &ARect) const;
+  void ClipToParent(TResizeRect &ARect) const;
   void SetCursorFor(TGrabHandle AHandle);
 
   bool FHideSelection = false;

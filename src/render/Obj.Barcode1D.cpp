@@ -110,6 +110,117 @@ void AppendPrinted(QString &AText, TChar ACh) {
     AText += QChar(char16_t(ACh.Value));
 }
 
+// Turns the text into symbol values after the start B symbol, choosing the
+// code set as it goes, and collects the text printed under the bars.
+class TSymbolWriter {
+public:
+  TSymbolWriter(const QString &AText, std::vector<int> &ASymbols, QString &APrinted)
+      : FText(AText), FLook(AText), FSymbols(ASymbols), FPrinted(APrinted) {}
+
+  void Run() {
+    const int n = int(FText.size());
+    while (FPos < n) {
+      if (FSet == TCodeSet::C)
+        StepInSetC(Mapped(FText[FPos]));
+      else if (FText[FPos] == QChar(0xC7))
+        ForceSetC();
+      else
+        StepInSetAOrB();
+    }
+  }
+
+private:
+  const QString &FText;
+  const TLookAhead FLook;
+  std::vector<int> &FSymbols;
+  QString &FPrinted;
+  TCodeSet FSet = TCodeSet::B;
+  int FPos = 0;
+
+  void Emit(int AValue) { FSymbols.push_back(AValue); }
+
+  // Ç forces set C for what follows; the next character is taken as it is.
+  void ForceSetC() {
+    Emit(CodeCSymbol);
+    FSet = TCodeSet::C;
+    ++FPos;
+    StepInSetC(FPos < int(FText.size()) ? TChar{FText[FPos].unicode(), false} : TChar{});
+  }
+
+  void StepInSetAOrB() {
+    const TChar ch = Mapped(FText[FPos]);
+    if (FLook.BestSet(FPos) == TCodeSet::C) {
+      Emit(CodeCSymbol);
+      FSet = TCodeSet::C;
+      return;
+    }
+    const TCodeSet table = TableFor(ch);
+    if (InSet(table, ch)) { // characters no set holds are left out
+      Emit(ValueIn(table, ch));
+      AppendPrinted(FPrinted, ch);
+    }
+    ++FPos;
+  }
+
+  // The set ACh is encoded in: the current one, or the other one by a shift
+  // for a single character or by a switch where more of its kind follow.
+  TCodeSet TableFor(TChar ACh) {
+    const TCodeSet other = FSet == TCodeSet::A ? TCodeSet::B : TCodeSet::A;
+    if (InSet(FSet, ACh) || !InSet(other, ACh)) return FSet;
+    const int nextControl = FLook.NextControl(FPos), nextLower = FLook.NextLower(FPos);
+    const bool shift = FSet == TCodeSet::A ? nextControl < nextLower : nextLower < nextControl;
+    if (shift) {
+      Emit(ShiftSymbol);
+    } else {
+      Emit(FSet == TCodeSet::A ? CodeBSymbol : CodeASymbol);
+      FSet = other;
+    }
+    return other;
+  }
+
+  // Pairs of digits; anything else leaves set C.
+  void StepInSetC(TChar ACh) {
+    const int n = int(FText.size());
+    const bool isDigit = !ACh.Function && ACh.Value >= '0' && ACh.Value <= '9';
+    if (isDigit && FPos + 1 < n && IsDigit(FText[FPos + 1])) {
+      Emit((ACh.Value - '0') * 10 + (FText[FPos + 1].unicode() - '0'));
+      FPrinted += FText.mid(FPos, 2);
+      FPos += 2;
+    } else if (ACh.Function && ACh.Value >= 100) {
+      Emit(ACh.Value);
+      ++FPos;
+    } else if (isDigit) {
+      const bool toA = FPos + 1 < n && FLook.NextControl(FPos + 1) < FLook.NextLower(FPos + 1);
+      FSet = toA ? TCodeSet::A : TCodeSet::B;
+      Emit(toA ? CodeASymbol : CodeBSymbol);
+      Emit(ACh.Value - 32);
+      FPrinted += QChar(char16_t(ACh.Value));
+      ++FPos;
+    } else {
+      FSet = FLook.BestSet(FPos);
+      Emit(FSet == TCodeSet::A ? CodeASymbol : CodeBSymbol);
+    }
+  }
+};
+
+// Each symbol after the start is weighted by its position.
+int CheckSymbol(const std::vector<int> &ASymbols) {
+  qint64 sum = StartBSymbol;
+  for (size_t k = 1; k < ASymbols.size(); ++k) sum = (sum + qint64(ASymbols[k]) * qint64(k % 103)) % 103;
+  return int(sum % 103);
+}
+
+QString ModulePatternOf(const std::vector<int> &ASymbols) {
+  QString pattern;
+  pattern.reserve(qsizetype(ASymbols.size()) * 11 + 2);
+  for (int value : ASymbols) {
+    const char *widths = value == TBarcode1D::StopSymbol ? StopPattern : Patterns[size_t(value)];
+    for (int e = 0; widths[e]; ++e)
+      for (int k = widths[e] - '0'; k > 0; --k) pattern += e % 2 == 0 ? u'1' : u'0';
+  }
+  return pattern;
+}
+
 } // namespace
 
 TBarcode1D::TBarcode1D() {
@@ -124,99 +235,18 @@ QString TBarcode1D::SymbolWidths(int AValue) {
 }
 
 void TBarcode1D::Encode() {
-  const QString &text = Code;
-  const int n = int(text.size());
-  const TLookAhead look(text);
   FSymbols.assign(1, StartBSymbol);
   FPrintedText.clear();
-  auto Emit = [this](int AValue) { FSymbols.push_back(AValue); };
-
-  TCodeSet set = TCodeSet::B;
-  int i = 0;
-  while (i < n) {
-    TChar ch = Mapped(text[i]);
-    bool inSetC = set == TCodeSet::C;
-    if (!inSetC && text[i] == QChar(0xC7)) { // Ç forces set C for what follows
-      Emit(CodeCSymbol);
-      set = TCodeSet::C;
-      ++i;
-      ch = i < n ? TChar{text[i].unicode(), false} : TChar{};
-      inSetC = true;
-    }
-    if (!inSetC) {
-      if (look.BestSet(i) == TCodeSet::C) {
-        Emit(CodeCSymbol);
-        set = TCodeSet::C;
-        continue;
-      }
-      const TCodeSet other = set == TCodeSet::A ? TCodeSet::B : TCodeSet::A;
-      TCodeSet table = set;
-      if (!InSet(set, ch) && InSet(other, ch)) {
-        table = other;
-        if (set == TCodeSet::A) {
-          if (look.NextControl(i) < look.NextLower(i)) {
-            Emit(ShiftSymbol);
-          } else {
-            Emit(CodeBSymbol);
-            set = TCodeSet::B;
-          }
-        } else {
-          if (look.NextLower(i) < look.NextControl(i)) {
-            Emit(ShiftSymbol);
-          } else {
-            Emit(CodeASymbol);
-            set = TCodeSet::A;
-          }
-        }
-      }
-      if (InSet(table, ch)) { // characters no set holds are left out
-        Emit(ValueIn(table, ch));
-        AppendPrinted(FPrintedText, ch);
-      }
-      ++i;
-      continue;
-    }
-    // Set C.
-    const bool isDigit = !ch.Function && ch.Value >= '0' && ch.Value <= '9';
-    if (isDigit && i + 1 < n && IsDigit(text[i + 1])) {
-      Emit((ch.Value - '0') * 10 + (text[i + 1].unicode() - '0'));
-      FPrintedText += text.mid(i, 2);
-      i += 2;
-    } else if (ch.Function && ch.Value >= 100) {
-      Emit(ch.Value);
-      ++i;
-    } else if (isDigit) {
-      const bool toA = i + 1 < n && look.NextControl(i + 1) < look.NextLower(i + 1);
-      set = toA ? TCodeSet::A : TCodeSet::B;
-      Emit(toA ? CodeASymbol : CodeBSymbol);
-      Emit(ch.Value - 32);
-      FPrintedText += QChar(char16_t(ch.Value));
-      ++i;
-    } else {
-      set = look.BestSet(i);
-      Emit(set == TCodeSet::A ? CodeASymbol : CodeBSymbol);
-    }
-  }
-
-  // Each symbol after the start is weighted by its position.
-  qint64 sum = StartBSymbol;
-  for (size_t k = 1; k < FSymbols.size(); ++k) sum = (sum + qint64(FSymbols[k]) * qint64(k % 103)) % 103;
-  FSymbols.push_back(int(sum % 103));
+  TSymbolWriter(Code, FSymbols, FPrintedText).Run();
+  FSymbols.push_back(CheckSymbol(FSymbols));
   FSymbols.push_back(StopSymbol);
-
-  FModulePattern.clear();
-  FModulePattern.reserve(qsizetype(FSymbols.size()) * 11 + 2);
-  for (int value : FSymbols) {
-    const char *widths = value == StopSymbol ? StopPattern : Patterns[size_t(value)];
-    for (int e = 0; widths[e]; ++e)
-      for (int k = widths[e] - '0'; k > 0; --k) FModulePattern += e % 2 == 0 ? u'1' : u'0';
-  }
-  if (FPrintedText.isEmpty()) FPrintedText = text;
+  FModulePattern = ModulePatternOf(FSymbols);
+  if (FPrintedText.isEmpty()) FPrintedText = Code;
 
   if (BarHeightPixels > 0) {
     FBarHeight = BarHeightPixels;
   } else {
-    const double length = RoundEven(5.5 * (double(n) + 1) + 35);
+    const double length = RoundEven(5.5 * (double(Code.size()) + 1) + 35);
     FBarHeight = RoundEven(BarHeightRatio * length);
   }
   FTextHeight = RoundEven(QFontMetricsF(Font).height());

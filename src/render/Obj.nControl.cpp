@@ -375,82 +375,112 @@ bool TnControl::PaintKeptPicture(QPainter &APainter, float AOpacity) {
   return true;
 }
 
+// Where a control's effect picture lies in device pixels.
+struct TnControl::TEffectPlace {
+  double Scale = 0; // device pixels per local unit, limited to kMaxEffectSide
+  bool View = false; // painting on a view that keeps pictures
+  double FracX = 0, FracY = 0; // the item's offset into its first device pixel
+  double ShiftX = 0, ShiftY = 0; // to the nearest whole pixel, on a view
+  int ItemW = 0, ItemH = 0;
+  QMargins Margins; // what the effects need around the item
+  QSize Size;
+
+  float Scalef() const { return float(Scale); }
+};
+
 void TnControl::PaintWithEffects(QPainter &APainter, float AOpacity, const TEffectSettings &AEffects) {
   // The subtree is painted at its own opacity into a picture in device
   // pixels, the effects run on it, and the result is composed once with the
   // control's opacity, so the item shows its opacity exactly once.
-  const QTransform t = APainter.combinedTransform();
-  double scale = std::hypot(t.m11(), t.m12());
-  if (!(scale > 0) || !std::isfinite(scale) || !(FWidth > 0) || !(FHeight > 0)) return;
-  const double longest = std::max(double(FWidth), double(FHeight)) * scale;
-  if (longest > kMaxEffectSide / 2) scale *= kMaxEffectSide / 2 / longest;
-  const float s = float(scale);
-
-  // Without rotation the picture is aligned to whole device pixels, so
-  // composing it copies pixels instead of resampling them; a view that keeps
-  // pictures puts it on the nearest whole pixel instead (shift), so an item
-  // moved by a fraction of a pixel reuses its effects.
-  const bool view = CachePictures && PaintsView(APainter);
-  double fracX = 0, fracY = 0, shiftX = 0, shiftY = 0;
-  const bool axisAligned =
-      t.type() <= QTransform::TxScale && t.m11() == t.m22() && scale == std::hypot(t.m11(), t.m12());
-  if (axisAligned && view) {
-    shiftX = std::round(t.dx()) - t.dx();
-    shiftY = std::round(t.dy()) - t.dy();
-  } else if (axisAligned) {
-    fracX = t.dx() - std::floor(t.dx());
-    fracY = t.dy() - std::floor(t.dy());
-  }
-  const int itemW = std::max(1, int(std::ceil(FWidth * scale + fracX)));
-  const int itemH = std::max(1, int(std::ceil(FHeight * scale + fracY)));
-  const QMargins m = TnBmpEffects::RequiredMargins(AEffects, QSizeF(FWidth, FHeight), s);
-  const QSize size(itemW + m.left() + m.right(), itemH + m.top() + m.bottom());
-  // A control that describes its picture by a key is not even painted when
-  // the key says its effect result still holds; others are painted and
-  // compared with what the effects last ran on.
-  QString key = view && FChildren.empty() ? PictureKey() : QString();
-  TEffectCache *cache = CachePictures ? FEffectCache.get() : nullptr;
-  const bool same = cache && cache->Scale == s && cache->Effects == AEffects && SameSize(cache->Size, QSizeF(FWidth, FHeight)) &&
-                    cache->Result.size() == size;
-  QImage picture;
-  if (same && !key.isEmpty() && cache->Key == key && cache->Snapped) {
-    picture = cache->Result;
-  } else {
-    picture = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    if (picture.isNull()) return;
-    picture.fill(Qt::transparent);
-    {
-      QPainter p(&picture);
-      p.setRenderHints(APainter.renderHints());
-      p.translate(m.left() + fracX, m.top() + fracY);
-      p.scale(scale, scale);
-      // The effect result is kept by key, so a second kept picture of the
-      // control itself would only take memory.
-      if (key.isEmpty())
-        PaintSelfAndChildren(p, 1.0f);
-      else
-        Paint(p, 1.0f);
-    }
-    if (same && key.isEmpty() && cache->Key.isEmpty() && cache->Source == picture) {
-      picture = cache->Result;
-    } else {
-      QImage source = CachePictures && key.isEmpty() ? picture.copy() : QImage();
-      TnBmpEffects::Apply(picture, QRect(m.left(), m.top(), itemW, itemH), AEffects, s);
-      ++FEffectRuns;
-      if (CachePictures) {
-        if (!FEffectCache) FEffectCache = std::make_unique<TEffectCache>();
-        *FEffectCache =
-            TEffectCache{std::move(source), picture, AEffects, s, QSizeF(FWidth, FHeight), std::move(key), view};
-      }
-    }
-  }
-
+  TEffectPlace place;
+  if (!PlaceEffects(APainter, AEffects, place)) return;
+  const QImage picture = EffectPicture(APainter, place, AEffects);
+  if (picture.isNull()) return;
   APainter.save();
   APainter.setOpacity(AOpacity);
-  const QRectF target(-(m.left() + fracX - shiftX) / scale, -(m.top() + fracY - shiftY) / scale,
-                      picture.width() / scale, picture.height() / scale);
+  const QRectF target(-(place.Margins.left() + place.FracX - place.ShiftX) / place.Scale,
+                      -(place.Margins.top() + place.FracY - place.ShiftY) / place.Scale,
+                      picture.width() / place.Scale, picture.height() / place.Scale);
   APainter.drawImage(target, picture);
   APainter.restore();
+}
+
+// Without rotation the picture is aligned to whole device pixels, so
+// composing it copies pixels instead of resampling them; a view that keeps
+// pictures puts it on the nearest whole pixel instead (shift), so an item
+// moved by a fraction of a pixel reuses its effects. False where nothing
+// can be painted.
+bool TnControl::PlaceEffects(const QPainter &APainter, const TEffectSettings &AEffects, TEffectPlace &APlace) const {
+  const QTransform t = APainter.combinedTransform();
+  double scale = std::hypot(t.m11(), t.m12());
+  if (!(scale > 0) || !std::isfinite(scale) || !(FWidth > 0) || !(FHeight > 0)) return false;
+  const double longest = std::max(double(FWidth), double(FHeight)) * scale;
+  if (longest > kMaxEffectSide / 2) scale *= kMaxEffectSide / 2 / longest;
+  APlace.Scale = scale;
+  APlace.View = CachePictures && PaintsView(APainter);
+  const bool axisAligned =
+      t.type() <= QTransform::TxScale && t.m11() == t.m22() && scale == std::hypot(t.m11(), t.m12());
+  if (axisAligned && APlace.View) {
+    APlace.ShiftX = std::round(t.dx()) - t.dx();
+    APlace.ShiftY = std::round(t.dy()) - t.dy();
+  } else if (axisAligned) {
+    APlace.FracX = t.dx() - std::floor(t.dx());
+    APlace.FracY = t.dy() - std::floor(t.dy());
+  }
+  APlace.ItemW = std::max(1, int(std::ceil(FWidth * scale + APlace.FracX)));
+  APlace.ItemH = std::max(1, int(std::ceil(FHeight * scale + APlace.FracY)));
+  const QMargins m = TnBmpEffects::RequiredMargins(AEffects, QSizeF(FWidth, FHeight), APlace.Scalef());
+  APlace.Margins = m;
+  APlace.Size = QSize(APlace.ItemW + m.left() + m.right(), APlace.ItemH + m.top() + m.bottom());
+  return true;
+}
+
+// A control that describes its picture by a key is not even painted when
+// the key says its effect result still holds; others are painted and
+// compared with what the effects last ran on.
+QImage TnControl::EffectPicture(const QPainter &APainter, const TEffectPlace &APlace,
+                                const TEffectSettings &AEffects) {
+  QString key = APlace.View && FChildren.empty() ? PictureKey() : QString();
+  const TEffectCache *cache = CachePictures ? FEffectCache.get() : nullptr;
+  const bool same = cache && cache->Scale == APlace.Scalef() && cache->Effects == AEffects &&
+                    SameSize(cache->Size, QSizeF(FWidth, FHeight)) && cache->Result.size() == APlace.Size;
+  if (same && !key.isEmpty() && cache->Key == key && cache->Snapped) return cache->Result;
+  QImage picture = PaintForEffects(APainter, APlace, !key.isEmpty());
+  if (picture.isNull()) return picture;
+  if (same && key.isEmpty() && cache->Key.isEmpty() && cache->Source == picture) return cache->Result;
+  ApplyEffects(picture, APlace, AEffects, std::move(key));
+  return picture;
+}
+
+// The effect result is kept by key, so with AOwnOnly a second kept picture
+// of the control itself would only take memory.
+QImage TnControl::PaintForEffects(const QPainter &APainter, const TEffectPlace &APlace, bool AOwnOnly) {
+  QImage picture(APlace.Size, QImage::Format_ARGB32_Premultiplied);
+  if (picture.isNull()) return picture;
+  picture.fill(Qt::transparent);
+  {
+    QPainter p(&picture);
+    p.setRenderHints(APainter.renderHints());
+    p.translate(APlace.Margins.left() + APlace.FracX, APlace.Margins.top() + APlace.FracY);
+    p.scale(APlace.Scale, APlace.Scale);
+    if (AOwnOnly)
+      Paint(p, 1.0f);
+    else
+      PaintSelfAndChildren(p, 1.0f);
+  }
+  return picture;
+}
+
+void TnControl::ApplyEffects(QImage &APicture, const TEffectPlace &APlace, const TEffectSettings &AEffects,
+                             QString AKey) {
+  QImage source = CachePictures && AKey.isEmpty() ? APicture.copy() : QImage();
+  const QRect item(APlace.Margins.left(), APlace.Margins.top(), APlace.ItemW, APlace.ItemH);
+  TnBmpEffects::Apply(APicture, item, AEffects, APlace.Scalef());
+  ++FEffectRuns;
+  if (!CachePictures) return;
+  if (!FEffectCache) FEffectCache = std::make_unique<TEffectCache>();
+  *FEffectCache = TEffectCache{std::move(source), APicture, AEffects, APlace.Scalef(), QSizeF(FWidth, FHeight),
+                               std::move(AKey), APlace.View};
 }
 
 // ---------------------------------------------------------------- brushes

@@ -222,6 +222,11 @@ private:
   void MoveChild(TnObject *AChild, bool AToFront);
   void PaintSelfAndChildren(QPainter &APainter, float AOpacity);
   void PaintWithEffects(QPainter &APainter, float AOpacity, const TEffectSettings &AEffects);
+  struct TEffectPlace;
+  bool PlaceEffects(const QPainter &APainter, const TEffectSettings &AEffects, TEffectPlace &APlace) const;
+  QImage EffectPicture(const QPainter &APainter, const TEffectPlace &APlace, const TEffectSettings &AEffects);
+  QImage PaintForEffects(const QPainter &APainter, const TEffectPlace &APlace, bool AOwnOnly);
+  void ApplyEffects(QImage &APicture, const TEffectPlace &APlace, const TEffectSettings &AEffects, QString AKey);
   // Paints from the kept picture, making it first where it is missing or
   // outdated; false where the control or the painter does not allow it.
   bool PaintKeptPicture(QPainter &APainter, float AOpacity);

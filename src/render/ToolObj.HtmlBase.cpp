@@ -284,6 +284,72 @@ struct TLineExtent {
   std::optional<QRgb> Rule;
 };
 
+// One walk over the tokens of a line: where it stands, whether the line has
+// content yet and has ended, and the extent covered so far.
+struct TLineWalk {
+  TLineWalk(TPos &APos, const TPos *AEnd, float ALeft, float ARight)
+      : Pos(APos), End(AEnd), Left(ALeft), Right(ARight) {}
+
+  TPos &Pos;
+  const TPos *End; // where a measured line ends; none while measuring
+  float Left = 0, Right = 0;
+  float X = 0;
+  bool Content = false;
+  bool Ended = false;
+  TLineExtent Extent;
+
+  bool Measuring() const { return End == nullptr; }
+  bool AtEnd() const { return End && (Pos.Tok > End->Tok || (Pos.Tok == End->Tok && Pos.Ofs >= End->Ofs)); }
+  // The measured end lies at AOfs of the current text token.
+  bool EndsAt(qsizetype AOfs) const { return End && Pos.Tok == End->Tok && AOfs >= End->Ofs; }
+  void NextToken() {
+    ++Pos.Tok;
+    Pos.Ofs = 0;
+  }
+};
+
+// A word and the spaces after it, from AFrom of a text token; without word
+// wrap the whole rest of the token is one word.
+struct TWordSpan {
+  qsizetype End = 0;     // past the spaces
+  qsizetype TrimEnd = 0; // past the word
+};
+
+TWordSpan WordAt(QStringView AText, qsizetype AFrom, bool AWordWrap) {
+  if (!AWordWrap) return {AText.size(), AText.size()};
+  qsizetype j = AFrom;
+  while (j < AText.size() && AText[j] != u' ') ++j;
+  const qsizetype trimEnd = j;
+  while (j < AText.size() && AText[j] == u' ') ++j;
+  return {j, trimEnd};
+}
+
+QString BulletGlyph(const TTag &ATag) {
+  const QString kind = ATag.Attr(u"TYPE").value_or(QString()).toUpper();
+  return kind == u"SQUARE"   ? QStringLiteral("\u25A0")
+         : kind == u"CIRCLE" ? QStringLiteral("\u25CF")
+                             : QStringLiteral("\u2022");
+}
+
+// <FONT SIZE>: 1 to 5 name the sizes 8 to 16, other numbers are pixels.
+int FontSizeOf(const QString &AValue) {
+  const float n = NumberOf(AValue);
+  static constexpr int kSizes[] = {8, 10, 12, 14, 16};
+  const float size = (n == 1 || n == 2 || n == 3 || n == 4 || n == 5) ? float(kSizes[int(n) - 1]) : n;
+  return int(std::nearbyint(std::clamp(size, 1.0f, kMaxExtent)));
+}
+
+TParaAlign ParaAlignOf(const TTag &ATag) {
+  TParaAlign align = TParaAlign::Left;
+  if (const auto v = ATag.Attr(u"ALIGN")) {
+    const QString a = v->toUpper();
+    if (a.contains(u"LEFT")) align = TParaAlign::Left;
+    if (a.contains(u"RIGHT")) align = TParaAlign::Right;
+    if (a.contains(u"CENTER")) align = TParaAlign::Center;
+  }
+  return align;
+}
+
 class TLayout {
 public:
   TLayout(const THtmlBase &AOwner, THtmlCanvas &ACanvas, const QRectF &ARect, float ALineGap, QRgb ALinkColor,
@@ -325,9 +391,21 @@ private:
   const QFontMetricsF &Metrics();
   float TextH() { return float(Metrics().height()); }
   template <class TSink> TLineExtent WalkLine(TPos &APos, const TPos *AEnd, TSink &ASink);
+  TLineWalk StartWalk(TPos &APos, const TPos *AEnd);
+  void MarkContent(TLineWalk &W);
+  template <class TSink> void WalkPicture(TLineWalk &W, const TTag &ATag, TSink &ASink);
+  template <class TSink> void WalkTag(TLineWalk &W, const TTag &ATag, TSink &ASink);
+  template <class TSink> void PlaceBullet(TLineWalk &W, const TTag &ATag, TSink &ASink);
+  template <class TSink> void WalkText(TLineWalk &W, const TToken &AToken, TSink &ASink);
+  template <class TSink> bool PlaceWord(TLineWalk &W, QStringView AWord, qsizetype ATrimmed, TSink &ASink);
   bool MeasureLine(TPos &APos, TLine &ALine);
   void DrawLine(const TLine &ALine);
   void ApplyTag(const TTag &ATag, float &AX, bool AHasContent);
+  void OpenFont(const TTag &ATag);
+  void CloseFont();
+  void OpenPara(const TTag &ATag);
+  void ClosePara();
+  TBody BodyOf(const TTag &ATag) const;
   void Fire(const QRectF &ARect, const QString &AText);
   const QImage &Picture(const QString &ASrc);
   QSizeF PictureSize(const TTag &ATag, const QImage &AImage) const;
@@ -461,7 +539,6 @@ void TLayout::EmitRun(const QString &AText, float AX, float AWidth, const TLine 
 
 void TLayout::ApplyTag(const TTag &T, float &AX, bool AHasContent) {
   const bool on = !T.Closing;
-  const float left = float(FRect.left());
   switch (T.Kind) {
   case TTagKind::B: S.Bold = on; FontChanged(); break;
   case TTagKind::I: S.Italic = on; FontChanged(); break;
@@ -479,88 +556,98 @@ void TLayout::ApplyTag(const TTag &T, float &AX, bool AHasContent) {
     break;
   case TTagKind::Ul: S.ListLevel = on ? S.ListLevel + 1 : std::max(0, S.ListLevel - 1); break;
   case TTagKind::Font:
-    if (on) {
-      if (S.Fonts.size() < kMaxNesting)
-        S.Fonts.push_back({S.Family, S.Size, S.Color, S.BgColor});
-      else
-        ++S.FontOverflow;
-      if (const auto v = T.Attr(u"FACE"); v && !v->trimmed().isEmpty()) S.Family = v->trimmed();
-      if (const auto v = T.Attr(u"COLOR")) S.Color = QBrush(QColor::fromRgba(FOwner.ColorOf(*v)));
-      if (const auto v = T.Attr(u"BGCOLOR")) S.BgColor = FOwner.ColorOf(*v);
-      if (const auto v = T.Attr(u"SIZE")) {
-        const float n = NumberOf(*v);
-        static constexpr int kSizes[] = {8, 10, 12, 14, 16};
-        const float size = (n == 1 || n == 2 || n == 3 || n == 4 || n == 5) ? float(kSizes[int(n) - 1]) : n;
-        S.Size = int(std::nearbyint(std::clamp(size, 1.0f, kMaxExtent)));
-      }
-    } else if (S.FontOverflow > 0) {
-      --S.FontOverflow;
-    } else if (!S.Fonts.empty()) {
-      const TFontSave &f = S.Fonts.back();
-      S.Family = f.Family;
-      S.Size = f.Size;
-      S.Color = f.Color;
-      S.BgColor = f.BgColor;
-      S.Fonts.pop_back();
-    }
+    if (on)
+      OpenFont(T);
+    else
+      CloseFont();
     FontChanged();
     break;
   case TTagKind::P:
-    if (on) {
-      if (S.Paras.size() < kMaxNesting)
-        S.Paras.push_back({S.Align, S.Indent, S.ParaBg, S.ParaBgTo});
-      else
-        ++S.ParaOverflow;
-      S.Align = TParaAlign::Left;
-      if (const auto v = T.Attr(u"ALIGN")) {
-        const QString a = v->toUpper();
-        if (a.contains(u"LEFT")) S.Align = TParaAlign::Left;
-        if (a.contains(u"RIGHT")) S.Align = TParaAlign::Right;
-        if (a.contains(u"CENTER")) S.Align = TParaAlign::Center;
-      }
-      const auto indent = T.Attr(u"INDENT");
-      S.Indent = indent ? std::clamp(NumberOf(*indent), 0.0f, kMaxExtent) : 0.0f;
-      S.ParaBg.reset();
-      S.ParaBgTo.reset();
-      if (const auto v = T.Attr(u"BGCOLOR")) S.ParaBg = FOwner.ColorOf(*v);
-      if (const auto v = T.Attr(u"BGCOLORTO")) S.ParaBgTo = FOwner.ColorOf(*v);
-    } else if (S.ParaOverflow > 0) {
-      --S.ParaOverflow;
-    } else if (!S.Paras.empty()) {
-      const TParaSave &p = S.Paras.back();
-      S.Align = p.Align;
-      S.Indent = p.Indent;
-      S.ParaBg = p.Bg;
-      S.ParaBgTo = p.BgTo;
-      S.Paras.pop_back();
-    } else {
-      S.Align = TParaAlign::Left;
-      S.Indent = 0;
-      S.ParaBg.reset();
-      S.ParaBgTo.reset();
-    }
-    if (!AHasContent) AX = left + S.Indent;
+    if (on)
+      OpenPara(T);
+    else
+      ClosePara();
+    if (!AHasContent) AX = float(FRect.left()) + S.Indent;
     break;
   case TTagKind::Ind:
   case TTagKind::Ofs:
     if (on && T.HasFirstQuoted) {
-      const float x = left + std::clamp(NumberOf(T.FirstQuoted), -kMaxExtent, kMaxExtent);
+      const float x = float(FRect.left()) + std::clamp(NumberOf(T.FirstQuoted), -kMaxExtent, kMaxExtent);
       AX = T.Kind == TTagKind::Ofs ? x : std::max(AX, x);
     }
     break;
   case TTagKind::Body:
     // The first body tag counts; measuring meets it before anything is drawn.
-    if (on && !FBody) {
-      TBody body;
-      if (const auto v = T.Attr(u"BGCOLOR")) body.Color = FOwner.ColorOf(*v);
-      if (const auto v = T.Attr(u"BGCOLORTO")) body.ColorTo = FOwner.ColorOf(*v);
-      if (const auto v = T.Attr(u"DIR")) body.Horizontal = v->toUpper().startsWith(u'H');
-      if (const auto v = T.Attr(u"BACKGROUND")) body.Picture = *v;
-      FBody = body;
-    }
+    if (on && !FBody) FBody = BodyOf(T);
     break;
   default: break;
   }
+}
+
+void TLayout::OpenFont(const TTag &ATag) {
+  if (S.Fonts.size() < kMaxNesting)
+    S.Fonts.push_back({S.Family, S.Size, S.Color, S.BgColor});
+  else
+    ++S.FontOverflow;
+  if (const auto v = ATag.Attr(u"FACE"); v && !v->trimmed().isEmpty()) S.Family = v->trimmed();
+  if (const auto v = ATag.Attr(u"COLOR")) S.Color = QBrush(QColor::fromRgba(FOwner.ColorOf(*v)));
+  if (const auto v = ATag.Attr(u"BGCOLOR")) S.BgColor = FOwner.ColorOf(*v);
+  if (const auto v = ATag.Attr(u"SIZE")) S.Size = FontSizeOf(*v);
+}
+
+void TLayout::CloseFont() {
+  if (S.FontOverflow > 0) {
+    --S.FontOverflow;
+  } else if (!S.Fonts.empty()) {
+    const TFontSave &f = S.Fonts.back();
+    S.Family = f.Family;
+    S.Size = f.Size;
+    S.Color = f.Color;
+    S.BgColor = f.BgColor;
+    S.Fonts.pop_back();
+  }
+}
+
+void TLayout::OpenPara(const TTag &ATag) {
+  if (S.Paras.size() < kMaxNesting)
+    S.Paras.push_back({S.Align, S.Indent, S.ParaBg, S.ParaBgTo});
+  else
+    ++S.ParaOverflow;
+  S.Align = ParaAlignOf(ATag);
+  const auto indent = ATag.Attr(u"INDENT");
+  S.Indent = indent ? std::clamp(NumberOf(*indent), 0.0f, kMaxExtent) : 0.0f;
+  S.ParaBg.reset();
+  S.ParaBgTo.reset();
+  if (const auto v = ATag.Attr(u"BGCOLOR")) S.ParaBg = FOwner.ColorOf(*v);
+  if (const auto v = ATag.Attr(u"BGCOLORTO")) S.ParaBgTo = FOwner.ColorOf(*v);
+}
+
+// A closing without an opening returns to the defaults.
+void TLayout::ClosePara() {
+  if (S.ParaOverflow > 0) {
+    --S.ParaOverflow;
+  } else if (!S.Paras.empty()) {
+    const TParaSave &p = S.Paras.back();
+    S.Align = p.Align;
+    S.Indent = p.Indent;
+    S.ParaBg = p.Bg;
+    S.ParaBgTo = p.BgTo;
+    S.Paras.pop_back();
+  } else {
+    S.Align = TParaAlign::Left;
+    S.Indent = 0;
+    S.ParaBg.reset();
+    S.ParaBgTo.reset();
+  }
+}
+
+TBody TLayout::BodyOf(const TTag &ATag) const {
+  TBody body;
+  if (const auto v = ATag.Attr(u"BGCOLOR")) body.Color = FOwner.ColorOf(*v);
+  if (const auto v = ATag.Attr(u"BGCOLORTO")) body.ColorTo = FOwner.ColorOf(*v);
+  if (const auto v = ATag.Attr(u"DIR")) body.Horizontal = v->toUpper().startsWith(u'H');
+  if (const auto v = ATag.Attr(u"BACKGROUND")) body.Picture = *v;
+  return body;
 }
 
 // Measuring places nothing.
@@ -589,150 +676,146 @@ struct TDrawSink {
 // text run with its position to ASink. Without AEnd the line ends where it
 // breaks (measuring); with AEnd it ends there (drawing a measured line).
 template <class TSink> TLineExtent TLayout::WalkLine(TPos &APos, const TPos *AEnd, TSink &ASink) {
-  const float left = float(FRect.left());
-  const float right = float(FRect.right());
-  const bool measuring = AEnd == nullptr;
-  float x = left + S.Indent;
-  bool content = false;
-  TLineExtent e;
-  e.ContentRight = x;
-  e.AlignIndent = S.Indent;
-  e.TextH = TextH();
-  e.ParaBg = S.ParaBg;
-  e.ParaBgTo = S.ParaBgTo;
-
-  auto firstContent = [&] {
-    if (!content) {
-      e.Align = S.Align;
-      e.AlignIndent = S.Indent;
-    }
-    content = true;
-  };
-  auto atEnd = [&](const TPos &P) {
-    return AEnd && (P.Tok > AEnd->Tok || (P.Tok == AEnd->Tok && P.Ofs >= AEnd->Ofs));
-  };
-
-  TPos &pos = APos;
-  bool ended = false;
-  while (pos.Tok < FTokens.size() && !ended && !atEnd(pos)) {
-    const TToken &tok = FTokens[pos.Tok];
-    if (tok.IsTag) {
-      const TTag &tag = FTags[size_t(tok.TagIndex)];
-      const bool open = !tag.Closing;
-      if (tag.Kind == TTagKind::Li && open && content) {
-        ended = true; // a list item starts on a line of its own
-        break;
-      }
-      if (tag.Kind == TTagKind::Img && open && !S.Hidden) {
-        const auto src = tag.Attr(u"SRC");
-        const QImage &image = src ? Picture(*src) : FPictures[QString()];
-        if (!image.isNull()) {
-          const QSizeF sz = PictureSize(tag, image);
-          const QString fl = tag.Attr(u"FLOAT").value_or(QString()).toUpper();
-          const bool floatLeft = fl.contains(u"LEFT"), floatRight = fl.contains(u"RIGHT");
-          if (FWordWrap && content && !floatLeft && !floatRight && x + sz.width() > right) {
-            ended = true;
-            break;
-          }
-          ASink.Picture(tag, image, sz, x, floatLeft, floatRight);
-          firstContent();
-          if (floatLeft)
-            x = std::max(x, left + float(sz.width()));
-          else if (!floatRight)
-            x += float(sz.width());
-          e.ContentRight = std::max(e.ContentRight, x);
-          e.ImageH = std::max(e.ImageH, float(sz.height()));
-        }
-        ++pos.Tok;
-        pos.Ofs = 0;
-        continue;
-      }
-
-      ApplyTag(tag, x, content);
-      if (!content) e.ContentRight = x;
-      ++pos.Tok;
-      pos.Ofs = 0;
-      switch (tag.Kind) {
-      case TTagKind::Br: ended = true; break;
-      case TTagKind::P:
-      case TTagKind::Li:
-        if (!open && content) ended = true;
-        if (tag.Kind == TTagKind::Li && open && !S.Hidden) {
-          // Bullet: a glyph in the list colour, 12 pixels further in per level.
-          x = left + S.Indent + THtmlBase::kListIndent * float(std::max(0, S.ListLevel));
-          const QString kind = tag.Attr(u"TYPE").value_or(QString()).toUpper();
-          const QString bullet = kind == u"SQUARE" ? QStringLiteral("\u25A0")
-                                 : kind == u"CIRCLE" ? QStringLiteral("\u25CF")
-                                                     : QStringLiteral("\u2022");
-          const float w = float(Metrics().horizontalAdvance(bullet));
-          const float gap = float(Metrics().horizontalAdvance(u' '));
-          ASink.Bullet(tag, bullet, x, w);
-          firstContent();
-          x += w + gap;
-          e.ContentRight = x;
-          e.TextH = std::max(e.TextH, TextH());
-        }
-        break;
-      case TTagKind::Hr:
-        if (open) {
-          e.Rule = tag.Attr(u"COLOR") ? FOwner.ColorOf(*tag.Attr(u"COLOR")) : QRgb(0xFF000000u);
-          ended = true;
-        }
-        break;
-      default: break;
-      }
-      if (S.ParaBg) {
-        e.ParaBg = S.ParaBg;
-        e.ParaBgTo = S.ParaBgTo;
-      }
+  TLineWalk w = StartWalk(APos, AEnd);
+  while (APos.Tok < FTokens.size() && !w.Ended && !w.AtEnd()) {
+    const TToken &tok = FTokens[APos.Tok];
+    if (!tok.IsTag) {
+      WalkText(w, tok, ASink);
       continue;
     }
-
-    // Text
-    if (S.Hidden) {
-      ++pos.Tok;
-      pos.Ofs = 0;
-      continue;
-    }
-    const QStringView text = QStringView(FText).mid(tok.Start, tok.Length);
-    qsizetype i = pos.Ofs;
-    while (i < text.size()) {
-      if (AEnd && pos.Tok == AEnd->Tok && i >= AEnd->Ofs) break;
-      qsizetype j = text.size();
-      qsizetype trimEnd = j;
-      if (FWordWrap) {
-        j = i;
-        while (j < text.size() && text[j] != u' ') ++j;
-        trimEnd = j;
-        while (j < text.size() && text[j] == u' ') ++j;
-      }
-      // Characters that placeholder values carry through the mark-up reader.
-      const QString piece = TDocPlaceholders::FromMarkupLiterals(text.mid(i, j - i).toString());
-      const float w = float(Metrics().horizontalAdvance(piece));
-      const float wTrim =
-          trimEnd < j ? float(Metrics().horizontalAdvance(piece.left(trimEnd - i))) : w;
-      if (measuring && FWordWrap && content && x + wTrim > right + 0.01f) {
-        ended = true;
-        break;
-      }
-      ASink.Run(piece, x, w);
-      firstContent();
-      x += w;
-      e.ContentRight = x - (w - wTrim);
-      const float h = TextH();
-      e.TextH = std::max(e.TextH, h);
-      if (S.Sub) e.SubAdd = std::max(e.SubAdd, h / 4);
-      if (S.Sup) e.SupAdd = std::max(e.SupAdd, h / 4);
-      i = j;
-    }
-    if (ended) {
-      pos.Ofs = i;
-      break;
-    }
-    ++pos.Tok;
-    pos.Ofs = 0;
+    const TTag &tag = FTags[size_t(tok.TagIndex)];
+    if (tag.Kind == TTagKind::Li && !tag.Closing && w.Content)
+      w.Ended = true; // a list item starts on a line of its own
+    else if (tag.Kind == TTagKind::Img && !tag.Closing && !S.Hidden)
+      WalkPicture(w, tag, ASink);
+    else
+      WalkTag(w, tag, ASink);
   }
-  return e;
+  return w.Extent;
+}
+
+TLineWalk TLayout::StartWalk(TPos &APos, const TPos *AEnd) {
+  TLineWalk w(APos, AEnd, float(FRect.left()), float(FRect.right()));
+  w.X = w.Left + S.Indent;
+  w.Extent.ContentRight = w.X;
+  w.Extent.AlignIndent = S.Indent;
+  w.Extent.TextH = TextH();
+  w.Extent.ParaBg = S.ParaBg;
+  w.Extent.ParaBgTo = S.ParaBgTo;
+  return w;
+}
+
+// The line's alignment is that of its first content.
+void TLayout::MarkContent(TLineWalk &W) {
+  if (!W.Content) {
+    W.Extent.Align = S.Align;
+    W.Extent.AlignIndent = S.Indent;
+  }
+  W.Content = true;
+}
+
+// A picture that does not fit ends a wrapped line unless it floats or is
+// the line's first content.
+template <class TSink> void TLayout::WalkPicture(TLineWalk &W, const TTag &ATag, TSink &ASink) {
+  const auto src = ATag.Attr(u"SRC");
+  const QImage &image = src ? Picture(*src) : FPictures[QString()];
+  if (!image.isNull()) {
+    const QSizeF sz = PictureSize(ATag, image);
+    const QString fl = ATag.Attr(u"FLOAT").value_or(QString()).toUpper();
+    const bool floatLeft = fl.contains(u"LEFT"), floatRight = fl.contains(u"RIGHT");
+    if (FWordWrap && W.Content && !floatLeft && !floatRight && W.X + sz.width() > W.Right) {
+      W.Ended = true;
+      return;
+    }
+    ASink.Picture(ATag, image, sz, W.X, floatLeft, floatRight);
+    MarkContent(W);
+    if (floatLeft)
+      W.X = std::max(W.X, W.Left + float(sz.width()));
+    else if (!floatRight)
+      W.X += float(sz.width());
+    W.Extent.ContentRight = std::max(W.Extent.ContentRight, W.X);
+    W.Extent.ImageH = std::max(W.Extent.ImageH, float(sz.height()));
+  }
+  W.NextToken();
+}
+
+// Applies a tag and ends the line where the tag breaks it.
+template <class TSink> void TLayout::WalkTag(TLineWalk &W, const TTag &ATag, TSink &ASink) {
+  const bool open = !ATag.Closing;
+  ApplyTag(ATag, W.X, W.Content);
+  if (!W.Content) W.Extent.ContentRight = W.X;
+  W.NextToken();
+  switch (ATag.Kind) {
+  case TTagKind::Br: W.Ended = true; break;
+  case TTagKind::P:
+  case TTagKind::Li:
+    if (!open && W.Content) W.Ended = true;
+    if (ATag.Kind == TTagKind::Li && open && !S.Hidden) PlaceBullet(W, ATag, ASink);
+    break;
+  case TTagKind::Hr:
+    if (open) {
+      W.Extent.Rule = ATag.Attr(u"COLOR") ? FOwner.ColorOf(*ATag.Attr(u"COLOR")) : QRgb(0xFF000000u);
+      W.Ended = true;
+    }
+    break;
+  default: break;
+  }
+  if (S.ParaBg) {
+    W.Extent.ParaBg = S.ParaBg;
+    W.Extent.ParaBgTo = S.ParaBgTo;
+  }
+}
+
+// A bullet: a glyph in the list colour, 12 pixels further in per level.
+template <class TSink> void TLayout::PlaceBullet(TLineWalk &W, const TTag &ATag, TSink &ASink) {
+  W.X = W.Left + S.Indent + THtmlBase::kListIndent * float(std::max(0, S.ListLevel));
+  const QString bullet = BulletGlyph(ATag);
+  const float w = float(Metrics().horizontalAdvance(bullet));
+  const float gap = float(Metrics().horizontalAdvance(u' '));
+  ASink.Bullet(ATag, bullet, W.X, w);
+  MarkContent(W);
+  W.X += w + gap;
+  W.Extent.ContentRight = W.X;
+  W.Extent.TextH = std::max(W.Extent.TextH, TextH());
+}
+
+// Places the words of a text token; a word that does not fit ends the line
+// before it.
+template <class TSink> void TLayout::WalkText(TLineWalk &W, const TToken &AToken, TSink &ASink) {
+  if (!S.Hidden) {
+    const QStringView text = QStringView(FText).mid(AToken.Start, AToken.Length);
+    qsizetype i = W.Pos.Ofs;
+    while (i < text.size() && !W.EndsAt(i)) {
+      const TWordSpan word = WordAt(text, i, FWordWrap);
+      if (!PlaceWord(W, text.mid(i, word.End - i), word.TrimEnd - i, ASink)) {
+        W.Ended = true;
+        W.Pos.Ofs = i;
+        return;
+      }
+      i = word.End;
+    }
+  }
+  W.NextToken();
+}
+
+// False when measuring a wrapped line that has content and the word, its
+// first ATrimmed characters without the trailing spaces, does not fit.
+template <class TSink>
+bool TLayout::PlaceWord(TLineWalk &W, QStringView AWord, qsizetype ATrimmed, TSink &ASink) {
+  // Characters that placeholder values carry through the mark-up reader.
+  const QString piece = TDocPlaceholders::FromMarkupLiterals(AWord.toString());
+  const float w = float(Metrics().horizontalAdvance(piece));
+  const float wTrim = ATrimmed < AWord.size() ? float(Metrics().horizontalAdvance(piece.left(ATrimmed))) : w;
+  if (W.Measuring() && FWordWrap && W.Content && W.X + wTrim > W.Right + 0.01f) return false;
+  ASink.Run(piece, W.X, w);
+  MarkContent(W);
+  W.X += w;
+  W.Extent.ContentRight = W.X - (w - wTrim);
+  const float h = TextH();
+  W.Extent.TextH = std::max(W.Extent.TextH, h);
+  if (S.Sub) W.Extent.SubAdd = std::max(W.Extent.SubAdd, h / 4);
+  if (S.Sup) W.Extent.SupAdd = std::max(W.Extent.SupAdd, h / 4);
+  return true;
 }
 
 // Measures the line from APos into ALine (height, box, alignment shift,

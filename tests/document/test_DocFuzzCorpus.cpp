@@ -41,6 +41,7 @@ TEST(DocFuzzCorpus, EveryKeptInputEndsInADocument) {
   const QDir dir(testsupport::DataPath(QStringLiteral("fuzz/fuzz_doc_file")));
   const QStringList files = dir.entryList(QDir::Files);
   ASSERT_FALSE(files.isEmpty());
+  int loaded = 0, refused = 0;
   for (const QString &f : files) {
     QByteArray bytes = testsupport::ReadFileBytes(dir.filePath(f));
     TnRecordingMessageSink sink;
@@ -49,19 +50,39 @@ TEST(DocFuzzCorpus, EveryKeptInputEndsInADocument) {
     QBuffer buf(&bytes);
     buf.open(QIODevice::ReadOnly);
     doc.LoadFromStream(buf, QString());
-    if (!sink.Entries().isEmpty()) {
-      EXPECT_TRUE(doc.DITree().IsEmpty() || doc.Page() != nullptr) << f.toStdString();
+    if (!doc.LoadError().isEmpty()) {
+      // Refused: nothing half-read is left, at most a fresh page.
+      ++refused;
+      EXPECT_TRUE(doc.Page() == nullptr || ItemCount(doc) == 1) << f.toStdString();
+      continue;
     }
+    ++loaded;
+    EXPECT_TRUE(sink.Entries().isEmpty()) << f.toStdString();
+    ASSERT_NE(doc.Page(), nullptr) << f.toStdString();
+    // What was loaded saves, and the saved file loads to as many items.
     QByteArray out;
     QBuffer outBuf(&out);
     outBuf.open(QIODevice::WriteOnly);
     doc.SaveToStream(&outBuf, QString());
+    QBuffer again(&out);
+    again.open(QIODevice::ReadOnly);
+    TDocTree reread;
+    reread.SetMessageSink(&sink);
+    reread.LoadFromStream(again, QString());
+    EXPECT_TRUE(reread.LoadError().isEmpty()) << f.toStdString() << ": " << reread.LoadError().toStdString();
+    EXPECT_EQ(ItemCount(reread), ItemCount(doc)) << f.toStdString();
   }
+  // The kept inputs hold both kinds, so neither branch can pass unvisited.
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(refused, 0);
 }
 
 TEST(DocFuzzCorpus, ItemTextsReadOrRaiseConversionErrors) {
   const QDir dir(testsupport::DataPath(QStringLiteral("fuzz/fuzz_item_text")));
-  for (const QString &f : dir.entryList(QDir::Files)) {
+  const QStringList files = dir.entryList(QDir::Files);
+  ASSERT_FALSE(files.isEmpty());
+  int read = 0;
+  for (const QString &f : files) {
     const QString text = QString::fromUtf8(testsupport::ReadFileBytes(dir.filePath(f)));
     TDocItem item;
     try {
@@ -69,6 +90,7 @@ TEST(DocFuzzCorpus, ItemTextsReadOrRaiseConversionErrors) {
     } catch (const EConvertError &) {
       continue;
     }
+    ++read;
     // What we write reads again; gradient angles may move in their last
     // digits on each trip through the start and stop points.
     TDocItem again;
@@ -77,4 +99,5 @@ TEST(DocFuzzCorpus, ItemTextsReadOrRaiseConversionErrors) {
     EXPECT_EQ(again.Text, item.Text);
     EXPECT_EQ(again.Fill.Gradient.Stops[0], item.Fill.Gradient.Stops[0]);
   }
+  EXPECT_GT(read, 0) << "no kept item text reads";
 }
