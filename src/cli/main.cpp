@@ -3,6 +3,7 @@
 #include "CliCommon.h"
 #include "CliOutput.h"
 #include "CliPlatform.h"
+#include "CliSheet.h"
 #include "Obj.nErrors.h"
 #include "ZelboBuildConfig.h"
 
@@ -32,6 +33,7 @@ const char kUsage[] =
     "  job info JOBDIR\n"
     "  export JOBDIR [--overwrite] [--no-skip-missing] [--no-pdf] [--threads N] [--quality Q]\n"
     "                [--memory-budget MB] [--quiet]\n"
+    "  contact-sheet JOBDIR [-o FILE.pdf] [--paper a4|letter] [--threads N] [--quiet]\n"
     "  platform jobs\n"
     "  platform link JOBDIR PLATFORM_JOB_ID\n"
     "  platform import JOBDIR [--albums NAME,NAME...]\n"
@@ -73,6 +75,7 @@ int main(int argc, char *argv[]) {
     if (cmd == QLatin1String("job")) return cli::RunJob(rest);
     if (cmd == QLatin1String("export")) return cli::RunExport(rest);
     if (cmd == QLatin1String("demo")) return cli::RunDemo(rest);
+    if (cmd == QLatin1String("contact-sheet")) return cli::RunContactSheet(rest);
     if (cmd == QLatin1String("platform")) return cli::RunPlatformCommand(rest);
   } catch (const cli::TUsageError &e) {
     cli::Error(e.Message);

@@ -3,6 +3,7 @@
 #include "Form.ExportGp.h"
 
 #include "Form.GpApi.h"
+#include "Form.Review.h"
 #include "Obj.ExportEngine.h"
 #include "Obj.GPApi.h"
 #include "Obj.JobService.h"
@@ -12,6 +13,7 @@
 #include "ToolObj.nLang.h"
 #include "ToolObj.nOpt.h"
 #include "ToolObj.nTaskbarProgress.h"
+#include "ToolObj.nWidgetKit.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -186,6 +188,13 @@ void TFormExportGp::BuildForm() {
   startRow->addWidget(FLabelStart, 1);
   options->addLayout(startRow);
   QObject::connect(FButtonStart, &QPushButton::clicked, form, [this] { Start(); });
+  // Before the images go out: all of them at once, problems marked.
+  QPushButton *review = TnWidgetKit::Button(FOptions, "ButtonReview", QStringLiteral("Review"),
+                                            QStringLiteral("Every exported image of the job at once"));
+  startRow->insertWidget(1, review);
+  QObject::connect(review, &QPushButton::clicked, form, [this] {
+    if (FMatJob && FState == TState::Idle) TFormReview::Open(FFormMain, *FMatJob);
+  });
   page->addWidget(FOptions);
 
   // The login panel of the platform is placed here in platform mode.
