@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TFormReview::TFormReview(TFormMain &AFormMain, TMatJob &AMatJob)
@@ -138,6 +139,11 @@ void TFormReview::OpenInPreview(const TComposite &AComposite) {
   const std::array<int, 5> position = AComposite.Position;
   TFormMain &main = FFormMain;
   close();
-  main.NextForm(TNextForm::Preview);
-  if (auto *preview = dynamic_cast<TFormPreview *>(main.Screen(TNextForm::Preview))) preview->ShowCombination(position);
+  // After the click that asked for it has been handled: switching screens
+  // runs events, which free the review and its view.
+  QTimer::singleShot(0, &main, [&main, position] {
+    main.NextForm(TNextForm::Preview);
+    if (auto *preview = dynamic_cast<TFormPreview *>(main.Screen(TNextForm::Preview)))
+      preview->ShowCombination(position);
+  });
 }

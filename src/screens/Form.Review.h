@@ -29,7 +29,7 @@ public:
   void SetOnlyProblems(bool AOn);
   // Asks for the file and writes the contact sheet.
   void SaveContactSheet();
-  // Closes the review and shows the combination in the preview screen.
+  // Closes the review and then shows the combination in the preview screen.
   void OpenInPreview(const TComposite &AComposite);
 
 private:

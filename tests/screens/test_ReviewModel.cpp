@@ -140,7 +140,7 @@ TEST_F(ReviewDialog, DoubleClickOpensTheCombinationInThePreview) {
   const QModelIndex third = review->Model().index(2);
   const QString name = third.data().toString();
   Q_EMIT review->View()->doubleClicked(third);
-  ASSERT_EQ(form.CurrForm(), TNextForm::Preview);
+  ASSERT_TRUE(WaitFor([&] { return form.CurrForm() == TNextForm::Preview; }));
   auto &preview = static_cast<TFormPreview &>(*form.Screen(TNextForm::Preview));
   EXPECT_EQ(preview.PositionText(), QStringLiteral("3 of 4"));
   EXPECT_TRUE(name.contains(QStringLiteral(" "))) << "a person's first and last name";
