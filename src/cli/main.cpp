@@ -4,6 +4,7 @@
 #include "CliOutput.h"
 #include "CliPlatform.h"
 #include "CliShards.h"
+#include "CliSheet.h"
 #include "Obj.nErrors.h"
 #include "ZelboBuildConfig.h"
 
@@ -34,6 +35,7 @@ const char kUsage[] =
     "  export JOBDIR [--overwrite] [--no-skip-missing] [--no-pdf] [--threads N] [--quality Q]\n"
     "                [--memory-budget MB] [--shard K/N | --shard N] [--json] [--quiet]\n"
     "  merge JOBDIR [--parts N] [--json]\n"
+    "  contact-sheet JOBDIR [-o FILE.pdf] [--paper a4|letter] [--threads N] [--quiet]\n"
     "  platform jobs\n"
     "  platform link JOBDIR PLATFORM_JOB_ID\n"
     "  platform import JOBDIR [--albums NAME,NAME...]\n"
@@ -81,6 +83,7 @@ int main(int argc, char *argv[]) {
     if (cmd == QLatin1String("export")) return cli::RunExport(rest);
     if (cmd == QLatin1String("merge")) return cli::RunMerge(rest);
     if (cmd == QLatin1String("demo")) return cli::RunDemo(rest);
+    if (cmd == QLatin1String("contact-sheet")) return cli::RunContactSheet(rest);
     if (cmd == QLatin1String("platform")) return cli::RunPlatformCommand(rest);
   } catch (const cli::TUsageError &e) {
     cli::Error(e.Message);

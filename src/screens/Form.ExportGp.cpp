@@ -3,6 +3,7 @@
 #include "Form.ExportGp.h"
 
 #include "Form.GpApi.h"
+#include "Form.Review.h"
 #include "Obj.ExportEngine.h"
 #include "Obj.GPApi.h"
 #include "Obj.JobService.h"
@@ -174,6 +175,13 @@ void TFormExportGp::BuildStartRow(QVBoxLayout *AOptions) {
   startRow->addWidget(FLabelStart, 1);
   AOptions->addLayout(startRow);
   QObject::connect(FButtonStart, &QPushButton::clicked, FLayoutForm, [this] { Start(); });
+  // Before the images go out: all of them at once, problems marked.
+  QPushButton *review = Button(FOptions, "ButtonReview", QStringLiteral("Review"),
+                               QStringLiteral("Every exported image of the job at once"));
+  startRow->insertWidget(1, review);
+  QObject::connect(review, &QPushButton::clicked, FLayoutForm, [this] {
+    if (FMatJob && FState == TState::Idle) TFormReview::Open(FFormMain, *FMatJob);
+  });
 }
 
 QWidget *TFormExportGp::BuildConnect() {

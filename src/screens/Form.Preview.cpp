@@ -294,6 +294,19 @@ void TFormPreview::ListChanged(TFilteredList &AList) {
       QListView *view = FGrids[size_t(g)];
       if (view->currentIndex().row() != index && index < FModels[size_t(g)]->rowCount()) SelectGridRow(g, index);
     }
+  if (!FJumping) Refresh();
+}
+
+void TFormPreview::ShowCombination(const std::array<int, 5> &APosition) {
+  if (!FMatJob) return;
+  {
+    const QScopedValueRollback jumping(FJumping, true);
+    for (int g = 0; g < GridCount; ++g) {
+      TFilteredList &list = ListOf(g);
+      // Each list is filled by the one before it, so they are set in order.
+      if (APosition[size_t(g)] >= 0 && APosition[size_t(g)] < list.Count()) list.SetItemIndex(APosition[size_t(g)]);
+    }
+  }
   Refresh();
 }
 

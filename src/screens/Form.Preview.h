@@ -34,6 +34,9 @@ public:
   // Shows the current combination: template, edits, placeholders.
   void Refresh();
   void PreviewNext();
+  // Makes the combination current whose template, group, individual, group
+  // photo and individual photo stand at these places of their lists.
+  void ShowCombination(const std::array<int, 5> &APosition);
   void SaveImage();
   void SetEditing(bool AOn);
   bool Editing() const { return FEditing; }
@@ -91,4 +94,5 @@ private:
   int FTotal = 0;
   bool FEditing = false;
   bool FSelecting = false;
+  bool FJumping = false; // one refresh at the end
 };

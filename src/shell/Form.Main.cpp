@@ -250,7 +250,7 @@ QWidget *TFormMain::BuildContent(QWidget *AParent) {
 
 void TFormMain::UpdateMenuVisibility() {
   for (const auto &[form, action] : FScreenActions)
-    action->setVisible(form != TNextForm::ExportLocal && HasScreen(form)); // the local export stays hidden
+    action->setVisible(HasScreen(form));
   FActionDesigner->setVisible(bool(FDesignerOpen));
   for (const auto &[action, button] : FMenuButtons) button->setVisible(action->isVisible());
   for (const auto &[label, actions] : FMenuGroups)

@@ -14,6 +14,17 @@ if(TARGET zelbo_fake_platform_server)
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
 endif()
 
+# The review after a local export from the menu, end to end on a virtual display.
+if(TARGET zelbo)
+  add_test(NAME screens_review_e2e
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run_on_xvfb.sh ${CMAKE_CURRENT_BINARY_DIR}/review-e2e 260
+                   ${CMAKE_CURRENT_SOURCE_DIR}/screens/e2e/review_e2e.py $<TARGET_FILE:zelbo> $<TARGET_FILE:zelbo-cli>)
+  set_tests_properties(screens_review_e2e PROPERTIES
+    TIMEOUT 300
+    RESOURCE_LOCK virtual_display
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+endif()
+
 # The task-bar progress heard on a session bus of its own.
 if(TARGET tests_screens)
   add_test(NAME screens_taskbar_dbus

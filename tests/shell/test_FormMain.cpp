@@ -150,7 +150,7 @@ TEST_F(FormMain, MenuShowsOnlyScreensThatExist) {
   form.RegisterDesigner([](TFormMain &) {});
   EXPECT_TRUE(Action(form, "ActionTemplate")->isVisible());
   EXPECT_TRUE(Action(form, "ActionDesigner")->isVisible());
-  EXPECT_FALSE(Action(form, "ActionExportLocal")->isVisible()) << "the local export stays hidden";
+  EXPECT_TRUE(Action(form, "ActionExportLocal")->isVisible()) << "the local export is in the menu";
   EXPECT_EQ(log.Alive, 0) << "registering creates nothing";
 }
 

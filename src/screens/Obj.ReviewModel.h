@@ -1,0 +1,58 @@
+#pragma once
+// The composites of a job as a list model for an icon view: the person's
+// name under each, a small image decoded in the background at reduced scale
+// only when the view asks for it (so it fills in as the user scrolls), and
+// a filter that leaves only the combinations with a problem.
+
+#include "Obj.CompositeList.h"
+
+#include <QAbstractListModel>
+#include <QCache>
+#include <QPixmap>
+#include <QSize>
+
+#include <memory>
+#include <vector>
+
+class TReviewModel final : public QAbstractListModel {
+public:
+  enum TRole {
+    ProblemRole = Qt::UserRole + 1, // bool
+    IndexRole,                      // int: the combination's place in walk order
+    ThumbnailLoadedRole             // bool: its own image is shown
+  };
+
+  static constexpr QSize kIconSize{120, 150};
+
+  explicit TReviewModel(QObject *AParent = nullptr);
+  ~TReviewModel() override;
+
+  void SetComposites(std::vector<TComposite> AComposites);
+  const std::vector<TComposite> &Composites() const { return FComposites; }
+  void SetOnlyProblems(bool AOn);
+  bool OnlyProblems() const { return FOnlyProblems; }
+  int ProblemCount() const;
+  // Null for a row outside the model.
+  const TComposite *CompositeAt(int ARow) const;
+  // The row of a combination; -1 when filtered out.
+  int RowOf(int AIndex) const;
+
+  int rowCount(const QModelIndex &AParent = QModelIndex()) const override;
+  QVariant data(const QModelIndex &AIndex, int ARole) const override;
+  Qt::ItemFlags flags(const QModelIndex &AIndex) const override;
+
+private:
+  class TLoader;
+
+  void Request(int AIndex) const;
+  void Loaded(int AIndex, const QImage &AImage, const QString &AError);
+  QPixmap Placeholder(const QString &AText) const;
+  void Rebuild();
+
+  std::vector<TComposite> FComposites;
+  std::vector<int> FRows; // the shown combinations, ascending
+  bool FOnlyProblems = false;
+  mutable QCache<int, QPixmap> FCache;
+  mutable QHash<QString, QPixmap> FPlaceholders;
+  std::unique_ptr<TLoader> FLoader;
+};

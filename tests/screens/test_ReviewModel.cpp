@@ -1,0 +1,147 @@
+// The review grid: its model under Qt's item model tester while images load
+// in the background and the filter changes, images decoded small and true to
+// their files, an unreadable file turned into a problem, and a double click
+// that opens its combination in the preview.
+
+#include "Form.Preview.h"
+#include "Form.Review.h"
+#include "Obj.DemoJob.h"
+#include "Obj.ReviewModel.h"
+#include "ShellTestSupport.h"
+#include "TestSupport.h"
+#include "ToolObj.nScreens.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QListView>
+#include <QPainter>
+#include <QPixmap>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+bool WaitFor(const std::function<bool()> &ACondition, int AMs = 20000) {
+  QDeadlineTimer deadline(AMs);
+  while (!ACondition()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+QImage Picture(int ASeed) {
+  QImage image(400, 500, QImage::Format_RGB32);
+  image.fill(QColor::fromHsv(ASeed * 60 % 360, 200, 220));
+  QPainter(&image).fillRect(50, 60, 150, 200, Qt::white);
+  return image;
+}
+
+// Three readable images, one file that is no image, one skipped person.
+std::vector<TComposite> Composites(const QTemporaryDir &ADir) {
+  std::vector<TComposite> list;
+  for (int i = 0; i < 5; ++i) {
+    TComposite c;
+    c.Index = i;
+    c.Name = QStringLiteral("Person %1").arg(i);
+    c.Code = QStringLiteral("C%1").arg(i);
+    c.Album = QStringLiteral("A");
+    c.FileName = ADir.filePath(QStringLiteral("%1.jpg").arg(i));
+    c.State = TCompositeState::Exported;
+    if (i < 3) {
+      EXPECT_TRUE(Picture(i).save(c.FileName, "JPG", 95));
+    }
+    if (i == 3) testsupport::WriteFileBytes(c.FileName, "not an image");
+    if (i == 4) {
+      c.State = TCompositeState::Skipped;
+      c.Problems << TnCompositeList::SkippedText({QStringLiteral("p4.jpg")});
+    }
+    list.push_back(c);
+  }
+  return list;
+}
+
+double MeanDifference(const QImage &A, const QImage &B) {
+  double sum = 0;
+  for (int y = 0; y < A.height(); ++y)
+    for (int x = 0; x < A.width(); ++x) {
+      const QRgb a = A.pixel(x, y), b = B.pixel(x, y);
+      sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    }
+  return sum / (3.0 * A.width() * A.height());
+}
+
+} // namespace
+
+TEST(ReviewModel, LoadsSmallImagesInTheBackgroundAndFiltersProblems) {
+  QTemporaryDir dir;
+  TReviewModel model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  model.SetComposites(Composites(dir));
+  ASSERT_EQ(model.rowCount(), 5);
+  EXPECT_EQ(model.index(2).data().toString(), QStringLiteral("Person 2"));
+  EXPECT_EQ(model.index(4).data(TReviewModel::ProblemRole).toBool(), true);
+  EXPECT_TRUE(model.index(4).data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("Skipped")));
+
+  // Asking for the picture starts the decoding; the answer comes later.
+  for (int row = 0; row < 4; ++row) model.index(row).data(Qt::DecorationRole);
+  // The unreadable file turns up under the filter when it is found out.
+  model.SetOnlyProblems(true);
+  EXPECT_EQ(model.rowCount(), 1);
+  ASSERT_TRUE(WaitFor([&] { return model.rowCount() == 2; })) << "the unreadable file did not become a problem";
+  EXPECT_EQ(model.index(0).data(TReviewModel::IndexRole).toInt(), 3);
+  EXPECT_TRUE(model.index(0).data(Qt::ToolTipRole).toString().contains(QStringLiteral("cannot be read")));
+  EXPECT_EQ(model.ProblemCount(), 2);
+
+  model.SetOnlyProblems(false);
+  for (int row = 0; row < 3; ++row) model.index(row).data(Qt::DecorationRole);
+  ASSERT_TRUE(WaitFor([&] {
+    for (int row = 0; row < 3; ++row)
+      if (!model.index(row).data(TReviewModel::ThumbnailLoadedRole).toBool()) return false;
+    return true;
+  }));
+  for (int row = 0; row < 3; ++row) {
+    const QImage shown = model.index(row).data(Qt::DecorationRole).value<QPixmap>().toImage().convertToFormat(
+        QImage::Format_RGB32);
+    EXPECT_EQ(shown.size(), TReviewModel::kIconSize);
+    const QImage file = QImage(dir.filePath(QStringLiteral("%1.jpg").arg(row)))
+                            .scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_RGB32);
+    EXPECT_LT(MeanDifference(shown, file), 4.0) << row;
+  }
+}
+
+class ReviewDialog : public shelltest::TShellTest {};
+
+TEST_F(ReviewDialog, DoubleClickOpensTheCombinationInThePreview) {
+  TDemoJob::TOptions options;
+  options.Albums = 2;
+  options.PeoplePerAlbum = 2;
+  options.PhotosPerPerson = 1;
+  options.IdCardTemplate = false;
+  TDemoJob::Create(WorkDir(), options);
+  TFormMain &form = MakeForm();
+  TnScreens::RegisterAll(form);
+  form.LoadJob(TDemoJob::kFolderName);
+  form.NextForm(TNextForm::ExportLocal);
+  TFormReview *review = TFormReview::Open(form, form.MatJob());
+  ASSERT_EQ(review->Model().rowCount(), 4);
+  // Every control reads out a name.
+  for (const char *name : {"CheckOnlyProblems", "ButtonSaveContactSheet", "ButtonReviewClose", "ReviewGrid"})
+    EXPECT_FALSE(shelltest::Control<QWidget>(review, name)->accessibleName().isEmpty()) << name;
+
+  const QModelIndex third = review->Model().index(2);
+  const QString name = third.data().toString();
+  Q_EMIT review->View()->doubleClicked(third);
+  ASSERT_TRUE(WaitFor([&] { return form.CurrForm() == TNextForm::Preview; }));
+  auto &preview = static_cast<TFormPreview &>(*form.Screen(TNextForm::Preview));
+  EXPECT_EQ(preview.PositionText(), QStringLiteral("3 of 4"));
+  EXPECT_TRUE(name.contains(QStringLiteral(" "))) << "a person's first and last name";
+}
