@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSignalBlocker>
 
 #include <utility>
 
@@ -105,15 +106,7 @@ std::vector<TComposite> Collect(TMatJob &AJob, bool AWithRender) {
   std::vector<TComposite> list;
   TFilteredLists &lists = AJob.Lists;
   // A screen listening to the lists must not follow this walk.
-  struct TDetached {
-    TFilteredLists &Lists;
-    TFilteredListEvent Change = std::exchange(Lists.OnItemIndexChange, nullptr);
-    TFilteredListEvent Fill = std::exchange(Lists.OnAfterFill, nullptr);
-    ~TDetached() {
-      Lists.OnItemIndexChange = std::move(Change);
-      Lists.OnAfterFill = std::move(Fill);
-    }
-  } detached{lists};
+  const QSignalBlocker detached(lists);
   if (!lists.First()) return list;
   int index = 0;
   QHash<QString, QStringList> refs; // per template
