@@ -10,6 +10,9 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/zelbo-ccache}"
 # Paths below the checkout's parent are hashed relative to it, so a fresh
 # clone elsewhere still finds what an earlier build compiled.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}"
+# The build folder is not hashed either, so a clone in another place finds
+# what another checkout compiled (only debug paths differ).
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELBO_SANITIZE=ON \
   -DZELBO_BUILD_TESTS=ON -DZELBO_BUILD_BENCH=ON >/dev/null
 cmake --build build-test
