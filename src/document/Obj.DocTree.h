@@ -164,6 +164,9 @@ public:
                           bool AIncludeBitmaps, const QString &AExpectedVersion);
   bool LoadFromString(const QString &AString, const QString &AFileName, bool AVersionCheck, bool AAddMode,
                       bool AIncludeBitmaps, bool AAsCommaText);
+  // Items nested deeper than this below the page refuse the whole file
+  // (LoadError), checked while it is read; no real template comes near it.
+  static constexpr int kMaxNesting = 1000;
   void LoadFromStream(QIODevice &AStream, const QString &AFileName);
   // Raises EInOutError when the file cannot be opened.
   void LoadFromFile(const QString &AFileName);
