@@ -21,7 +21,8 @@ class TnClipboard;
 using TDocNode = TnTreeNode<TDocItem>;
 using PDocNode = TDocNode *;
 
-enum class TEnumOption { EnumForward, EnumReverse, SelectedOnly, SkipPage };
+// SkipLocked passes over locked items: what the page moves leaves them where they are.
+enum class TEnumOption { EnumForward, EnumReverse, SelectedOnly, SkipPage, SkipLocked };
 using TEnumOptions = TnEnumSet<TEnumOption>;
 
 enum class TModifyClientOperation { BringToFront, SendToBack, AfterLoad, Show, Hide, Lock, Unlock };
@@ -115,6 +116,8 @@ public:
   void DeleteSelected();
   PDocNode FirstSelected() const;
   int SelectedCount() const;
+  // Selected items that are locked; the page neither moves nor resizes them.
+  int SelectedLockedCount() const;
   void SelectAll(bool ADoUpdateSelectionRect);
   void DeSelectAll(bool ADoUpdateSelectionRect);
   TRectF CalcSelectionRect() const;

@@ -9,6 +9,7 @@
 #include "ToolObj.nMessageSink.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -33,6 +34,12 @@ struct TExportOptions {
   qint64 MemoryBudget = kDefaultMemoryBudget;
   // With the program's own memory, about 2 GiB.
   static constexpr qint64 kDefaultMemoryBudget = 1792LL << 20;
+};
+
+// A made image in which text does not show whole: the layers by caption.
+struct TTextCut {
+  QString FileName;
+  QStringList Layers;
 };
 
 // A made image for the upload, in walk order.
@@ -80,6 +87,9 @@ public:
 
   const TExportProgress &Progress() const { return FProgress; }
   const std::vector<TExportedImage> &UploadList() const { return FUploadList; }
+  // The images of the last run whose text does not show whole, in walk
+  // order; a run that made any ends with one warning listing them.
+  const std::vector<TTextCut> &TextsCut() const { return FTextsCut; }
   // Local mode: the PDF written, empty when none was (no image made).
   const QString &PdfWritten() const { return FPdfWritten; }
   // "Preparing of %d images finished." or "Preparing incomplete, stopped at
@@ -120,12 +130,14 @@ private:
   void NoteError(TRun &ARun);
   // Writes the PDF, or raises the run's error.
   bool Finish(TRun &ARun, bool AWalkComplete);
+  QString TextsCutText() const;
 
   TMatJob &FJob;
   std::atomic<bool> FStop{false};
   bool FStopped = false;
   TExportProgress FProgress;
   std::vector<TExportedImage> FUploadList;
+  std::vector<TTextCut> FTextsCut;
   QString FPdfWritten;
   int FWorkers = 0;
 };
