@@ -7,6 +7,7 @@
 #include "Obj.nErrors.h"
 #include "ToolClass.nFMXTools.h"
 #include "ToolObj.nSystemClipboard.h"
+#include "ToolObj.nWidgetKit.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -287,6 +288,10 @@ void TFormDocEdit::BuildLayout() {
   middle->addWidget(FView, 1);
   middle->addWidget(FPanelProperties);
   outer->addLayout(middle, 1);
+  FLabelTextFit = TnWidgetKit::StatusLine(FLayout, "LabelTextFit");
+  FLabelTextFit->setStyleSheet(QStringLiteral("color: #CB525D"));
+  FLabelTextFit->hide();
+  outer->addWidget(FLabelTextFit);
 }
 
 // ---------------------------------------------------------------- mode and style
@@ -426,6 +431,15 @@ void TFormDocEdit::RefreshEnabled() {
   FActionUndo->setEnabled(doc && FDocTree->CanUndo());
   FActionRedo->setEnabled(doc && FDocTree->CanRedo());
   UpdateViewText();
+  UpdateTextFit();
+}
+
+void TFormDocEdit::UpdateTextFit() {
+  // The preview screens say it in their own status line.
+  const bool full = FMode == TDocEditMode::Full || FMode == TDocEditMode::FullNoFileMenu;
+  const QStringList cut = FDocTree && full ? FDocViewer.TextsCut() : QStringList();
+  TnWidgetKit::SetStatus(FLabelTextFit, cut.isEmpty() ? QString() : QStringLiteral("Text does not fit: ") + cut.join(u", "));
+  FLabelTextFit->setVisible(!cut.isEmpty());
 }
 
 void TFormDocEdit::UpdateViewText() {
@@ -645,10 +659,11 @@ void TFormDocEdit::SelectAll() {
 }
 
 void TFormDocEdit::Nudge(float ADx, float ADy) {
-  if (!FDocTree || !CanEdit() || FDocTree->SelectedCount() == 0) return;
+  // Locked items stay; the others of the selection move.
+  if (!FDocTree || !CanEdit() || FDocTree->SelectedCount() == FDocTree->SelectedLockedCount()) return;
   const TRectF r = FDocTree->CalcSelectionRect();
   const TRectF moved{r.Left + ADx, r.Top + ADy, r.Right + ADx, r.Bottom + ADy};
-  FDocTree->AdjustToNewBounds(r, moved, {TEnumOption::SelectedOnly}, true);
+  FDocTree->AdjustToNewBounds(r, moved, {TEnumOption::SelectedOnly, TEnumOption::SkipLocked}, true);
   FDocTree->ClientsUpdateSelection(nullptr);
   AfterEdit();
 }

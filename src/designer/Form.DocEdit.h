@@ -26,6 +26,7 @@
 
 class QAction;
 class QKeyEvent;
+class QLabel;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -133,6 +134,8 @@ private:
   QWidget *MakeRow(QWidget *AParent, const QList<QAction *> &AActions, const char *AName);
   void ApplyModeLayout();
   void UpdateViewText();
+  // Names the text layers whose text does not show whole.
+  void UpdateTextFit();
   bool CanEdit() const;
   bool HasFileCommands() const;
   // Loads a template file after checking that it reads; false (with the
@@ -168,6 +171,7 @@ private:
   QWidget *FPanelLayers = nullptr;
   QWidget *FPanelProperties = nullptr;
   TnControlViewerWidget *FView = nullptr;
+  QLabel *FLabelTextFit = nullptr;
   QTimer *FRefreshTimer = nullptr;
   QList<QToolButton *> FFileButtons;
 

@@ -307,6 +307,13 @@ int TDocTree::SelectedCount() const {
   return count;
 }
 
+int TDocTree::SelectedLockedCount() const {
+  int count = 0;
+  for (PDocNode n = FTree.First(); n; n = n->Next())
+    if (n->Data()->IsSelected() && n->Data()->IsLocked) ++count;
+  return count;
+}
+
 void TDocTree::SelectAll(bool ADoUpdateSelectionRect) {
   for (PDocNode n = FTree.First(); n; n = n->Next())
     if (!n->Data()->IsSelected()) n->Data()->SetIsSelected(true);
@@ -361,9 +368,10 @@ void TDocTree::AlignSelected(TEnumAlignMode AEnumAlignMode) {
     if (!n->Data()->IsSelected()) continue;
     ref = Union(ref, n->Data()->BoundsRect());
   }
+  // Locked items count for the common edge but stay where they are.
   for (PDocNode n = FTree.First(); n; n = n->Next()) {
     TDocItem *item = n->Data();
-    if (!item->IsSelected()) continue;
+    if (!item->IsSelected() || item->IsLocked) continue;
     const TRectF r = item->BoundsRect();
     switch (AEnumAlignMode) {
     case TEnumAlignMode::Left: item->PosX += ref.Left - r.Left; break;
@@ -469,11 +477,13 @@ void TDocTree::Enumerate(const TEnumProc &AProc, TEnumOptions AEnumOptions, void
   const bool reverse = AEnumOptions.Contains(TEnumOption::EnumReverse);
   const bool selectedOnly = AEnumOptions.Contains(TEnumOption::SelectedOnly);
   const bool skipPage = AEnumOptions.Contains(TEnumOption::SkipPage);
+  const bool skipLocked = AEnumOptions.Contains(TEnumOption::SkipLocked);
   PDocNode n = reverse ? FTree.Last() : FTree.First();
   while (n) {
     PDocNode next = reverse ? n->Prev() : n->Next();
     const TDocItem *item = n->Data();
-    const bool skip = (selectedOnly && !item->IsSelected()) || (skipPage && item->Kind == TDocItemKind::Page);
+    const bool skip = (selectedOnly && !item->IsSelected()) || (skipPage && item->Kind == TDocItemKind::Page) ||
+                      (skipLocked && item->IsLocked);
     if (!skip && !AProc(n, APointer)) break;
     n = next;
   }

@@ -21,7 +21,8 @@ class TnClipboard;
 using TDocNode = TnTreeNode<TDocItem>;
 using PDocNode = TDocNode *;
 
-enum class TEnumOption { EnumForward, EnumReverse, SelectedOnly, SkipPage };
+// SkipLocked passes over locked items: what the page moves leaves them where they are.
+enum class TEnumOption { EnumForward, EnumReverse, SelectedOnly, SkipPage, SkipLocked };
 using TEnumOptions = TnEnumSet<TEnumOption>;
 
 enum class TModifyClientOperation { BringToFront, SendToBack, AfterLoad, Show, Hide, Lock, Unlock };
@@ -115,6 +116,8 @@ public:
   void DeleteSelected();
   PDocNode FirstSelected() const;
   int SelectedCount() const;
+  // Selected items that are locked; the page neither moves nor resizes them.
+  int SelectedLockedCount() const;
   void SelectAll(bool ADoUpdateSelectionRect);
   void DeSelectAll(bool ADoUpdateSelectionRect);
   TRectF CalcSelectionRect() const;
@@ -164,6 +167,9 @@ public:
                           bool AIncludeBitmaps, const QString &AExpectedVersion);
   bool LoadFromString(const QString &AString, const QString &AFileName, bool AVersionCheck, bool AAddMode,
                       bool AIncludeBitmaps, bool AAsCommaText);
+  // Items nested deeper than this below the page refuse the whole file
+  // (LoadError), checked while it is read; no real template comes near it.
+  static constexpr int kMaxNesting = 1000;
   void LoadFromStream(QIODevice &AStream, const QString &AFileName);
   // Raises EInOutError when the file cannot be opened.
   void LoadFromFile(const QString &AFileName);

@@ -20,6 +20,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -141,6 +142,49 @@ const QByteArray &MarkerPng() {
     return bytes;
   }();
   return png;
+}
+
+[[noreturn]] void ThrowTooDeep() {
+  throw EReadError(QStringLiteral("Its items are nested deeper than %1 levels.").arg(TDocTree::kMaxNesting));
+}
+
+// The number of one to nine digits at AFrom of ALine; AFrom moves past it.
+std::optional<int> DigitsAt(QByteArrayView ALine, qsizetype &AFrom) {
+  qsizetype i = AFrom;
+  int value = 0;
+  while (i < ALine.size() && i - AFrom < 10 && ALine[i] >= '0' && ALine[i] <= '9') value = value * 10 + (ALine[i++] - '0');
+  if (i == AFrom || i - AFrom > 9) return std::nullopt;
+  AFrom = i;
+  return value;
+}
+
+// Items are written "ID=n,ParentID=m,..." one per line; a look at these
+// numbers in the raw bytes refuses a deeply nested file before it is decoded
+// and split into lines. Lines written otherwise are left to the item reader,
+// which checks the depth again; here they can only make a chain shorter.
+void CheckNestingOfBytes(const QByteArray &AText) {
+  static constexpr QByteArrayView kId = "ID=", kParent = ",ParentID=";
+  std::unordered_map<int, int> depthOf;
+  qsizetype from = 0;
+  while (from < AText.size()) {
+    qsizetype end = AText.indexOf('\n', from);
+    if (end < 0) end = AText.size();
+    const QByteArrayView line = QByteArrayView(AText).sliced(from, end - from);
+    from = end + 1;
+    if (!line.startsWith(kId)) continue;
+    qsizetype i = kId.size();
+    const std::optional<int> id = DigitsAt(line, i);
+    if (!id || !line.sliced(i).startsWith(kParent)) continue;
+    i += kParent.size();
+    const bool topLevel = i < line.size() && line[i] == '-'; // no ID is negative here
+    if (topLevel) ++i;
+    const std::optional<int> parent = DigitsAt(line, i);
+    if (!parent || i >= line.size() || line[i] != ',') continue;
+    const auto p = topLevel ? depthOf.end() : depthOf.find(*parent);
+    const int depth = p != depthOf.end() ? p->second + 1 : 0;
+    if (depth > TDocTree::kMaxNesting) ThrowTooDeep();
+    depthOf.emplace(*id, depth);
+  }
 }
 
 } // namespace
@@ -278,15 +322,21 @@ bool TDocTree::LoadFromStringList(TnStringList &ASL, const QString &AFileName, b
   if (!AAddMode) {
     // Parents are looked up among the items read before, so a parent ID that
     // points forward, to the item itself or nowhere gives a top-level item.
-    std::unordered_map<qint32, PDocNode> byID;
+    struct TRead {
+      PDocNode Node;
+      int Depth;
+    };
+    std::unordered_map<qint32, TRead> byID;
     byID.reserve(size_t(ASL.Count()));
     for (const QString &line : ASL) {
       auto item = std::make_unique<TDocItem>();
       item->SetAsStr(line);
       const auto parent = byID.find(item->ParentID);
+      const int depth = parent != byID.end() ? parent->second.Depth + 1 : 0;
+      if (depth > kMaxNesting) ThrowTooDeep();
       const qint32 id = item->ID;
-      PDocNode n = FTree.InsertLastChild(parent != byID.end() ? parent->second : nullptr, std::move(item));
-      byID.emplace(id, n);
+      PDocNode n = FTree.InsertLastChild(parent != byID.end() ? parent->second.Node : nullptr, std::move(item));
+      byID.emplace(id, TRead{n, depth});
       ClientsInsertItem(n);
     }
     ClientsModifyItems(nullptr, {TEnumOption::EnumReverse}, TModifyClientOperation::AfterLoad);
@@ -334,6 +384,7 @@ void TDocTree::LoadFromStream(QIODevice &AStream, const QString &AFileName) {
     // The text is read once and decoded twice: first as an older 8-bit file,
     // then, when it is not one, as UTF-8.
     const QByteArray text = TnSysTools::ReadBytesZeroTerminated(AStream);
+    CheckNestingOfBytes(text);
     TnStringList lines(TnStringList::SplitText(TnCodePage::DecodeText(text, TnEncoding::Default)));
     if (!LoadFromStringList(lines, AFileName, false, false, false, kOldVersion)) {
       lines.Assign(TnStringList::SplitText(TnCodePage::DecodeText(text, TnEncoding::UTF8)));

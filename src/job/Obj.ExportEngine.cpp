@@ -9,6 +9,7 @@
 #include "Obj.nErrors.h"
 #include "ToolClass.nFile.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -37,6 +38,7 @@ struct TTask {
 
 struct TResult {
   TOutputResult Kind = TOutputResult::Made;
+  QStringList TextsCut; // layers whose text does not show whole
   TPdfPage Page;
   std::exception_ptr Error;
   QList<TnRecordingMessageSink::TEntry> Messages;
@@ -149,6 +151,7 @@ struct TExportEngine::TImpl {
         if (!task.EditText.isNull()) renderer.Doc().UpdateDocItemsFromCommaText(task.EditText);
         result.Kind = TOutputImage::Render(renderer, task.Placeholders, task.Request, bitmap,
                                            task.WantPdfPage ? &result.Page : nullptr);
+        if (result.Kind == TOutputResult::Made) result.TextsCut = renderer.Viewer().TextsCut();
       } catch (...) {
         result.Error = std::current_exception();
       }
@@ -201,6 +204,7 @@ void TExportEngine::BeginRun() {
   FStopped = false;
   FProgress = TExportProgress();
   FUploadList.clear();
+  FTextsCut.clear();
   FPdfWritten.clear();
   FProgress.Total = Options.Selection ? int(std::count(Options.Selection->begin(), Options.Selection->end(), true))
                                       : FJob.Lists.Count();
@@ -399,6 +403,7 @@ void TExportEngine::Collect(TRun &ARun, bool AWait) {
             ++FProgress.PdfPages;
           }
           Count(head, result->Kind);
+          if (!result->TextsCut.isEmpty()) FTextsCut.push_back({head.FileName, result->TextsCut});
         } catch (...) {
           NoteError(ARun);
         }
@@ -439,5 +444,16 @@ bool TExportEngine::Finish(TRun &ARun, bool AWalkComplete) {
   }
   FStopped = !AWalkComplete;
   if (ARun.Pdf && ARun.Pdf->Finish()) FPdfWritten = ARun.Pdf->Filename();
+  if (!FTextsCut.empty()) ARun.Sink.ShowMessage(TMsgKind::Warning, TextsCutText());
   return !FStopped;
+}
+
+QString TExportEngine::TextsCutText() const {
+  // One line per image, so a long run still gives a message one can read.
+  constexpr size_t kMaxLines = 40;
+  QString text = QStringLiteral("Text does not fit and is cut off in %1 images:").arg(FTextsCut.size());
+  for (size_t i = 0; i < std::min(FTextsCut.size(), kMaxLines); ++i)
+    text += QStringLiteral("\n%1: %2").arg(QFileInfo(FTextsCut[i].FileName).fileName(), FTextsCut[i].Layers.join(u", "));
+  if (FTextsCut.size() > kMaxLines) text += QStringLiteral("\nand %1 more.").arg(FTextsCut.size() - kMaxLines);
+  return text;
 }

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -39,6 +40,12 @@ struct TExportOptions {
   std::optional<std::vector<bool>> Selection;
   // The PDF written instead of the job's own (a part of the job).
   QString PdfFilename;
+};
+
+// A made image in which text does not show whole: the layers by caption.
+struct TTextCut {
+  QString FileName;
+  QStringList Layers;
 };
 
 // A made image for the upload, in walk order.
@@ -87,6 +94,9 @@ public:
 
   const TExportProgress &Progress() const { return FProgress; }
   const std::vector<TExportedImage> &UploadList() const { return FUploadList; }
+  // The images of the last run whose text does not show whole, in walk
+  // order; a run that made any ends with one warning listing them.
+  const std::vector<TTextCut> &TextsCut() const { return FTextsCut; }
   // Local mode: the PDF written, empty when none was (no image made).
   const QString &PdfWritten() const { return FPdfWritten; }
   // "Preparing of %d images finished." or "Preparing incomplete, stopped at
@@ -135,12 +145,14 @@ private:
   void NoteError(TRun &ARun);
   // Writes the PDF, or raises the run's error.
   bool Finish(TRun &ARun, bool AWalkComplete);
+  QString TextsCutText() const;
 
   TMatJob &FJob;
   std::atomic<bool> FStop{false};
   bool FStopped = false;
   TExportProgress FProgress;
   std::vector<TExportedImage> FUploadList;
+  std::vector<TTextCut> FTextsCut;
   QString FPdfWritten;
   int FWorkers = 0;
 };

@@ -35,7 +35,7 @@ public:
 
   // Controls paint, hit-test and free their children recursively, so items
   // nested deeper than this get no control; no real template comes near it.
-  static constexpr int kMaxNesting = 1000;
+  static constexpr int kMaxNesting = TDocTree::kMaxNesting;
   // Items left out for their depth since the last Clear.
   int TooDeepCount() const { return FTooDeepCount; }
 

@@ -85,9 +85,23 @@ void TDocText::Paint(QPainter &APainter, float AOpacity) {
   if (!filler || !DocItem) return;
   const TDocTextSettings &ts = DocItem->TextSettings;
   APainter.save();
-  filler->FillHtmlText(APainter, TextCanvas(), QRectF(0, 0, DocItem->SizeX, DocItem->SizeY), PaintedText(),
-                       ts.WordWrap, AOpacity, ts.HorzAlign, ts.VertAlign);
+  FFits = filler->FillHtmlText(APainter, TextCanvas(), QRectF(0, 0, DocItem->SizeX, DocItem->SizeY), PaintedText(),
+                               ts.WordWrap, AOpacity, ts.HorzAlign, ts.VertAlign);
+  FFitKey = PictureKey();
   APainter.restore();
+}
+
+bool TDocText::TextFits() {
+  TnTextFiller *filler = DocViewer ? DocViewer->TextFiller() : nullptr;
+  if (!filler || !DocItem) return true;
+  QString key = PictureKey();
+  if (key != FFitKey) {
+    const TDocTextSettings &ts = DocItem->TextSettings;
+    FFits = filler->TextFits(TextCanvas(), QRectF(0, 0, DocItem->SizeX, DocItem->SizeY), PaintedText(), ts.WordWrap,
+                             ts.HorzAlign, ts.VertAlign);
+    FFitKey = std::move(key);
+  }
+  return FFits;
 }
 
 QString TDocText::PictureKey() const {

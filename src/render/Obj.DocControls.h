@@ -72,6 +72,9 @@ public:
   // The canvas state the filler gets: the item's brushes and its font with
   // the page's DPI.
   TnTextCanvas TextCanvas() const;
+  // Whether the filler shows the whole text in the item's rectangle, as the
+  // last paint found it or, for what was not painted yet, a layout finds it.
+  bool TextFits();
 
 protected:
   void Paint(QPainter &APainter, float AOpacity) override;
@@ -80,6 +83,11 @@ protected:
   QString PictureKey() const override;
   // A nested text shows its own opacity only.
   bool InheritsOpacity() const override { return false; }
+
+private:
+  // What TextFits found for the text of this key.
+  QString FFitKey;
+  bool FFits = true;
 };
 
 class TDocCode : public TPaintBoxEx, public TDocItemLink {
@@ -106,6 +114,9 @@ public:
   // How much of AItem a page of APage's size can show, in page pixels (the
   // bound of its picture's decode); empty without a page size.
   static QSizeF ShownOnPage(const TDocItem &AItem, const TDocItem *APage);
+
+  // The file under FileName exists but is no picture that reads.
+  bool Undecodable() const { return FUndecodable; }
 
 protected:
   void Paint(QPainter &APainter, float AOpacity) override;

@@ -5,6 +5,7 @@
 #include "Obj.DocControls.h"
 #include "ToolObj.nHtmlText.h"
 
+#include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QPainter>
 
@@ -33,6 +34,9 @@ TDocViewer::TDocViewer()
   s.OnSelectionMouseUp = [this](TnControl *ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX,
                                 float AY) { SelectionMouseUp(ASender, AButton, AShift, AX, AY); };
   s.OnTrack = [this](TnControl *ASender) { SelectionTrack(ASender); };
+  // Before the frame decides whether it drags: a lock may have changed since
+  // the selection did.
+  s.OnMouseDown = [this](TnControl *, Qt::MouseButton, Qt::KeyboardModifiers, float, float) { LockFrame(); };
 
   FPlotGrid->SetVisible(false);
   FPlotGrid->SetHitTest(false);
@@ -105,6 +109,16 @@ void TDocViewer::UpdateSelection(const TRectF &ANewSelectionRect) {
   if (FPage && s.Parent() != FPage.get()) FPage->AttachChild(s);
   s.SetVisible(!ANewSelectionRect.IsEmpty());
   if (s.Visible()) s.BringToFront();
+  LockFrame();
+}
+
+// A selection holding a locked item is neither moved nor resized on the
+// page; the frame shows it with grey handles.
+void TDocViewer::LockFrame() {
+  const bool enabled = !DocTree || DocTree->SelectedLockedCount() == 0;
+  if (FSelection->Enabled == enabled) return;
+  FSelection->Enabled = enabled;
+  FSelection->Repaint();
 }
 
 void TDocViewer::UpdateEffects(TnControl &AControl, const TDocItem &ADocItem) {
@@ -197,6 +211,40 @@ void TDocViewer::MakeScreenShot(QImage &ABitmap) {
   FPlotGrid->SetVisible(gridVisible);
 }
 
+// ---------------------------------------------------------------- what the page shows
+
+std::vector<TnControl *> TDocViewer::ShownControls() const {
+  std::vector<TnControl *> shown;
+  if (!FPage || !FPage->Visible()) return shown;
+  // Without recursion: items may nest a thousand levels deep.
+  std::vector<TnControl *> open{FPage.get()};
+  while (!open.empty()) {
+    TnControl *c = open.back();
+    open.pop_back();
+    shown.push_back(c);
+    for (int i = c->ChildCount() - 1; i >= 0; --i)
+      if (TnControl *child = c->Child(i)->AsControl(); child && child->Visible()) open.push_back(child);
+  }
+  return shown;
+}
+
+QStringList TDocViewer::UnreadableImages() const {
+  QStringList files;
+  for (TnControl *c : ShownControls())
+    if (const auto *image = dynamic_cast<const TDocImage *>(c);
+        image && image->Undecodable() && QFileInfo::exists(image->FileName))
+      files << image->FileName;
+  return files;
+}
+
+QStringList TDocViewer::TextsCut() const {
+  QStringList captions;
+  for (TnControl *c : ShownControls())
+    if (auto *text = dynamic_cast<TDocText *>(c); text && text->DocItem && !text->TextFits())
+      captions << text->DocItem->Caption;
+  return captions;
+}
+
 // ---------------------------------------------------------------- mouse hooks
 
 void TDocViewer::ControlMouseDown(TnControl *AControl, Qt::MouseButton /*AButton*/, Qt::KeyboardModifiers AShift,
@@ -227,7 +275,8 @@ void TDocViewer::SelectionTrack(TnControl * /*ASender*/) {
   if (DisableMouseEvents || FSelectionTrackActive || !DocTree) return;
   const QScopedValueRollback tracking(FSelectionTrackActive, true);
   FSelectionNewBounds = FSelection->BoundsRect();
-  DocTree->AdjustToNewBounds(FSelectionOldBounds, FSelectionNewBounds, {TEnumOption::SelectedOnly}, true);
+  DocTree->AdjustToNewBounds(FSelectionOldBounds, FSelectionNewBounds,
+                             {TEnumOption::SelectedOnly, TEnumOption::SkipLocked}, true);
   FSelectionOldBounds = FSelectionNewBounds;
   if (OnSelectionTrack) OnSelectionTrack();
 }

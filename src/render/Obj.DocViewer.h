@@ -12,9 +12,11 @@
 #include "ToolObj.nTextFiller.h"
 
 #include <QImage>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TDocViewer {
 public:
@@ -62,6 +64,8 @@ public:
   void SetTextFiller(std::unique_ptr<TnTextFiller> AFiller) { FTextFiller = std::move(AFiller); }
 
   void InitControlEvents(TnControl &AControl);
+  // Places and shows the frame; a selection holding a locked item gets a
+  // disabled frame, which neither moves nor resizes.
   void UpdateSelection(const TRectF &ANewSelectionRect);
   void UpdateEffects(TnControl &AControl, const TDocItem &ADocItem);
   // The page at its pixel size (rounded), premultiplied ARGB, transparent
@@ -69,6 +73,12 @@ public:
   // ABitmap's buffer is painted over when it fits and is not shared.
   void MakeScreenShot(QImage &ABitmap);
   QImage MakeScreenShot();
+
+  // The files of shown image items that exist but do not read as pictures,
+  // as the last update of the items found them.
+  QStringList UnreadableImages() const;
+  // The captions of shown text items whose text does not show whole.
+  QStringList TextsCut() const;
 
   // --- mouse hooks, called through the controls by the view ---
   void ControlMouseDown(TnControl *AControl, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX,
@@ -89,6 +99,11 @@ public:
   const TRectF &SelectionNewBounds() const { return FSelectionNewBounds; }
 
 private:
+  void LockFrame();
+  // Every control of the page that is shown, its own and its parents'
+  // visibility considered.
+  std::vector<TnControl *> ShownControls() const;
+
   TnControlViewer FControlViewer;
   // Declared before the page so that they outlive it; the page only borrows them.
   std::unique_ptr<TnSelection> FSelection;

@@ -358,6 +358,8 @@ public:
         FWordWrap(AWordWrap), FOnFillText(AOnFillText) {}
 
   float Run(const QString &AText);
+  // After Run: no text was left over below the rectangle.
+  bool Whole() const { return FWhole; }
 
   // What drawing a measured line places.
   void EmitRun(const QString &AText, float AX, float AWidth, const TLine &ALine);
@@ -382,6 +384,7 @@ private:
   std::optional<TBody> FBody;
   QHash<QString, QImage> FPictures;
 
+  bool FWhole = true;
   QFont FBaseFont;
   QFont FFont;
   std::optional<QFontMetricsF> FMetrics;
@@ -957,6 +960,8 @@ float TLayout::Run(const QString &AText) {
     y += line.Height;
     lines.push_back(line);
   }
+  FWhole = std::none_of(FTokens.begin() + qsizetype(std::min(pos.Tok, FTokens.size())), FTokens.end(),
+                        [](const TToken &ATok) { return !ATok.IsTag; });
 
   S = FInitial;
   FontChanged();
@@ -1047,10 +1052,10 @@ QString THtmlBase::PlainText(const QString &AText) {
   return lines.join(u'\n');
 }
 
-void THtmlBase::HtmlOutEx(THtmlCanvas &ACanvas, QRectF &ARectF, const QString &AText, float ALineGap,
+bool THtmlBase::HtmlOutEx(THtmlCanvas &ACanvas, QRectF &ARectF, const QString &AText, float ALineGap,
                           QRgb ALinkColor, bool AWordWrap, TDocTextAlign AHorzRectAlign,
                           TDocTextAlign /*AVertRectAlign*/) {
-  if (!(ARectF.width() > 0) || !(ARectF.height() > 0)) return;
+  if (!(ARectF.width() > 0) || !(ARectF.height() > 0)) return AText.trimmed().isEmpty();
   QString text = AText.trimmed();
   switch (AHorzRectAlign) {
   case TDocTextAlign::Center: text = QStringLiteral("<P align=\"center\">") + text + QStringLiteral("</P>"); break;
@@ -1061,4 +1066,5 @@ void THtmlBase::HtmlOutEx(THtmlCanvas &ACanvas, QRectF &ARectF, const QString &A
   TLayout layout(*this, ACanvas, ARectF, ALineGap, ALinkColor, AWordWrap, OnFillText);
   const float bottom = layout.Run(Preprocess(text));
   ARectF.setBottom(bottom);
+  return layout.Whole();
 }

@@ -43,8 +43,9 @@ public:
   THtmlFillTextProc OnFillText;
 
   // Lays AText out in ARectF and emits its runs. ARectF's bottom is set to
-  // the bottom of the last line.
-  void HtmlOutEx(THtmlCanvas &ACanvas, QRectF &ARectF, const QString &AText, float ALineGap, QRgb ALinkColor,
+  // the bottom of the last line. False when text was left over below the
+  // rectangle's bottom.
+  bool HtmlOutEx(THtmlCanvas &ACanvas, QRectF &ARectF, const QString &AText, float ALineGap, QRgb ALinkColor,
                  bool AWordWrap, TDocTextAlign AHorzRectAlign, TDocTextAlign AVertRectAlign);
 
   // The text after entity decoding, "<#" marker removal and line end

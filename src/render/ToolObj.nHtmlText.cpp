@@ -43,6 +43,7 @@ void THtmlText::CaptureRun(const THtmlCanvas &ACanvas, const QRectF &ARect, cons
   // single-line text from turning into an outline of millions of glyphs.
   const qsizetype guess = qsizetype(kMaxRunExtent / std::max<qreal>(0.5, ACanvas.Font.pixelSize() * 0.05)) + 1;
   const QString text = CutToWidth(AText.left(guess), metrics, kMaxRunExtent);
+  if (text.size() < AText.size() && !QStringView(AText).mid(text.size()).trimmed().isEmpty()) FWhole = false;
   const qreal h = metrics.height();
   qreal top = ARect.top();
   if (AVertAlign == TDocTextAlign::Center)
@@ -56,41 +57,57 @@ void THtmlText::CaptureRun(const THtmlCanvas &ACanvas, const QRectF &ARect, cons
   FPathList.push_back(std::move(item));
 }
 
-void THtmlText::FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst,
-                             const QString &AText, bool AWordWrap, float AOpacity, TDocTextAlign ATextAlignH,
-                             TDocTextAlign ATextAlignV) {
+QRectF THtmlText::LayOut(QPainter *APainter, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst,
+                         const QString &AText, bool AWordWrap, TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV,
+                         float AScale) {
   FPathList.clear();
-  // A font holds whole pixels only; the layout runs at the rounded size and
-  // the result is scaled by f to the exact size (37.5 px for 12 at 300 DPI).
-  const int pixels = ATextCanvas.Font.pixelSize();
-  const float f = ATextCanvas.FontSize > 0 && pixels > 0 ? ATextCanvas.FontSize / float(pixels) : 1.0f;
+  FWhole = true;
   QRectF layoutRect = ARectDst;
-  layoutRect.setWidth(ARectDst.width() / f);
+  layoutRect.setWidth(ARectDst.width() / AScale);
   layoutRect.setHeight(65535);
 
   THtmlCanvas canvas;
-  canvas.Painter = &ACanvas;
+  canvas.Painter = APainter;
   canvas.Font = ATextCanvas.Font;
   canvas.Fill = TnBrushTools::MakeBrush(ATextCanvas.Fill);
   canvas.Stroke = TnBrushTools::MakePen(ATextCanvas.Stroke);
-
-  ACanvas.save();
-  ACanvas.setOpacity(AOpacity);
-  {
-    THtmlBase html;
-    html.OnFillText = [this](THtmlCanvas &ARunCanvas, const QRectF &ARect, const QString &ARunText, bool, float,
-                             THtmlTextFlags, TDocTextAlign, TDocTextAlign AVertAlign) {
-      CaptureRun(ARunCanvas, ARect, ARunText, AVertAlign);
-    };
-    html.HtmlOutEx(canvas, layoutRect, AText, 1, kLinkColor, AWordWrap, ATextAlignH, ATextAlignV);
-  }
+  THtmlBase html;
+  html.OnFillText = [this](THtmlCanvas &ARunCanvas, const QRectF &ARect, const QString &ARunText, bool, float,
+                           THtmlTextFlags, TDocTextAlign, TDocTextAlign AVertAlign) {
+    CaptureRun(ARunCanvas, ARect, ARunText, AVertAlign);
+  };
+  if (!html.HtmlOutEx(canvas, layoutRect, AText, 1, kLinkColor, AWordWrap, ATextAlignH, ATextAlignV)) FWhole = false;
 
   QRectF bounds;
   for (const TPathItem &item : FPathList)
     if (!item.PathData.isEmpty()) bounds = bounds.united(item.PathData.boundingRect());
+  return bounds;
+}
+
+// A font holds whole pixels only; the layout runs at the rounded size and
+// the result is scaled by this to the exact size (37.5 px for 12 at 300 DPI).
+float THtmlText::FontScale(const TnTextCanvas &ATextCanvas) {
+  const int pixels = ATextCanvas.Font.pixelSize();
+  return ATextCanvas.FontSize > 0 && pixels > 0 ? ATextCanvas.FontSize / float(pixels) : 1.0f;
+}
+
+bool THtmlText::TextFits(const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText,
+                         bool AWordWrap, TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV) {
+  LayOut(nullptr, ATextCanvas, ARectDst, AText, AWordWrap, ATextAlignH, ATextAlignV, FontScale(ATextCanvas));
+  FPathList.clear();
+  return FWhole;
+}
+
+bool THtmlText::FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst,
+                             const QString &AText, bool AWordWrap, float AOpacity, TDocTextAlign ATextAlignH,
+                             TDocTextAlign ATextAlignV) {
+  const float f = FontScale(ATextCanvas);
+  ACanvas.save();
+  ACanvas.setOpacity(AOpacity);
+  const QRectF bounds = LayOut(&ACanvas, ATextCanvas, ARectDst, AText, AWordWrap, ATextAlignH, ATextAlignV, f);
   if (bounds.isEmpty()) {
     ACanvas.restore();
-    return;
+    return FWhole;
   }
 
   const TRectF dst{float(ARectDst.left()), float(ARectDst.top()), float(ARectDst.right()), float(ARectDst.bottom())};
@@ -126,4 +143,5 @@ void THtmlText::FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas,
     if (item.Stroke.style() != Qt::NoPen) ACanvas.strokePath(path, item.Stroke);
   }
   ACanvas.restore();
+  return FWhole;
 }

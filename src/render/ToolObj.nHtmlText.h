@@ -24,14 +24,22 @@ public:
   // A run is laid out in a box of at most this size.
   static constexpr float kMaxRunExtent = 32767;
 
-  void FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText,
+  bool FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText,
                     bool AWordWrap, float AOpacity, TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV) override;
+  bool TextFits(const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText, bool AWordWrap,
+                TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV) override;
 
   // The runs of the last fill, in layout coordinates.
   const std::vector<TPathItem> &PathList() const { return FPathList; }
 
 private:
   std::vector<TPathItem> FPathList;
+  bool FWhole = true;
 
+  static float FontScale(const TnTextCanvas &ATextCanvas);
+  // Lays AText out into the path list (direct drawings onto APainter, when
+  // given) and returns the bounds of the runs in layout coordinates.
+  QRectF LayOut(QPainter *APainter, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText,
+                bool AWordWrap, TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV, float AScale);
   void CaptureRun(const THtmlCanvas &ACanvas, const QRectF &ARect, const QString &AText, TDocTextAlign AVertAlign);
 };

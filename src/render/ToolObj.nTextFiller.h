@@ -29,8 +29,12 @@ public:
   virtual ~TnTextFiller() = default;
 
   // Paints AText into ARectDst (local coordinates of the text item) at
-  // AOpacity, never outside the rectangle.
-  virtual void FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst,
+  // AOpacity, never outside the rectangle. False when some of the text could
+  // not be shown there (it was cut off rather than made smaller).
+  virtual bool FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst,
                             const QString &AText, bool AWordWrap, float AOpacity, TDocTextAlign ATextAlignH,
                             TDocTextAlign ATextAlignV) = 0;
+  // Whether FillHtmlText would show the whole text, without painting.
+  virtual bool TextFits(const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText,
+                        bool AWordWrap, TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV) = 0;
 };

@@ -280,9 +280,16 @@ QStringList TFormPreview::MissingPhotos() const {
 
 void TFormPreview::UpdateStatus() {
   TnWidgetKit::SetStatus(FLabelPosition, PositionText());
-  const QStringList missing = MissingPhotos();
-  TnWidgetKit::SetStatus(FLabelMissing,
-                         missing.isEmpty() ? QString() : QStringLiteral("Missing photo: ") + missing.join(u", "));
+  QStringList status;
+  if (const QStringList missing = MissingPhotos(); !missing.isEmpty())
+    status << QStringLiteral("Missing photo: ") + missing.join(u", ");
+  // Photos that are there but are no pictures show as missing on the page.
+  QStringList unreadable;
+  for (const QString &file : FPreview->DocViewer().UnreadableImages()) unreadable << QFileInfo(file).fileName();
+  if (!unreadable.isEmpty()) status << QStringLiteral("Cannot read photo: ") + unreadable.join(u", ");
+  if (const QStringList cut = FPreview->DocViewer().TextsCut(); !cut.isEmpty())
+    status << QStringLiteral("Text does not fit: ") + cut.join(u", ");
+  TnWidgetKit::SetStatus(FLabelMissing, status.join(QStringLiteral("; ")));
   FLabelPosition->setAccessibleName(FLabelPosition->text());
   FLabelMissing->setAccessibleName(FLabelMissing->text());
 }

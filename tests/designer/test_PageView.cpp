@@ -4,6 +4,7 @@
 #include "DesignerTestSupport.h"
 
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -248,4 +249,54 @@ TEST(PageView, ADragEndsWhereTheButtonIsReleasedEvenWithoutTheLastMoves) {
   EXPECT_TRUE(Near(a->PosY, 400 + 30 / s, 1 / s)) << a->PosY;
   f.Edit.Undo();
   EXPECT_FLOAT_EQ(f.Items()[0]->PosX, 400); // one undo step for the whole drag
+}
+
+TEST(PageView, LockedItemsStayPutAgainstDragResizeAndArrowKeys) {
+  TEditFixture f;
+  TDocItem *b = f.AddItem(TDocItemKind::Ellipse, {1000, 1000, 1200, 1400});
+  TDocItem *a = f.AddItem(TDocItemKind::Rectangle, {400, 400, 800, 600});
+  auto Select = [&](std::initializer_list<TDocItem *> AItems) {
+    f.Doc.DeSelectAll(false);
+    for (TDocItem *item : AItems) item->SetIsSelected(true);
+    f.Doc.ClientsUpdateItems(nullptr);
+    f.Doc.ClientsUpdateSelection(nullptr);
+  };
+  // Locked as the padlock of the layer list does it.
+  Select({a});
+  f.Doc.ModifyItems({TEnumOption::SelectedOnly}, TModifyClientOperation::Lock);
+  ASSERT_TRUE(a->IsLocked);
+  const TRectF lockedAt{400, 400, 800, 600};
+
+  f.Drag(f.At(600, 500), f.At(600, 500) + QPoint(50, 30));
+  EXPECT_EQ(a->BoundsRect(), lockedAt) << "frame body dragged";
+  f.Drag(f.At(800, 600), f.At(800, 600) + QPoint(40, 40));
+  EXPECT_EQ(a->BoundsRect(), lockedAt) << "corner handle dragged";
+  f.Drag(f.At(400, 500), f.At(400, 500) + QPoint(-30, 0));
+  EXPECT_EQ(a->BoundsRect(), lockedAt) << "edge handle dragged";
+  f.View().setFocus();
+  QTest::keyClick(&f.View(), Qt::Key_Right);
+  QTest::keyClick(&f.View(), Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(a->BoundsRect(), lockedAt) << "arrow keys";
+  f.Trigger("ActionAlignLeft");
+  EXPECT_EQ(a->BoundsRect(), lockedAt) << "aligned alone";
+  EXPECT_EQ(f.Edit.DocViewer().Selection().BoundsRect(), lockedAt);
+
+  // With an unlocked item beside it, the keys and the alignment move only
+  // that one; the frame of such a selection moves nothing.
+  Select({a, b});
+  QTest::keyClick(&f.View(), Qt::Key_Right);
+  EXPECT_FLOAT_EQ(b->PosX, 1001);
+  f.Trigger("ActionAlignLeft");
+  EXPECT_FLOAT_EQ(b->PosX, 400);
+  f.Drag(f.At(500, 1200), f.At(500, 1200) + QPoint(60, 0));
+  EXPECT_FLOAT_EQ(b->PosX, 400);
+  EXPECT_EQ(a->BoundsRect(), lockedAt);
+  EXPECT_EQ(f.Edit.DocViewer().Selection().BoundsRect(), f.Doc.CalcSelectionRect());
+
+  // Unlocked, the same drag of the frame moves it again.
+  Select({a});
+  f.Doc.ModifyItems({TEnumOption::SelectedOnly}, TModifyClientOperation::Unlock);
+  const float s = f.View().ControlScale();
+  f.Drag(f.At(600, 500), f.At(600, 500) + QPoint(50, 0));
+  EXPECT_TRUE(Near(a->PosX, 400 + 50 / s, 1 / s)) << a->PosX;
 }

@@ -307,29 +307,48 @@ TEST(DocTreeFile, ParentIDsOnlyReferToEarlierItems) {
                                   "Rectangle False Forward\r\nRectangle False Own\r\nRectangle False Unknown\r\n");
 }
 
+namespace {
+
+// The shortest item text that reads, ID and parent left open.
+const QString kShortItem = QStringLiteral(
+    "Kind=Rectangle,Caption=R,EditLevel=0,IsVisible=True,IsLocked=False,PosX=0,PosY=0,"
+    "SizeX=1,SizeY=1,RotationAngle=0,Opacity=1,Fill=Angle=0,\"Stroke=Angle=0,Thickness=1\","
+    "\"Corners=RadiusX=0,RadiusY=0\",\"TextSettings=Size=1,WordWrap=False\"\r\n");
+
+// A template of a page and ACount - 1 items, item i the child of AParent(i).
+QByteArray ChainBytes(int ACount, int (*AParent)(int), bool AParentFirst = false) {
+  QByteArray text = "Version=ZLayout_v2\r\n";
+  const QByteArray rest = kShortItem.toUtf8();
+  const QByteArray page = QByteArray(rest).replace("Kind=Rectangle", "Kind=Page,DPI=300");
+  text.reserve(qsizetype(ACount) * (rest.size() + 24));
+  for (int i = 0; i < ACount; ++i) {
+    const QByteArray id = "ID=" + QByteArray::number(i), parent = "ParentID=" + QByteArray::number(AParent(i));
+    text += AParentFirst ? parent + ',' + id + ',' : id + ',' + parent + ',';
+    text += i == 0 ? page : rest;
+  }
+  return text + QByteArray(1, '\0');
+}
+
+int ParentBefore(int AIndex) { return AIndex - 1; }
+
+} // namespace
+
 TEST(DocTreeFile, HugeAndDeepDocumentsLoadAndGo) {
   constexpr int count = 100000;
-  // Each item the child of the one before; the shortest item text that reads.
-  const QString pattern = QStringLiteral(
-      "ID=%1,ParentID=%2,Kind=Rectangle,Caption=R,EditLevel=0,IsVisible=True,IsLocked=False,PosX=0,PosY=0,"
-      "SizeX=1,SizeY=1,RotationAngle=0,Opacity=1,Fill=Angle=0,\"Stroke=Angle=0,Thickness=1\","
-      "\"Corners=RadiusX=0,RadiusY=0\",\"TextSettings=Size=1,WordWrap=False\"\r\n");
-  QString text = QStringLiteral("Version=ZLayout_v2\r\n");
-  for (int i = 0; i < count; ++i) text += pattern.arg(i).arg(i - 1);
   {
+    // Every item a child of the page.
     TDocFixture f(1, false);
     f.Clients[0]->Muted = true;
-    LoadBytes(f.Doc, text.toUtf8() + QByteArray(1, '\0'));
+    LoadBytes(f.Doc, ChainBytes(count, [](int AIndex) { return AIndex == 0 ? -1 : 0; }));
     EXPECT_TRUE(f.Messages.Entries().isEmpty());
     EXPECT_EQ(NodeCount(f.Doc), count);
-    int depth = 0;
-    for (PDocNode p = f.Doc.DITree().Last(); p->Parent(); p = p->Parent()) ++depth;
-    EXPECT_EQ(depth, count - 1);
+    EXPECT_EQ(f.Doc.DITree().Last()->Parent(), f.Doc.DITree().First());
     f.Doc.PrepareIDs();
-    EXPECT_EQ(f.Doc.DITree().Last()->Data()->ParentID, count - 2);
-    // Destroyed here while holding the whole chain.
+    EXPECT_EQ(f.Doc.DITree().Last()->Data()->ParentID, 0);
   }
   {
+    // Built in code, a chain deeper than any file may hold goes without
+    // overflowing the stack.
     TDocFixture f(1);
     f.Clients[0]->Muted = true;
     PDocNode n = f.Doc.Page();
@@ -339,6 +358,34 @@ TEST(DocTreeFile, HugeAndDeepDocumentsLoadAndGo) {
     f.Doc.DeleteSelected();
     EXPECT_EQ(NodeCount(f.Doc), 1);
     EXPECT_EQ(f.Doc.FocusedItem(), nullptr);
+  }
+}
+
+TEST(DocTreeFile, NestingBeyondTheLimitIsRefusedWhileReading) {
+  // A chain of items, each the child of the one before: the page is at
+  // depth 0, so kMaxNesting + 1 items just fit. With the parent written
+  // first only the item reader sees the chain; as written, the look at the
+  // raw bytes refuses it before the text is decoded.
+  constexpr int limit = TDocTree::kMaxNesting;
+  struct {
+    int Count;
+    bool ParentFirst;
+    bool Refused;
+  } cases[] = {{limit + 1, false, false}, {limit + 2, false, true}, {limit + 1, true, false},
+               {limit + 2, true, true},   {100000, false, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Count << " levels, parent first " << c.ParentFirst);
+    TDocFixture f(1, false);
+    f.Clients[0]->Muted = true;
+    LoadBytes(f.Doc, ChainBytes(c.Count, ParentBefore, c.ParentFirst));
+    if (!c.Refused) {
+      EXPECT_TRUE(f.Doc.LoadError().isEmpty()) << f.Doc.LoadError().toStdString();
+      EXPECT_EQ(NodeCount(f.Doc), c.Count);
+      continue;
+    }
+    EXPECT_EQ(f.Doc.LoadError(), QStringLiteral("Its items are nested deeper than 1000 levels."));
+    EXPECT_EQ(f.MessageBodies(), QStringList{kLoadError});
+    EXPECT_TRUE(IsNewDocument(f.Doc));
   }
 }
 

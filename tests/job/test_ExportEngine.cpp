@@ -271,6 +271,36 @@ TEST(ExportEngine, LocalExportMakesNamedImagesMarkersCommentsAndPdf) {
   EXPECT_TRUE(f.Messages.Entries().isEmpty());
 }
 
+TEST(ExportEngine, ImagesWhoseTextIsCutAreListedPerPerson) {
+  TExportJob f;
+  // Ann's name is longer than any line of text can be laid out.
+  const QString longName = QStringLiteral("Ann").repeated(1500);
+  QString csv = f.Job.CsvList.SaveToString();
+  csv.replace(QStringLiteral(",p1,Ann"), QStringLiteral(",p1,") + longName)
+      .replace(QStringLiteral(",p2,Ann"), QStringLiteral(",p2,") + longName);
+  f.Job.CsvList.LoadFromString(csv);
+  f.Job.SaveCsvFile();
+  f.Job.Lists.Init();
+  ASSERT_TRUE(f.Export(2, false));
+  // Ann's two composites and her card; nobody else's.
+  const std::vector<TTextCut> &cut = f.Engine->TextsCut();
+  ASSERT_EQ(cut.size(), 3u);
+  for (const TTextCut &c : cut) {
+    EXPECT_TRUE(QFileInfo(c.FileName).fileName().contains(QStringLiteral("_AAA1_"))) << c.FileName.toStdString();
+    EXPECT_EQ(c.Layers.size(), 1);
+  }
+  ASSERT_EQ(f.Messages.Entries().size(), 1);
+  const QString message = f.Messages.Entries()[0].Message;
+  EXPECT_TRUE(message.startsWith(QStringLiteral("Text does not fit and is cut off in 3 images:"))) << message.toStdString();
+  for (const TTextCut &c : cut)
+    EXPECT_TRUE(message.contains(QFileInfo(c.FileName).fileName() + QStringLiteral(": ") + c.Layers[0]));
+
+  // With ordinary names the run names nothing.
+  TExportJob plain;
+  ASSERT_TRUE(plain.Export(1, false));
+  EXPECT_TRUE(plain.Engine->TextsCut().empty());
+}
+
 TEST(ExportEngine, TwoWorkersWriteWhatOneWorkerWrites) {
   TExportJob one;
   ASSERT_TRUE(one.Export(1, false));

@@ -4,6 +4,8 @@
 #include "test_RenderSupport.h"
 #include "ToolObj.nHtmlText.h"
 
+#include <QPixmap>
+
 #include <gtest/gtest.h>
 
 using namespace rendertest;
@@ -65,4 +67,96 @@ TEST(DocTextRender, FractionalFontSizesAreKept) {
   const int half = inkHeight(40);
   EXPECT_GT(full, 50);
   EXPECT_NEAR(half * 2, full, 4);
+}
+
+TEST(DocTextRender, LongAndShortValuesShowWholeInsideTheItem) {
+  // "Class of 2026 [Firstname]" at 36 points (112.5 pixels at 300 DPI) in a
+  // box of 1200 x 160 pixels: a long value is made smaller until every glyph
+  // lies inside the box, a short one keeps its size; neither loses a letter.
+  struct {
+    const char *Name;
+    const char *Value;
+    bool Bold, WordWrap;
+  } cases[] = {{"short", "Ann", false, false},
+               {"long", "Maximiliane-Josephine", false, false},
+               {"long bold", "Maximiliane-Josephine", true, false},
+               {"long wrapped", "Maximiliane-Josephine", true, true}};
+  const QRect box(100, 70, 1200, 160);
+  int shortWidth = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRenderDoc r(1400, 300);
+    r.Doc.PlaceHolderList.SetValue(QStringLiteral("Firstname"), QString::fromUtf8(c.Value));
+    r.Doc.Page()->Data()->DPI = 300;
+    PDocNode text = r.Add(TDocItemKind::Text, {100, 70, 1300, 230}, kBlack);
+    TDocItem &item = *text->Data();
+    item.Text = QStringLiteral("Class of 2026 [Firstname]");
+    item.TextSettings.Size = 36;
+    item.TextSettings.WordWrap = c.WordWrap;
+    if (c.Bold) item.TextSettings.Style.Include(TDocFontStyle::Bold);
+    r.Update(r.Doc.Page());
+    r.Update(text);
+
+    const QRect ink = InkBox(r.Shot());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(box.adjusted(-1, -1, 1, 1).contains(ink))
+        << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    // A view at half size that keeps the text as a device picture shows the
+    // same: nothing of the text lies outside the item's picture.
+    r.Viewer.Page()->CachePictures = true;
+    for (int i = 0; i < r.Viewer.Page()->ChildCount(); ++i)
+      if (TnControl *c = r.Viewer.Page()->Child(i)->AsControl()) c->CachePictures = true;
+    QPixmap view(700, 150);
+    view.fill(Qt::white);
+    {
+      QPainter p(&view);
+      p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+      p.scale(0.5, 0.5);
+      r.Viewer.Page()->PaintTo(p, 1);
+    }
+    const QRect viewInk = InkBox(view.toImage());
+    EXPECT_NEAR(viewInk.width() * 2, ink.width(), 6);
+    EXPECT_NEAR(viewInk.left() * 2, ink.left(), 6);
+    EXPECT_TRUE(r.Viewer.TextsCut().isEmpty());
+    // Centred: as much room on the left as on the right.
+    EXPECT_NEAR(ink.left() - box.left(), box.right() - ink.right(), 3);
+    if (QByteArray(c.Name) == "short") {
+      EXPECT_GT(ink.height(), 70); // the capitals of a 112-pixel font
+      EXPECT_LT(ink.width(), box.width() - 100);
+      shortWidth = ink.width();
+      continue;
+    }
+    if (!c.WordWrap) {
+      // One line as wide as the box: made smaller, not cut.
+      EXPECT_GT(ink.width(), box.width() - 6);
+      EXPECT_GT(ink.width(), shortWidth);
+    }
+  }
+}
+
+TEST(DocTextRender, TextThatCannotShowWholeIsNamed) {
+  // A name longer than a run may be wide (32767 layout pixels) loses its
+  // end; the viewer names that layer, before and after painting, and only it.
+  TRenderDoc r(1400, 300);
+  r.Doc.Page()->Data()->DPI = 300;
+  PDocNode fits = r.Add(TDocItemKind::Text, {0, 0, 1400, 100}, kBlack);
+  fits->Data()->Caption = QStringLiteral("Class");
+  fits->Data()->Text = QStringLiteral("Class of 2026");
+  PDocNode cut = r.Add(TDocItemKind::Text, {0, 150, 1400, 250}, kBlack);
+  cut->Data()->Caption = QStringLiteral("Name");
+  cut->Data()->Text = QStringLiteral("[Firstname]");
+  for (PDocNode n : {fits, cut}) n->Data()->TextSettings.Size = 36;
+  r.Update(r.Doc.Page());
+  r.Doc.PlaceHolderList.SetValue(QStringLiteral("Firstname"), QStringLiteral("Ann"));
+  r.Doc.ClientsUpdateItems(nullptr);
+  EXPECT_TRUE(r.Viewer.TextsCut().isEmpty());
+  r.Doc.PlaceHolderList.SetValue(QStringLiteral("Firstname"), QStringLiteral("Ann").repeated(400));
+  r.Doc.ClientsUpdateItems(nullptr);
+  EXPECT_EQ(r.Viewer.TextsCut(), QStringList{QStringLiteral("Name")});
+  (void)r.Shot();
+  EXPECT_EQ(r.Viewer.TextsCut(), QStringList{QStringLiteral("Name")});
+  // Hidden, it shows nothing and is not named.
+  cut->Data()->IsVisible = false;
+  r.Update(cut);
+  EXPECT_TRUE(r.Viewer.TextsCut().isEmpty());
 }

@@ -49,11 +49,15 @@ struct TFillCall {
 class TRecordingFiller : public TnTextFiller {
 public:
   explicit TRecordingFiller(std::vector<TFillCall> &ACalls) : FCalls(ACalls) {}
-  void FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText,
+  bool FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText,
                     bool, float AOpacity, TDocTextAlign, TDocTextAlign) override {
     FCalls.push_back({AText, ATextCanvas.Font, ATextCanvas.FontSize, AOpacity, ARectDst});
     ACanvas.setOpacity(AOpacity);
     ACanvas.fillRect(ARectDst, QColor::fromRgba(ATextCanvas.Fill.Color));
+    return true;
+  }
+  bool TextFits(const TnTextCanvas &, const QRectF &, const QString &, bool, TDocTextAlign, TDocTextAlign) override {
+    return true;
   }
 
 private:

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -143,6 +144,29 @@ TEST_F(FormPreview, SaveImageWritesAndAdvancesAndMissingPhotosAreNamed) {
   screen.Refresh();
   EXPECT_EQ(Control<QLabel>(screen.LayoutForm(), "LabelMissing")->text(),
             QStringLiteral("Missing photo: ") + QFileInfo(path).fileName());
+}
+
+TEST_F(FormPreview, PhotoThatIsNoPictureIsNamedBesideTheMissingOnes) {
+  TFormPreview &screen = Open();
+  TMatJob &job = Form->MatJob();
+  // Every photo of the job is there but holds no picture; the next person's
+  // is the first the preview reads afresh.
+  int spoilt = 0;
+  QDirIterator it(JobFolder, {QStringLiteral("*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("not a picture");
+    ++spoilt;
+  }
+  ASSERT_GT(spoilt, 0);
+  Control<QPushButton>(screen.LayoutForm(), "ButtonNext")->click();
+  const TFilteredItem *photo = job.Lists.IndivPhotoList.CurrentItem();
+  ASSERT_NE(photo, nullptr);
+  const QString name = QFileInfo(job.Lists.MakePhotoFilename(*photo)).fileName();
+  const QString status = Control<QLabel>(screen.LayoutForm(), "LabelMissing")->text();
+  EXPECT_TRUE(status.contains(QStringLiteral("Cannot read photo: ") + name)) << status.toStdString();
+  EXPECT_FALSE(status.contains(QStringLiteral("Missing photo"))) << status.toStdString();
 }
 
 TEST_F(FormPreview, CsvEditorChangesGoIntoTheJob) {
