@@ -71,6 +71,9 @@ TPdfPage PageImage(const PoDoFo::PdfPage &APage) {
 
 void CopyPages(TPdfOutput &AOutput, const QString &APart, int AExpected) {
   try {
+    // The reader would print every trailer it reads on standard output.
+    PoDoFo::PdfError::EnableDebug(false);
+    PoDoFo::PdfError::EnableLogging(false);
     PoDoFo::PdfMemDocument part;
     part.Load(QFile::encodeName(APart).constData());
     if (part.GetPageCount() != AExpected)

@@ -2,6 +2,7 @@
 // "job new" and "job add-template", exported twice, a template rendered with
 // placeholder values and a comment, the demo job, and Ctrl+C during an export.
 
+#include "CliTestSupport.h"
 #include "Obj.DocTree.h"
 #include "Obj.MatJob.h"
 #include "TestSupport.h"
@@ -193,14 +194,17 @@ TEST(CliOutput, JobNewAddTemplateExportAndExportAgain) {
     }
   }
 
-  // Again: nothing is made or written, and --quiet prints no progress.
-  const QByteArray pdfBytes = testsupport::ReadFileBytes(pdf);
+  // Again: no image is made, the PDF still holds every image of the job, and
+  // --quiet prints no progress.
+  const int pages = clitest::PdfPages(pdf);
+  ASSERT_GT(pages, 0);
   r = Cli({QStringLiteral("export"), job, QStringLiteral("--quiet")});
   ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
   EXPECT_TRUE(r.Out.contains(QStringLiteral("0 image(s) made, 2 existing image(s) kept"))) << r.Out.toStdString();
-  EXPECT_TRUE(r.Out.contains(QStringLiteral("no PDF was written"))) << r.Out.toStdString();
+  EXPECT_TRUE(r.Out.contains(QStringLiteral("PDF: \"")) && r.Out.contains(QStringLiteral("ZIDCard2026-12-13 A_B_C.pdf")))
+      << r.Out.toStdString();
   EXPECT_FALSE(r.Err.contains(QStringLiteral("%"))) << r.Err.toStdString();
-  EXPECT_EQ(testsupport::ReadFileBytes(pdf), pdfBytes);
+  EXPECT_EQ(clitest::PdfPages(pdf), pages);
 
   // Usage errors.
   EXPECT_EQ(Cli({QStringLiteral("export"), job, QStringLiteral("--threads"), QStringLiteral("zero")}).ExitCode, 2);
