@@ -287,7 +287,14 @@ TGPHttpResult TGPHttpConnection::ExecuteOnce(const TGPHttpRequest &ARequest) {
   TGPHttpBody body;
   if (!BuildBody(ARequest, body, result)) return result;
   const QByteArray head = BuildHead(ARequest, body, scheme == QLatin1String("https"));
-  const QNetworkProxy proxy = ProxyFor(ARequest.Url);
+  // The system is asked once per address, not for every photo.
+  const QString origin = ARequest.Url.scheme().toLower() + u'|' + ARequest.Url.host().toLower() + u'|' +
+                         QString::number(ARequest.Url.port(-1));
+  if (origin != FProxyOrigin || !FProxy) {
+    FProxy = std::make_unique<QNetworkProxy>(ProxyFor(ARequest.Url));
+    FProxyOrigin = origin;
+  }
+  const QNetworkProxy proxy = *FProxy;
   const QString key = ConnectionKey(ARequest, proxy);
 
   for (int attempt = 0; attempt < 2; ++attempt) {
