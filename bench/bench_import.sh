@@ -6,7 +6,8 @@
 #      and the import each fetch them in a second pass), checking every file;
 #   3. the upload of the N files through the client (bench_platform);
 #   4. the peak memory (resident) of an import of BIG_N photos of BIG_MB
-#      each (defaults 50 and 50) with the client's 8 workers; BIG_N=0 skips it.
+#      each (defaults 50 and 50) with the client's 8 workers; BIG_N=0 skips it,
+#      SKIP_SPEED=1 runs it alone.
 #
 #   bench/bench_import.sh [N] [SIZE_MB]      (defaults 500 and 4)
 #
@@ -49,13 +50,14 @@ for i in range(n):
         f.write(b"%08d" % i + block[8:])
 EOF
 }
-make_photos "$WORK/photos" "$N" "$SIZE_MB"
+[ "${SKIP_SPEED:-0}" = 0 ] && make_photos "$WORK/photos" "$N" "$SIZE_MB"
 
 start_server() {
   [ -n "$SERVER_PID" ] && { kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true; }
   "$SERVER" "${PHOTOS:-$WORK/photos}" "$@" >"$WORK/server.out" &
   SERVER_PID=$!
-  for _ in $(seq 100); do grep -q '^PORT ' "$WORK/server.out" 2>/dev/null && break; sleep 0.1; done
+  # It reads every photo once for its checksum first: large sets take a while.
+  for _ in $(seq 1800); do grep -q '^PORT ' "$WORK/server.out" 2>/dev/null && break; sleep 0.1; done
   PORT=$(awk '/^PORT /{print $2}' "$WORK/server.out")
   [ -n "$PORT" ] || { echo "the fake server did not start" >&2; exit 1; }
   export ZELBO_GP_URL_AUTH=http://127.0.0.1:$PORT/auth ZELBO_GP_URL_API=http://127.0.0.1:$PORT
@@ -109,6 +111,7 @@ import_run() { # $1: label
   verify_import "$job"
 }
 
+if [ "${SKIP_SPEED:-0}" = 0 ]; then
 echo "== 1. import of $N x $SIZE_MB MB"
 start_server
 t0=$(now); curl_all "$WORK/curl1"; t1=$(now); CURL_S=$(seconds "$t0" "$t1")
@@ -145,6 +148,8 @@ echo "  curl --parallel-max 8:     ${CURL_S} s"
 # A fresh server for the client too, so that both start alike.
 start_server
 ZELBO_BENCH_GP_FOLDER=$WORK/photos "$BENCH" --benchmark_counters_tabular=true
+
+fi # SKIP_SPEED
 
 BIG_N=${BIG_N:-50}
 BIG_MB=${BIG_MB:-50}

@@ -223,6 +223,11 @@ bool TGPHttpConnection::Connect(const TGPHttpRequest &ARequest, const QNetworkPr
   }
   if (!ok) return false;
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  // The reader drains the socket before each wait, so on a plain connection
+  // Qt's buffer takes at most a block per read instead of all the system
+  // holds (up to 32 MiB per connection on loopback). Over TLS the decrypting
+  // layer would stall on a bounded buffer in blocking mode, so it stays open.
+  if (!tls) socket->setReadBufferSize(kBlock);
   FSocket = std::move(socket);
   FKey = AKey;
   return true;
@@ -282,7 +287,14 @@ TGPHttpResult TGPHttpConnection::ExecuteOnce(const TGPHttpRequest &ARequest) {
   TGPHttpBody body;
   if (!BuildBody(ARequest, body, result)) return result;
   const QByteArray head = BuildHead(ARequest, body, scheme == QLatin1String("https"));
-  const QNetworkProxy proxy = ProxyFor(ARequest.Url);
+  // The system is asked once per address, not for every photo.
+  const QString origin = ARequest.Url.scheme().toLower() + u'|' + ARequest.Url.host().toLower() + u'|' +
+                         QString::number(ARequest.Url.port(-1));
+  if (origin != FProxyOrigin || !FProxy) {
+    FProxy = std::make_unique<QNetworkProxy>(ProxyFor(ARequest.Url));
+    FProxyOrigin = origin;
+  }
+  const QNetworkProxy proxy = *FProxy;
   const QString key = ConnectionKey(ARequest, proxy);
 
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -494,9 +506,12 @@ bool TGPHttpConnection::TAnswerReader::More() {
     FEndText = QStringLiteral("The answer is larger than %1 bytes").arg(FMaxTotal);
     return false;
   }
-  const QByteArray got = s.read(qMin<qint64>(room, qMax<qint64>(s.bytesAvailable(), 1)));
-  FResult.BytesRead += got.size();
-  FBuf += got;
+  // Straight into the buffer: a photo passes through it in every read.
+  const qsizetype old = FBuf.size();
+  FBuf.resize(old + qsizetype(qMin<qint64>(room, qMax<qint64>(s.bytesAvailable(), 1))));
+  const qint64 got = s.read(FBuf.data() + old, FBuf.size() - old);
+  FBuf.resize(old + qsizetype(qMax<qint64>(got, 0)));
+  FResult.BytesRead += qMax<qint64>(got, 0);
   return true;
 }
 

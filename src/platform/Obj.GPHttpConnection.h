@@ -67,4 +67,6 @@ private:
 
   std::unique_ptr<QSslSocket> FSocket;
   QString FKey; // scheme, host, port, proxy and trusted roots of the open connection
+  QString FProxyOrigin; // the address FProxy was looked up for
+  std::unique_ptr<QNetworkProxy> FProxy;
 };
