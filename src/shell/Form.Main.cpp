@@ -42,10 +42,16 @@ TAppGlobals::~TAppGlobals() = default;
 
 void TAppGlobals::LoadOpt() {
   FOpt->LoadWithDefaults();
-  FGPApi->LoadConnectionSettings(*FOpt);
+  ApplyGpConnection();
   FGPApi->SetCSVExcludeSuffix1(QString());
   FGPApi->SetCSVExcludeSuffix2(QString());
   FGPApi->Simulate = false;
+}
+
+void TAppGlobals::ApplyGpConnection() {
+  FGPApi->LoadConnectionSettings(*FOpt);
+  if (!qEnvironmentVariableIsEmpty("ZELBO_GP_CLIENT_SECRET")) return;
+  if (const QString secret = FCredentials->ClientSecret(); !secret.isEmpty()) FGPApi->ClientSecret = secret;
 }
 
 void TAppGlobals::SaveOpt() { FOpt->SaveToFile(); }
@@ -286,6 +292,14 @@ void TFormMain::SetAllowClose(bool AValue) {
   UpdateGUI(QString());
 }
 
+TnWaitLock::TnWaitLock(TFormMain &AFormMain) : FFormMain(&AFormMain), FWasAllowed(AFormMain.AllowClose()) {
+  AFormMain.SetAllowClose(false);
+}
+
+TnWaitLock::~TnWaitLock() {
+  if (FFormMain) FFormMain->SetAllowClose(FWasAllowed);
+}
+
 void TFormMain::ActionChangeScreen(TNextForm AForm) { NextForm(AForm); }
 
 void TFormMain::NextForm(TNextForm ANextForm) {
@@ -438,7 +452,10 @@ void TFormMain::Start() {
 }
 
 bool TFormMain::ShowOptions() {
-  if (!FFormOptions) FFormOptions = std::make_unique<TFormOptions>(Dlg(), Opt());
+  if (!FFormOptions) {
+    FFormOptions = std::make_unique<TFormOptions>(Dlg(), Opt());
+    FFormOptions->AddPlatformSection(*FGlobals);
+  }
   if (!FFormOptions->ShowDialog()) return false;
   try {
     FGlobals->SaveOpt();

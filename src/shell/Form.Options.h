@@ -10,6 +10,8 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QWidget;
+class TAppGlobals;
+class TFormOptionsGp;
 class TnDlg;
 class TnOpt;
 
@@ -22,6 +24,9 @@ public:
   // writes the three settings into the store (the caller saves the file).
   bool ShowDialog();
   bool IsOpen() const { return FOpen; }
+
+  // The section of the platform connection, below the other settings.
+  void AddPlatformSection(TAppGlobals &AGlobals);
 
   // What the dialog would write back, from the controls.
   void FillControls();
@@ -38,6 +43,7 @@ private:
   QLabel *FLabelFolderMain = nullptr;
   QLabel *FLabelPhotoEditor = nullptr;
   QSpinBox *FSpinBoxQuality = nullptr;
+  TFormOptionsGp *FPlatform = nullptr; // owned by the form
   TnDlg &FDlg;
   TnOpt &FOpt;
   std::unique_ptr<QWidget> FLayoutForm;

@@ -82,7 +82,7 @@ TEST(GPApiSettings, ChangingTheJobClearsAlbumsAndCsv) {
 TEST(GPApiLogging, LinesOfBothLogsAndProgress) {
   TGPApi api;
   QStringList messages;
-  api.OnMessage = [&messages](TGPApi &, const QString &AText) { messages << AText; };
+  QObject::connect(&api, &TGPApi::Message, [&messages](const QString &AText) { messages << AText; });
   const qsizetype before = api.LogAll.size();
   api.LogMsg(QStringLiteral("hello"), true, 9, QStringLiteral("GTJ"));
   api.LogMsg(QStringLiteral("quiet"), false, 1, QStringLiteral("GTJ"));
