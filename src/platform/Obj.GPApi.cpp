@@ -428,8 +428,7 @@ bool TGPApi::GetToken() {
         FLoginOutcome = TLoginOutcome::Refused;
         FLoginError = RefusalText(r.Body);
         if (FLoginError.isEmpty()) FLoginError = QString::number(r.Status) + u' ' + r.StatusText;
-        LogMsg(QStringLiteral("Login refused: %1").arg(FLoginError), false, 1, QStringLiteral("GTK"));
-        return false;
+        throw EGPRequestError(QString::number(r.Status) + u' ' + r.StatusText);
       }
       CheckStatus(r);
       body = r.Body;
@@ -446,7 +445,7 @@ bool TGPApi::GetToken() {
   } catch (const std::exception &e) {
     LogException(e, 1, QStringLiteral("GTK"));
     FToken.clear();
-    FLoginError = GPErrorMessage(e);
+    if (FLoginOutcome != TLoginOutcome::Refused) FLoginError = GPErrorMessage(e);
     return false;
   }
 }

@@ -280,6 +280,9 @@ TEST_F(GPApiTls, TrustedTestRootLogsInAndUntrustedFails) {
   TGPApi untrusting;
   untrusting.UrlAuth = Fake.UrlAuth();
   untrusting.UrlApi = Fake.UrlApi();
+  untrusting.UrlUpload = Fake.UrlUpload();
+  untrusting.ClientId = Fake.ClientId;
+  untrusting.ClientSecret = Fake.ClientSecret;
   untrusting.SetUserCredentials(Fake.User, Fake.Password);
   EXPECT_FALSE(untrusting.GetToken()) << "the test certificate is trusted by no one by default";
   EXPECT_TRUE(untrusting.Token().isEmpty());
