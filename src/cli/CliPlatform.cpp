@@ -74,15 +74,15 @@ public:
     TnOpt options;
     options.LoadWithDefaults();
     Api.LoadConnectionSettings(options);
-    Api.OnMessage = [AQuiet](TGPApi &, const QString &AText) {
+    QObject::connect(&Api, &TGPApi::Message, &Api, [AQuiet](const QString &AText) {
       if (!AQuiet) Print(stderr, AText + u'\n');
-    };
-    Api.OnProgress = [this](TGPApi &AApi, double) {
+    });
+    QObject::connect(&Api, &TGPApi::Progress, &Api, [this](double) {
       if (StopRequested() && !FStopSent) {
         FStopSent = true;
-        AApi.Stop();
+        Api.Stop();
       }
-    };
+    });
     InstallStopHandler();
   }
 

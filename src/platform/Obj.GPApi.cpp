@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QThread>
@@ -163,6 +164,17 @@ void TGPApi::SetCurrentJobID(qint64 AValue) {
   FCurrentJobID = AValue;
 }
 
+TGPApiListener::TGPApiListener(TGPApi &AApi, const QObject *AContext, std::function<void(double)> AOnProgress,
+                               std::function<void(const QString &)> AOnMessage) {
+  if (AOnProgress) FProgress = QObject::connect(&AApi, &TGPApi::Progress, AContext, std::move(AOnProgress));
+  if (AOnMessage) FMessage = QObject::connect(&AApi, &TGPApi::Message, AContext, std::move(AOnMessage));
+}
+
+TGPApiListener::~TGPApiListener() {
+  QObject::disconnect(FProgress);
+  QObject::disconnect(FMessage);
+}
+
 // ---------------------------------------------------------------- logging
 
 void TGPApi::LogMsg(const QString &AText, bool AEvent, int ALevel, const QString &ACode) {
@@ -173,7 +185,7 @@ void TGPApi::LogMsg(const QString &AText, bool AEvent, int ALevel, const QString
                           QStringLiteral(": ");
     LogAll.append(stamp + prefix + AText);
     if (ALevel >= 9) Log.append(stamp + AText);
-    if (AEvent && OnMessage) OnMessage(*this, AText);
+    if (AEvent) Q_EMIT Message(AText);
   } catch (...) {
     // Logging never disturbs the operation that logs.
   }
@@ -263,9 +275,10 @@ TGPHttpResult TGPApi::ExecuteShared(const TGPHttpRequest &ARequest) {
 }
 
 void TGPApi::CheckStatus(const TGPHttpResult &AResult, int AExpected) {
-  if (AResult.Status != 0 && AResult.Status != AExpected)
-    throw EGPRequestError(QString::number(AResult.Status) + u' ' + AResult.StatusText,
-                          AResult.Status == 401 ? TGPErrorKind::Unauthorized : TGPErrorKind::Status);
+  if (AResult.Status == 0 || AResult.Status == AExpected) return;
+  if (AResult.Status == 401) TokenRefused();
+  throw EGPRequestError(QString::number(AResult.Status) + u' ' + AResult.StatusText,
+                        AResult.Status == 401 ? TGPErrorKind::Unauthorized : TGPErrorKind::Status);
 }
 
 void TGPApi::NoteError(const std::exception &AError) {
@@ -273,8 +286,88 @@ void TGPApi::NoteError(const std::exception &AError) {
   FLastError = {request ? request->Kind() : TGPErrorKind::BadAnswer, GPErrorMessage(AError)};
 }
 
-void TGPApi::RaiseProgress(double AValue) {
-  if (OnProgress) OnProgress(*this, AValue);
+void TGPApi::RaiseProgress(double AValue) { Q_EMIT Progress(AValue); }
+
+void TGPApi::SetToken(const QString &AValue) {
+  FToken = AValue;
+  FSessionEnded = false;
+  if (FToken.isEmpty()) FLoginOutcome = TLoginOutcome::None;
+}
+
+void TGPApi::TokenRefused() {
+  if (FToken.isEmpty() && FSessionEnded) return;
+  FToken.clear();
+  FSessionEnded = true;
+  FLoginOutcome = TLoginOutcome::None;
+  // What still runs would only be refused as well; the operation that owns
+  // the flag clears the stop when it ends.
+  if (FOperationInProgress) fStop.store(true);
+  LogMsg(QStringLiteral("The platform refused the access token: the session has ended."), true, 9);
+  Q_EMIT SessionClosed();
+}
+
+QStringList TGPApi::MissingSettings() const {
+  QStringList missing;
+  const std::pair<const QString *, const char *> settings[] = {{&UrlAuth, "login address"},
+                                                               {&UrlApi, "API address"},
+                                                               {&UrlUpload, "upload address"},
+                                                               {&ClientId, "client id"},
+                                                               {&ClientSecret, "client secret"}};
+  for (const auto &[value, name] : settings)
+    if (value->trimmed().isEmpty()) missing << QLatin1String(name);
+  return missing;
+}
+
+QStringList TGPApi::TestConnection() {
+  QStringList lines;
+  if (const QStringList missing = MissingSettings(); !missing.isEmpty())
+    lines << QStringLiteral("Not configured: the %1 %2 missing.")
+                 .arg(missing.join(QStringLiteral(", ")), missing.size() == 1 ? QStringLiteral("is")
+                                                                              : QStringLiteral("are"));
+  const struct {
+    const char *Name;
+    const QString &Base;
+    QString Path;
+    QByteArray Verb;
+  } probes[] = {{"Login address", UrlAuth, QStringLiteral("/oauth/access_token"), "POST"},
+                {"API address", UrlApi, QStringLiteral("/v4/jobs?limit=1"), "GET"},
+                {"Upload address", UrlUpload, QString(), "GET"}};
+  for (const auto &p : probes) {
+    if (p.Base.trimmed().isEmpty()) continue;
+    QString line = QLatin1String(p.Name) + QStringLiteral(": ");
+    try {
+      TGPHttpRequest req = PrepareRequest(p.Base, p.Path, p.Verb, false);
+      if (p.Verb == "POST") {
+        // The client's own credentials, no user: the answer tells whether the address is the platform's.
+        req.HasBody = true;
+        req.Body = GPJsonObjectText({{QStringLiteral("grant_type"), QStringLiteral("password")},
+                                     {QStringLiteral("client_id"), ClientId},
+                                     {QStringLiteral("client_secret"), ClientSecret},
+                                     {QStringLiteral("scope"), Scope}});
+      }
+      const TGPHttpResult r = ExecuteShared(req);
+      line += QStringLiteral("answered %1 %2").arg(r.Status).arg(r.StatusText);
+      if (const QString said = RefusalText(r.Body); r.Status >= 400 && !said.isEmpty()) line += QStringLiteral(" (%1)").arg(said);
+    } catch (const std::exception &e) {
+      line += QStringLiteral("no answer: ") + GPErrorMessage(e);
+    }
+    lines << line;
+  }
+  for (const QString &line : lines) LogMsg(QStringLiteral("Connection test: ") + line, false, 1);
+  return lines;
+}
+
+QString TGPApi::RefusalText(const QByteArray &ABody) {
+  const QJsonObject o = QJsonDocument::fromJson(ABody).object();
+  for (const char *field : {"message", "error_description", "error"}) {
+    const QJsonValue v = o.value(QLatin1String(field));
+    if (v.isString() && !v.toString().trimmed().isEmpty()) return v.toString().trimmed().left(300);
+  }
+  if (!o.isEmpty()) return QString();
+  // A plain answer: its first line, as far as it is readable text.
+  QString text = QString::fromUtf8(ABody.left(300)).section(u'\n', 0, 0).trimmed();
+  text.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")));
+  return text;
 }
 
 void TGPApi::DrainPosted() { FShared->Drain(*this); }
@@ -299,18 +392,36 @@ bool TGPApi::SetUserCredentials(const QString &Ausername, const QString &Apasswo
   return true;
 }
 
+// A single request that owns the operation flag consumes the stop a refused
+// token raised, so the next operation does not start stopped.
+struct TGPApi::TSessionStop {
+  TGPApi &Api;
+  const bool Nested;
+  const bool WasEnded;
+  TSessionStop(TGPApi &AApi, bool ANested) : Api(AApi), Nested(ANested), WasEnded(AApi.FSessionEnded) {}
+  ~TSessionStop() {
+    if (!Nested && !WasEnded && Api.FSessionEnded) Api.fStop.store(false);
+  }
+};
+
 bool TGPApi::GetToken() {
   FToken.clear();
   FLastError = TGPError();
+  FSessionEnded = false;
+  FLoginError.clear();
+  FLoginOutcome = TLoginOutcome::Failed;
   try {
     QByteArray body;
     if (Simulate) {
       body = SampleTokenAnswer();
     } else {
-      if (!IsConfigured()) {
-        const QString text = QStringLiteral("The platform connection is not configured (no address for the login).");
-        NoteError(TGPErrorKind::NotConfigured, text);
-        LogMsg(text, true, 9);
+      if (const QStringList missing = MissingSettings(); !missing.isEmpty()) {
+        FLoginOutcome = TLoginOutcome::NotConfigured;
+        FLoginError = QStringLiteral("The platform connection is not configured: the %1 %2 missing.")
+                          .arg(missing.join(QStringLiteral(", ")), missing.size() == 1 ? QStringLiteral("is")
+                                                                                       : QStringLiteral("are"));
+        LogMsg(FLoginError, true, 9);
+        NoteError(TGPErrorKind::NotConfigured, FLoginError);
         return false;
       }
       TGPHttpRequest req = PrepareRequest(UrlAuth, QStringLiteral("/oauth/access_token"), "POST", false);
@@ -322,14 +433,23 @@ bool TGPApi::GetToken() {
                                    {QStringLiteral("client_secret"), ClientSecret},
                                    {QStringLiteral("scope"), Scope}});
       const TGPHttpResult r = ExecuteShared(req);
+      // The token endpoint answers wrong credentials with 400 or 401.
+      if (r.Status == 400 || r.Status == 401) {
+        FLoginOutcome = TLoginOutcome::Refused;
+        FLoginError = RefusalText(r.Body);
+        if (FLoginError.isEmpty()) FLoginError = QString::number(r.Status) + u' ' + r.StatusText;
+        throw EGPRequestError(QString::number(r.Status) + u' ' + r.StatusText, TGPErrorKind::Unauthorized);
+      }
       CheckStatus(r);
       body = r.Body;
     }
     FToken = TokenFromAnswer(body);
     if (FToken.isEmpty()) {
-      NoteError(TGPErrorKind::NoToken, QStringLiteral("The platform's answer holds no access token"));
+      FLoginError = QStringLiteral("The answer of the platform holds no access token.");
+      NoteError(TGPErrorKind::NoToken, FLoginError);
       return false;
     }
+    FLoginOutcome = TLoginOutcome::LoggedIn;
     // Only the first characters: the log may end up in a file.
     LogMsg(QStringLiteral("Token received: %1").arg(MaskSecret(FToken)), true, 9);
     return true;
@@ -337,6 +457,7 @@ bool TGPApi::GetToken() {
     LogException(e, 1, QStringLiteral("GTK"));
     NoteError(e);
     FToken.clear();
+    if (FLoginOutcome != TLoginOutcome::Refused) FLoginError = GPErrorMessage(e);
     return false;
   }
 }
@@ -352,6 +473,7 @@ bool TGPApi::GetJobs() {
   if (FOperationInProgress) return false;
   const QScopedValueRollback busy(FOperationInProgress, true);
   FLastError = TGPError();
+  const TSessionStop sessionStop(*this, false);
   bool result = false;
   try {
     const QByteArray body =
@@ -387,6 +509,7 @@ bool TGPApi::GetGalleries(bool Aforce) {
   // leaves it as that operation had it.
   const QScopedValueRollback busy(FOperationInProgress, true);
   FLastError = TGPError();
+  const TSessionStop sessionStop(*this, Aforce);
   bool result = false;
   if (FCurrentJobID <= 0) {
     LogMsg(QStringLiteral("Error: No Job selected."), true, 9);

@@ -3,7 +3,10 @@
 // albums of a job, the job's metadata export, the photo download and the
 // image upload. Every operation is called on one thread (the user-interface
 // thread) and returns when it is done; long waits run in slices of at most
-// 250 ms that raise OnProgress and run the work that tasks hand back.
+// 250 ms that signal Progress and run the work that tasks hand back.
+//
+// Listeners connect to the signals with their own widget as context, so a
+// screen that is left stops listening without resetting anything by hand.
 
 #include "Obj.CsvList.h"
 #include "Obj.GPHttp.h"
@@ -12,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
+#include <QObject>
 #include <QSslCertificate>
 #include <QSet>
 #include <QString>
@@ -29,9 +33,6 @@ class QThreadPool;
 class TGPApi;
 class TnOpt;
 struct TGPShared;
-
-using TProgressEvent = std::function<void(TGPApi &ASender, double AProgress)>;
-using TMessageEvent = std::function<void(TGPApi &ASender, const QString &AMessage)>;
 
 // A JSON array answer of the platform with typed field access. Ids and counts
 // arrive as numbers or as strings of digits; field names may be dotted paths.
@@ -92,10 +93,21 @@ struct TGPUploadListItem {
   QString phototype;
 };
 
-class TGPApi {
+class TGPApi : public QObject {
+  Q_OBJECT
+
 public:
+  // How the last login ended.
+  enum class TLoginOutcome {
+    None,          // no login since the start or since the token was cleared
+    LoggedIn,      // a token arrived
+    Refused,       // the platform refused the user name or password
+    NotConfigured, // settings of the connection are missing
+    Failed,        // no answer, an unexpected answer, a refused address
+  };
+
   TGPApi();
-  ~TGPApi();
+  ~TGPApi() override;
   TGPApi(const TGPApi &) = delete;
   TGPApi &operator=(const TGPApi &) = delete;
 
@@ -110,6 +122,13 @@ public:
   // options file, build default).
   void LoadConnectionSettings(const TnOpt &AOpt);
   bool IsConfigured() const { return !UrlAuth.isEmpty() && !UrlApi.isEmpty(); }
+  // The names of the connection settings a login needs that are empty
+  // ("login address", "API address", "upload address", "client id", "client secret").
+  QStringList MissingSettings() const;
+  // Asks each of the three addresses once, without user and token, and says
+  // what answered: one line per address ("Login address: 401 Unauthorized
+  // (invalid_credentials)") or why nothing did.
+  QStringList TestConnection();
   // Roots trusted besides the system's (a private platform's own CA).
   QList<QSslCertificate> CaCertificates;
 
@@ -118,7 +137,17 @@ public:
   const QString &password() const { return Fpassword; }
   void Setpassword(const QString &AValue) { Fpassword = AValue.trimmed(); }
   const QString &Token() const { return FToken; }
-  void SetToken(const QString &AValue) { FToken = AValue; }
+  void SetToken(const QString &AValue);
+  TLoginOutcome LoginOutcome() const { return FLoginOutcome; }
+  // Why the last login failed: the platform's own message for a refusal, the
+  // missing settings, or the error of the request; free of secrets.
+  const QString &LoginError() const { return FLoginError; }
+  // A request with the token was refused since the last login: the session
+  // has ended and the user has to log in again.
+  bool SessionEnded() const { return FSessionEnded; }
+  // Called when the platform refuses the token: clears it, stops the running
+  // operation and signals SessionClosed (once per session).
+  void TokenRefused();
 
   int TimeOut() const { return FTimeOut; }
   void SetTimeOut(int AValue);
@@ -148,9 +177,6 @@ public:
   bool UploadOverwrite = false;
   bool GetCSVAsync = true;
   bool Simulate = false;
-
-  TProgressEvent OnProgress;
-  TMessageEvent OnMessage;
 
   // --- state ---
   TGPJobs Jobs;
@@ -194,6 +220,9 @@ public:
   static QString MaskSecret(const QString &ASecret);
 
   // --- shared helpers ---
+  // The platform's own text of a refusal ("message", "error_description" or
+  // "error" of a JSON answer), the start of a plain answer otherwise.
+  static QString RefusalText(const QByteArray &ABody);
   // The access token of a login answer; empty when there is none.
   static QString TokenFromAnswer(const QByteArray &ABody);
   // The id of a newly made album; false when the answer holds none.
@@ -207,6 +236,14 @@ public:
   // "hh:nn:ss" of a duration.
   static QString FormatElapsed(qint64 AMs);
 
+Q_SIGNALS:
+  // Progress of the running operation in percent (0..100).
+  void Progress(double AProgress);
+  // A user-level log line.
+  void Message(const QString &AMessage);
+  // The platform refused the token: the user is logged out.
+  void SessionClosed();
+
 private:
   // Requests on the calling thread; Prepare fills the shared request defaults.
   TGPHttpRequest PrepareRequest(const QString &ABase, const QString &APath, const QByteArray &AVerb,
@@ -214,7 +251,8 @@ private:
   TGPHttpResult ExecuteShared(const TGPHttpRequest &ARequest);
   // The body of an authorised GET below UrlApi; a failing status raises.
   QByteArray GetApiBody(const QString &APath);
-  static void CheckStatus(const TGPHttpResult &AResult, int AExpected = 200);
+  // A failing status raises; 401 to a request with the token ends the session.
+  void CheckStatus(const TGPHttpResult &AResult, int AExpected = 200);
   void RaiseProgress(double AValue);
   // Keeps the reason of a failure for LastError.
   void NoteError(const std::exception &AError);
@@ -222,6 +260,8 @@ private:
   // Waits AMs while the event loop runs and the tasks' hand-backs are served.
   void WaitTurn(int AMs);
   void DrainPosted();
+
+  struct TSessionStop;
 
   // GetCsv pieces.
   struct TCsvAttempt;
@@ -257,6 +297,9 @@ private:
   QString Fusername;
   QString Fpassword;
   QString FToken;
+  TLoginOutcome FLoginOutcome = TLoginOutcome::None;
+  QString FLoginError;
+  bool FSessionEnded = false;
   int FTimeOut = 30000;
   int FMaxJobsLoaded = 99999;
   int FMaxGalleriesLoaded = 99999;
@@ -284,4 +327,19 @@ private:
   std::unique_ptr<QThreadPool> FThreadpool;
   // State the worker tasks share with this object (hand-back queue, stop).
   std::shared_ptr<TGPShared> FShared;
+};
+
+// A run's listener of the client: Progress and Message reach the functions
+// while the scope lives and while AContext (the listening widget) exists.
+class TGPApiListener {
+public:
+  TGPApiListener(TGPApi &AApi, const QObject *AContext, std::function<void(double)> AOnProgress,
+                 std::function<void(const QString &)> AOnMessage = {});
+  ~TGPApiListener();
+  TGPApiListener(const TGPApiListener &) = delete;
+  TGPApiListener &operator=(const TGPApiListener &) = delete;
+
+private:
+  QMetaObject::Connection FProgress;
+  QMetaObject::Connection FMessage;
 };

@@ -202,6 +202,7 @@ void TGPApi::CsvRequestCompleted(const std::shared_ptr<TCsvAttempt> &AAttempt) {
   LogMsg(QStringLiteral("CSV Async finished."), false, 1, QStringLiteral("CAF"));
   // A late answer of an abandoned attempt must not touch a later one.
   if (AAttempt != FCurrentCsvAttempt) return;
+  if (AAttempt->Result.Status == 401) TokenRefused();
   if (AAttempt->Result.Status == 200 && !AAttempt->Result.TransportError) {
     try {
       LoadCsvAnswer(AAttempt->Result.Body);

@@ -121,8 +121,8 @@ struct TUpTaskParams {
 };
 
 // The platform's answer to one upload; raises when the file was not sent or
-// the platform refused it.
-QByteArray SendUpload(const TUpTaskParams &p) {
+// the platform refused it. ATokenRefused: the platform refused the token.
+QByteArray SendUpload(const TUpTaskParams &p, bool &ATokenRefused) {
   if (p.Simulate) {
     QThread::msleep(500 + QRandomGenerator::global()->bounded(200));
     return QByteArrayLiteral("{\"resource_id\": \"77000001\"}");
@@ -140,6 +140,7 @@ QByteArray SendUpload(const TUpTaskParams &p) {
   const TGPHttpResult r = TGPHttpConnection::ForThread().Execute(req);
   if (r.TransportError && r.ErrorClass == QLatin1String("EInOutError")) throw EInOutError(r.ErrorText);
   if (r.TransportError) throw EGPRequestError(r.ErrorText);
+  ATokenRefused = r.Status == 401;
   if (r.Status < 200 || r.Status > 299)
     throw EGPRequestError(QStringLiteral("The platform refused the upload of \"%1\": %2 %3")
                               .arg(TnPath::ExtractFileName(p.FileName))
@@ -150,10 +151,12 @@ QByteArray SendUpload(const TUpTaskParams &p) {
 
 void RunUpTask(const TUpTaskParams &p, const std::shared_ptr<TGPShared> &AShared, std::atomic<int> &AUploaded,
                std::atomic<int> &AErrors) {
+  bool tokenRefused = false;
   try {
-    if (GPUploadAccepted(SendUpload(p), p.FileName)) AUploaded.fetch_add(1);
+    if (GPUploadAccepted(SendUpload(p, tokenRefused), p.FileName)) AUploaded.fetch_add(1);
   } catch (const std::exception &e) {
     AErrors.fetch_add(1);
+    if (tokenRefused) AShared->Post([](TGPApi &AApi) { AApi.TokenRefused(); });
     const QString text = GPErrorClassName(e) + QStringLiteral(": ") + GPErrorMessage(e);
     AShared->Post([text](TGPApi &AApi) {
       AApi.LogMsg(QStringLiteral("Uploading: Error occured."), true, 9);

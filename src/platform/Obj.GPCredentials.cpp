@@ -52,24 +52,37 @@ bool Succeeded(const TJobAnswer &AAnswer) { return AAnswer.Finished && AAnswer.E
 TGPCredentialStore::TGPCredentialStore(TMode AMode)
     : FSystem(AMode == TMode::Auto && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {}
 
-QString TGPCredentialStore::Password(const QString &AUser) {
-  if (FSession.contains(AUser)) return FSession.value(AUser);
-  QString pw;
-  if (FSystem && SystemRead(AUser, pw)) {
-    FSession.insert(AUser, pw);
-    return pw;
+QString TGPCredentialStore::Read(const QString &AService, const QString &AKey) {
+  const QPair<QString, QString> id(AService, AKey);
+  if (FSession.contains(id)) return FSession.value(id);
+  QString value;
+  if (FSystem && SystemRead(AService, AKey, value)) {
+    FSession.insert(id, value);
+    return value;
   }
   return QString();
 }
 
+void TGPCredentialStore::Write(const QString &AService, const QString &AKey, const QString &AValue) {
+  FSession.insert({AService, AKey}, AValue);
+  if (FSystem) SystemWrite(AService, AKey, AValue);
+}
+
+QString TGPCredentialStore::Password(const QString &AUser) { return Read(ServiceName, AUser); }
+
 void TGPCredentialStore::SetPassword(const QString &AUser, const QString &APassword) {
-  FSession.insert(AUser, APassword);
-  if (FSystem) SystemWrite(AUser, APassword);
+  Write(ServiceName, AUser, APassword);
 }
 
 void TGPCredentialStore::Remove(const QString &AUser) {
-  FSession.remove(AUser);
-  if (FSystem) SystemDelete(AUser);
+  FSession.remove({ServiceName, AUser});
+  if (FSystem) SystemDelete(ServiceName, AUser);
+}
+
+QString TGPCredentialStore::ClientSecret() { return Read(ClientServiceName, QStringLiteral("client-secret")); }
+
+void TGPCredentialStore::SetClientSecret(const QString &ASecret) {
+  Write(ClientServiceName, QStringLiteral("client-secret"), ASecret);
 }
 
 QString TGPCredentialStore::TakeFromJobData(TnStringList &AJobData) {
@@ -80,27 +93,27 @@ QString TGPCredentialStore::TakeFromJobData(TnStringList &AJobData) {
   return pw;
 }
 
-bool TGPCredentialStore::SystemRead(const QString &AUser, QString &APassword) {
-  auto *job = new QKeychain::ReadPasswordJob(ServiceName);
-  job->setKey(AUser);
+bool TGPCredentialStore::SystemRead(const QString &AService, const QString &AKey, QString &AValue) {
+  auto *job = new QKeychain::ReadPasswordJob(AService);
+  job->setKey(AKey);
   const auto answer = RunJob(job, TimeOutMs);
   if (NoBackend(*answer)) FSystem = false;
-  if (Succeeded(*answer)) APassword = answer->Text;
+  if (Succeeded(*answer)) AValue = answer->Text;
   return Succeeded(*answer);
 }
 
-bool TGPCredentialStore::SystemWrite(const QString &AUser, const QString &APassword) {
-  auto *job = new QKeychain::WritePasswordJob(ServiceName);
-  job->setKey(AUser);
-  job->setTextData(APassword);
+bool TGPCredentialStore::SystemWrite(const QString &AService, const QString &AKey, const QString &AValue) {
+  auto *job = new QKeychain::WritePasswordJob(AService);
+  job->setKey(AKey);
+  job->setTextData(AValue);
   const auto answer = RunJob(job, TimeOutMs);
   if (NoBackend(*answer)) FSystem = false;
   return Succeeded(*answer);
 }
 
-bool TGPCredentialStore::SystemDelete(const QString &AUser) {
-  auto *job = new QKeychain::DeletePasswordJob(ServiceName);
-  job->setKey(AUser);
+bool TGPCredentialStore::SystemDelete(const QString &AService, const QString &AKey) {
+  auto *job = new QKeychain::DeletePasswordJob(AService);
+  job->setKey(AKey);
   const auto answer = RunJob(job, TimeOutMs);
   if (NoBackend(*answer)) FSystem = false;
   return Succeeded(*answer);

@@ -18,6 +18,9 @@ public:
   QString Password(const QString &AUser);
   void SetPassword(const QString &AUser, const QString &APassword);
   void Remove(const QString &AUser);
+  // The platform's client secret, kept like a password (empty when none).
+  QString ClientSecret();
+  void SetClientSecret(const QString &ASecret);
   // How long a call waits for the secret service before it counts as absent
   // (an unlock prompt may stay open longer; its late answer is dropped).
   int TimeOutMs = 5000;
@@ -30,12 +33,16 @@ public:
   QString TakeFromJobData(TnStringList &AJobData);
 
   static inline const QString ServiceName = QStringLiteral("Zelbo photo platform");
+  static inline const QString ClientServiceName = QStringLiteral("Zelbo photo platform client");
 
 private:
-  bool SystemRead(const QString &AUser, QString &APassword);
-  bool SystemWrite(const QString &AUser, const QString &APassword);
-  bool SystemDelete(const QString &AUser);
+  QString Read(const QString &AService, const QString &AKey);
+  void Write(const QString &AService, const QString &AKey, const QString &AValue);
+  bool SystemRead(const QString &AService, const QString &AKey, QString &AValue);
+  bool SystemWrite(const QString &AService, const QString &AKey, const QString &AValue);
+  bool SystemDelete(const QString &AService, const QString &AKey);
 
   bool FSystem = false;
-  QMap<QString, QString> FSession;
+  // Per service and key what the session has read or written.
+  QMap<QPair<QString, QString>, QString> FSession;
 };

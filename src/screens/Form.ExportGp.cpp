@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -192,8 +193,10 @@ QWidget *TFormExportGp::BuildConnect() {
   auto *connect = new QVBoxLayout(FLayoutConnect);
   connect->setContentsMargins(0, 0, 0, 0);
   if (FPlatformMode) {
-    FGpApi = std::make_unique<TFormGpApi>(FFormMain, FLayoutConnect);
-    connect->addWidget(FGpApi->LayoutGpConnect(), 0, Qt::AlignTop);
+    FGpApi = new TFormGpApi(FFormMain, FLayoutConnect);
+    connect->addWidget(FGpApi, 0, Qt::AlignTop);
+    QObject::connect(FGpApi, &TFormGpApi::Updated, form, [this] { UpdateGUI(); });
+    QObject::connect(FGpApi, &TFormGpApi::LoggedInNow, form, [this] { ContinueAfterLogin(); });
   }
   return FLayoutConnect;
 }
@@ -293,8 +296,7 @@ void TFormExportGp::Prepare(TMatJob &AMatJob) {
   FCheckSkip->setChecked(TJobService::SkipIfImageMissing(AMatJob));
   TJobService::InitLists(AMatJob);
   if (FGpApi) {
-    FLayoutConnect->setMinimumHeight(FGpApi->LayoutGpConnect()->minimumHeight());
-    FGpApi->SetOnUpdateGUI([this] { UpdateGUI(); });
+    FLayoutConnect->setMinimumHeight(FGpApi->minimumHeight());
     // Ends with UpdateGUI through the notification.
     FGpApi->Prepare(AMatJob);
   }
@@ -304,7 +306,6 @@ void TFormExportGp::Prepare(TMatJob &AMatJob) {
 void TFormExportGp::UnPrepare() {
   if (!FMatJob) return;
   TJobService::SetSkipIfImageMissing(*FMatJob, FCheckSkip->isChecked());
-  if (FGpApi) FGpApi->SetOnUpdateGUI({});
   FMatJob = nullptr;
 }
 
@@ -366,18 +367,23 @@ QString TFormExportGp::StartQuestion(const QString &ADefault) const {
 void TFormExportGp::Start() {
   if (!FMatJob || FState != TState::Idle) return;
   FTaskbar = std::make_unique<TnTaskbarProgress>();
+  // A switch made in code during a wait frees the screen under the run.
+  const QPointer<QWidget> alive(FLayoutForm);
   try {
     if (FPlatformMode)
       RunPlatform();
     else
       RunLocal();
   } catch (const EZelboError &e) {
+    if (!alive) return;
     ResetAfterRun();
     ShowError(e.Message());
   } catch (const std::exception &e) {
+    if (!alive) return;
     ResetAfterRun();
     ShowError(QString::fromUtf8(e.what()));
   }
+  if (!alive) return;
   FTaskbar.reset();
   SetState(TState::Idle);
 }
@@ -389,9 +395,6 @@ void TFormExportGp::ResetAfterRun() {
   FLayoutPreview->hide();
   FButtonStopPrepare->setEnabled(false);
   FButtonStopUpload->setEnabled(false);
-  TGPApi &api = FFormMain.Globals().GPApi();
-  api.OnProgress = nullptr;
-  api.OnMessage = nullptr;
   SetState(TState::Idle);
 }
 
@@ -526,10 +529,20 @@ void TFormExportGp::RunPlatform() {
   engine.Options.SkipImagesWithMissingPhotos = FCheckSkip->isChecked();
   FEngine = &engine;
   api.UploadList.clear();
+  FPendingUpload.clear();
   bool complete = true;
+  const QPointer<QWidget> alive(FLayoutForm);
   // A platform problem ends the preparation without images; the upload that
   // follows then finds nothing to send and says so.
-  if (PreparePlatform()) complete = PrepareLoop();
+  const bool prepared = PreparePlatform();
+  if (!alive) return;
+  if (api.SessionEnded()) {
+    FEngine = nullptr;
+    SessionEnded();
+    return;
+  }
+  if (prepared) complete = PrepareLoop();
+  if (!alive) return;
   FEngine = nullptr;
   if (!complete) {
     SetState(TState::Idle);
@@ -540,15 +553,58 @@ void TFormExportGp::RunPlatform() {
     if (!img.GalleryName.isEmpty() && TnFile::FileSize(img.FileName) > 0)
       api.UploadList.push_back({img.GalleryName, 0, img.FileName, img.PhotoType});
   SetState(TState::Uploading);
-  const bool uploaded = UploadStep();
+  FinishUpload(UploadStep(FCheckOverwrite->isChecked()));
+}
+
+void TFormExportGp::FinishUpload(bool AUploaded) {
+  if (FFormMain.Globals().GPApi().SessionEnded()) {
+    // What was not sent yet goes out after the next login.
+    FPendingUpload = FFormMain.Globals().GPApi().UploadList;
+    SessionEnded();
+    return;
+  }
   SetState(TState::Idle);
-  FFormMain.Dlg().MsgOK(uploaded ? kMsgUploadDone : kMsgUploadStopped).Show();
+  FFormMain.Dlg().MsgOK(AUploaded ? kMsgUploadDone : kMsgUploadStopped).Show();
+}
+
+void TFormExportGp::SessionEnded() {
+  SetState(TState::Idle);
+  // The texts of the run belong to a session that is gone.
+  for (QLabel *label : {FLabelProgressPrepare, FLabelProgressUpload, FLabelSpeedPrepare, FLabelSpeedUpload})
+    SetStatus(label, QString());
+  FProgressPrepare->setValue(0);
+  FProgressUpload->setValue(0);
+  UpdateGUI();
+  FFormMain.Dlg().MsgOK(FPendingUpload.empty() ? kMsgSessionEnded : kMsgSessionEndedUpload).Show();
+}
+
+void TFormExportGp::ContinueAfterLogin() {
+  if (FPendingUpload.empty() || FState != TState::Idle || !FMatJob) return;
+  if (!FFormMain.Dlg().MsgNoYes(kMsgContinueUpload.arg(FPendingUpload.size())).Show()) {
+    FPendingUpload.clear();
+    return;
+  }
+  TGPApi &api = FFormMain.Globals().GPApi();
+  api.UploadList = std::move(FPendingUpload);
+  FPendingUpload.clear();
+  FTaskbar = std::make_unique<TnTaskbarProgress>();
+  SetState(TState::Uploading);
+  const QPointer<QWidget> alive(FLayoutForm);
+  // The platform's list of what it has keeps the files sent before the
+  // session ended from going out twice.
+  const bool uploaded = UploadStep(false);
+  if (!alive) return;
+  FinishUpload(uploaded);
+  FTaskbar.reset();
 }
 
 bool TFormExportGp::PreparePlatform() {
   TGPApi &api = FFormMain.Globals().GPApi();
   api.SetCurrentJobID(TJobService::GpJobId(*FMatJob));
-  if (!api.GetGalleries(false)) {
+  const QPointer<QWidget> alive(FLayoutForm);
+  const bool albums = api.GetGalleries(false);
+  if (!alive || api.SessionEnded()) return false;
+  if (!albums) {
     FFormMain.Dlg().MsgOK(kMsgNoAlbums).Show();
     return false;
   }
@@ -557,13 +613,13 @@ bool TFormExportGp::PreparePlatform() {
   bool ok = true;
   if (!FFormMain.IsTarnwick()) {
     FProgressUpload->setRange(0, 100);
-    api.OnProgress = [this](TGPApi &, double AValue) {
+    const TGPApiListener listener(api, FLayoutForm, [this](double AValue) {
       FProgressUpload->setValue(int(AValue));
       QCoreApplication::processEvents();
-    };
+    });
     ok = api.GetCsv(false);
-    api.OnProgress = nullptr;
   }
+  if (!alive || api.SessionEnded()) return false;
   FTimerBlink->stop();
   QFont f = FLabelStart->font();
   f.setBold(false);
@@ -572,7 +628,7 @@ bool TFormExportGp::PreparePlatform() {
   return ok;
 }
 
-bool TFormExportGp::UploadStep() {
+bool TFormExportGp::UploadStep(bool AOverwrite) {
   TGPApi &api = FFormMain.Globals().GPApi();
   FProgressUpload->setRange(0, 100);
   FProgressUpload->setValue(0);
@@ -594,25 +650,23 @@ bool TFormExportGp::UploadStep() {
   clock.start();
   const int total = int(api.UploadList.size());
   if (FTaskbar) FTaskbar->SetProgress(0.5, true);
-  api.OnProgress = [this, &api, &clock, total](TGPApi &, double AValue) {
-    FProgressUpload->setValue(int(AValue));
-    if (FTaskbar) FTaskbar->SetProgress(0.5 + AValue / 200.0);
-    FLabelSpeedUpload->setText(SpeedText(api.NumPhotosUpLoaded(), total - api.NumSkipped(), clock.elapsed()));
-    QCoreApplication::processEvents();
-  };
-  api.OnMessage = [this](TGPApi &, const QString &AMessage) { SetStatus(FLabelProgressUpload, AMessage); };
   api.PhotoCRCCheck = false;
-  api.UploadOverwrite = FCheckOverwrite->isChecked();
+  api.UploadOverwrite = AOverwrite;
+  const QPointer<QWidget> alive(FLayoutForm);
   bool ok = false;
-  try {
+  {
+    const TGPApiListener listener(
+        api, FLayoutForm,
+        [this, &api, &clock, total](double AValue) {
+          FProgressUpload->setValue(int(AValue));
+          if (FTaskbar) FTaskbar->SetProgress(0.5 + AValue / 200.0);
+          FLabelSpeedUpload->setText(SpeedText(api.NumPhotosUpLoaded(), total - api.NumSkipped(), clock.elapsed()));
+          QCoreApplication::processEvents();
+        },
+        [this](const QString &AMessage) { SetStatus(FLabelProgressUpload, AMessage); });
     ok = api.TASK_UploadPhotos();
-  } catch (...) {
-    api.OnProgress = nullptr;
-    api.OnMessage = nullptr;
-    throw;
   }
-  api.OnProgress = nullptr;
-  api.OnMessage = nullptr;
+  if (!alive) return false;
   SetStatus(FLabelProgressUpload,
             ok ? QStringLiteral("Uploading of %1 images finished.").arg(api.NumPhotosUpLoaded())
                : QStringLiteral("Uploading incomplete, stopped at %1 of %2 images.")

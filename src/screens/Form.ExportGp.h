@@ -6,12 +6,14 @@
 // alive while it runs and shows progress, speed and the image made last.
 
 #include "Form.Main.h"
+#include "Obj.GPApi.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +48,15 @@ public:
       QStringLiteral("Problem with GotPhoto|Can not access GotPhoto albums. Process stopped.");
   static inline const QString kMsgNoCsv =
       QStringLiteral("Problem with GotPhoto|Can not download csv file from GotPhoto. Process stopped.");
+  static inline const QString kMsgSessionEnded = QStringLiteral(
+      "GotPhoto session ended|Your GotPhoto session has ended, the export was stopped.<BR><BR>Please login again.");
+  static inline const QString kMsgSessionEndedUpload =
+      QStringLiteral("GotPhoto session ended|Your GotPhoto session has ended, the upload was stopped.<BR><BR>Please "
+                     "login again: the upload then continues where it stopped.");
+  // %1: the number of images of the stopped upload.
+  static inline const QString kMsgContinueUpload =
+      QStringLiteral("Confirmation|Continue the stopped upload of %1 images now?<BR><BR>Images GotPhoto already "
+                     "has are not sent again.");
   static inline const QString kMsgPleaseLogin = QStringLiteral("Please login to GotPhoto");
   static inline const QString kMsgPlatformPreparing =
       QStringLiteral("Gotphoto is preparing data, please wait, it can take up to two minutes...");
@@ -67,7 +78,7 @@ public:
   // The grouping explanation shown for the job's grouping.
   QString AlbumNamesText() const;
   // The login panel of the platform mode (null in local mode).
-  TFormGpApi *GpApi() const { return FGpApi.get(); }
+  TFormGpApi *GpApi() const { return FGpApi; }
 
   // How finished files are opened (the PDF, the export folder); the system's
   // handler unless replaced.
@@ -89,11 +100,17 @@ private:
   // True when the loop was not stopped.
   bool PrepareLoop();
   bool PreparePlatform();
-  bool UploadStep();
+  // AOverwrite: send files the platform has already.
+  bool UploadStep(bool AOverwrite);
   void EngineProgress(const TExportProgress &AProgress, bool AForce);
   void KeepAlive();
   void ShowPreview(const QString &AFileName);
   void ResetAfterRun();
+  // After the upload: the result message, or the end of the session.
+  void FinishUpload(bool AUploaded);
+  // The platform refused the token during a run: idle, texts cleared, say so.
+  void SessionEnded();
+  void ContinueAfterLogin();
   void ShowError(const QString &AText);
   void AlbumNamesChanged(int AIndex);
   QString StartQuestion(const QString &ADefault) const;
@@ -118,7 +135,9 @@ private:
   QPushButton *FButtonStart = nullptr;
   QLabel *FLabelStart = nullptr;
   QWidget *FLayoutConnect = nullptr;
-  std::unique_ptr<TFormGpApi> FGpApi;
+  TFormGpApi *FGpApi = nullptr; // owned by FLayoutConnect
+  // The upload a refused token stopped; sent after the next login.
+  std::vector<TGPUploadListItem> FPendingUpload;
   QWidget *FStopArea = nullptr;
   QPushButton *FButtonStopPrepare = nullptr;
   QProgressBar *FProgressPrepare = nullptr;

@@ -9,13 +9,14 @@
 #include "Obj.nErrors.h"
 #include "Obj.nStringList.h"
 #include "ToolClass.nFile.h"
+#include "ToolObj.nWidgetKit.h"
 
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-#include <QScopedValueRollback>
 
 #include <array>
 
@@ -27,38 +28,35 @@ const QString kKeyJobName = QStringLiteral("GpJobName");
 const QString kKeyJobInternal = QStringLiteral("GpJobInternalName");
 constexpr int kButtonWidth = 160;
 
-QPushButton *MakeButton(QWidget *AParent, const char *AName, const QString &ACaption, const QString &ARow) {
-  auto *b = new QPushButton(ACaption, AParent);
-  b->setObjectName(QLatin1String(AName));
-  b->setAccessibleName(ACaption);
+QPushButton *RowButton(QWidget *AParent, const char *AName, const QString &ACaption, const QString &ARow) {
+  QPushButton *b = TnWidgetKit::Button(AParent, AName, ACaption);
   b->setAccessibleDescription(ARow);
   b->setFixedWidth(kButtonWidth);
   return b;
 }
 
-// A text whose changes reach assistive technology through its accessible name.
-void SetStatusText(QLabel *ALabel, const QString &AText) {
-  ALabel->setText(AText);
-  ALabel->setAccessibleName(AText);
-}
-
 } // namespace
 
-TFormGpApi::TFormGpApi(TFormMain &AFormMain, QWidget *AParent) : FFormMain(AFormMain), FLayout(new QWidget(AParent)) {
-  QWidget *panel = FLayout;
-  panel->setObjectName(QStringLiteral("LayoutGpConnect"));
-  panel->setAccessibleName(QStringLiteral("GotPhoto connection"));
-  panel->setMinimumSize(569, 120);
-  auto *grid = new QGridLayout(panel);
+TFormGpApi::TFormGpApi(TFormMain &AFormMain, QWidget *AParent) : QWidget(AParent), FFormMain(AFormMain) {
+  setObjectName(QStringLiteral("LayoutGpConnect"));
+  setAccessibleName(QStringLiteral("GotPhoto connection"));
+  setMinimumSize(569, 120);
+  BuildRows();
+  // A refused token logs the user out wherever it happened.
+  QObject::connect(&Api(), &TGPApi::SessionClosed, this, [this] { UpdateGUI(); });
+  UpdateGUI();
+}
+
+void TFormGpApi::BuildRows() {
+  auto *grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setColumnStretch(2, 1);
 
-  auto *rowLogin = new QLabel(kRowLogin, panel);
+  auto *rowLogin = new QLabel(kRowLogin, this);
   rowLogin->setObjectName(QStringLiteral("LabelLogin"));
-  FButtonLoginNew = MakeButton(panel, "ButtonLoginNew", kButtonLogin, kRowLogin);
-  FButtonLoginChange = MakeButton(panel, "ButtonLoginChange", kButtonChange, kRowLogin);
-  FLabelLoginText = new QLabel(panel);
-  FLabelLoginText->setObjectName(QStringLiteral("LabelLoginText"));
+  FButtonLoginNew = RowButton(this, "ButtonLoginNew", kButtonLogin, kRowLogin);
+  FButtonLoginChange = RowButton(this, "ButtonLoginChange", kButtonChange, kRowLogin);
+  FLabelLoginText = TnWidgetKit::StatusLine(this, "LabelLoginText");
   rowLogin->setBuddy(FButtonLoginNew);
   grid->addWidget(rowLogin, 0, 0, 1, 3);
   auto *loginButtons = new QHBoxLayout();
@@ -68,34 +66,30 @@ TFormGpApi::TFormGpApi(TFormMain &AFormMain, QWidget *AParent) : FFormMain(AForm
   grid->addLayout(loginButtons, 1, 0);
   grid->addWidget(FLabelLoginText, 1, 1, 1, 2);
 
-  auto *rowJob = new QLabel(kRowJob, panel);
+  auto *rowJob = new QLabel(kRowJob, this);
   rowJob->setObjectName(QStringLiteral("LabelJob"));
-  FButtonJobSelect = MakeButton(panel, "ButtonJobSelect", kButtonJob, kRowJob);
-  FLabelJobSelect = new QLabel(panel);
-  FLabelJobSelect->setObjectName(QStringLiteral("LabelJobSelect"));
+  FButtonJobSelect = RowButton(this, "ButtonJobSelect", kButtonJob, kRowJob);
+  FLabelJobSelect = TnWidgetKit::StatusLine(this, "LabelJobSelect");
   rowJob->setBuddy(FButtonJobSelect);
   grid->addWidget(rowJob, 2, 0, 1, 3);
   grid->addWidget(FButtonJobSelect, 3, 0);
   grid->addWidget(FLabelJobSelect, 3, 1, 1, 2);
 
   // A flat button that reads as a link and still takes the keyboard focus.
-  FButtonViewLog = new QPushButton(kLinkLog, panel);
-  FButtonViewLog->setObjectName(QStringLiteral("ButtonViewLog"));
-  FButtonViewLog->setAccessibleName(kLinkLog);
+  FButtonViewLog = TnWidgetKit::Button(this, "ButtonViewLog", kLinkLog);
   FButtonViewLog->setFlat(true);
   FButtonViewLog->setCursor(Qt::PointingHandCursor);
   FButtonViewLog->setStyleSheet(QStringLiteral("QPushButton { color: #6485C3; text-decoration: underline; "
                                                "border: none; text-align: left; }"));
   grid->addWidget(FButtonViewLog, 4, 0, 1, 3, Qt::AlignLeft);
 
-  QObject::connect(FButtonLoginNew, &QPushButton::clicked, panel, [this] { Login(); });
-  QObject::connect(FButtonLoginChange, &QPushButton::clicked, panel, [this] { Login(); });
-  QObject::connect(FButtonJobSelect, &QPushButton::clicked, panel, [this] { SelectJob(); });
-  QObject::connect(FButtonViewLog, &QPushButton::clicked, panel, [this] { ViewLog(); });
-  UpdateGUI();
+  QObject::connect(FButtonLoginNew, &QPushButton::clicked, this, [this] { Login(); });
+  QObject::connect(FButtonLoginChange, &QPushButton::clicked, this, [this] { Login(); });
+  QObject::connect(FButtonJobSelect, &QPushButton::clicked, this, [this] { SelectJob(); });
+  QObject::connect(FButtonViewLog, &QPushButton::clicked, this, [this] { ViewLog(); });
 }
 
-TFormGpApi::~TFormGpApi() { delete FLayout.data(); }
+TFormGpApi::~TFormGpApi() = default;
 
 TGPApi &TFormGpApi::Api() const { return FFormMain.Globals().GPApi(); }
 
@@ -119,28 +113,78 @@ bool TFormGpApi::LoggedIn() const { return !Api().Token().isEmpty(); }
 
 qint64 TFormGpApi::JobId() const { return FMatJob ? TJobService::GpJobId(*FMatJob) : 0; }
 
+bool TFormGpApi::Wait(const std::function<void()> &AWait) {
+  const QPointer<TFormGpApi> self(this);
+  FBusy = true;
+  {
+    const TnWaitLock lock(FFormMain);
+    FButtonLoginNew->setEnabled(false);
+    FButtonLoginChange->setEnabled(false);
+    FButtonJobSelect->setEnabled(false);
+    AWait();
+  }
+  if (!self) return false;
+  FBusy = false;
+  FButtonLoginNew->setEnabled(true);
+  FButtonLoginChange->setEnabled(true);
+  return true;
+}
+
+bool TFormGpApi::AskCredentials(QString &AUser, QString &APassword) {
+  const QPointer<TFormGpApi> self(this);
+  TnDlg &dlg = FFormMain.Dlg();
+  if (!dlg.MsgCancelOK(kAskUser).InputEdit(AUser).Show() || !self) return false;
+  AUser = dlg.ResultStr.trimmed();
+  FMatJob->JobData.SetValue(kKeyUser, AUser);
+  // The first time the store's password of that user, after a refusal what was typed.
+  if (APassword.isNull()) APassword = FFormMain.Globals().Credentials().Password(AUser);
+  if (!dlg.MsgCancelOK(kAskPassword).InputPassword(APassword).Show() || !self) return false;
+  APassword = dlg.ResultStr;
+  return true;
+}
+
 void TFormGpApi::Login() {
   if (!FMatJob || FBusy) return;
-  const QScopedValueRollback busy(FBusy, true);
+  const QPointer<TFormGpApi> self(this);
+  QString user = FMatJob->JobData.GetValue(kKeyUser);
+  QString password;
+  for (;;) {
+    if (!AskCredentials(user, password)) break;
+    Api().SetUserCredentials(user, password);
+    bool ok = false;
+    if (!Wait([&ok, api = &Api()] { ok = api->GetToken(); })) return;
+    if (ok) {
+      // Kept for the next session exactly as it was sent, never in the job.
+      FFormMain.Globals().Credentials().SetPassword(Api().username(), Api().password());
+      UpdateGUI();
+      Q_EMIT LoggedInNow();
+      return;
+    }
+    UpdateGUI();
+    if (!ExplainFailedLogin() || !self) break;
+    if (password.isNull()) password = QLatin1String("");
+  }
+  if (self) UpdateGUI();
+}
+
+bool TFormGpApi::ExplainFailedLogin() {
   TnDlg &dlg = FFormMain.Dlg();
-  if (!dlg.MsgCancelOK(kAskUser).InputEdit(FMatJob->JobData.GetValue(kKeyUser)).Show()) return;
-  const QString user = dlg.ResultStr.trimmed();
-  FMatJob->JobData.SetValue(kKeyUser, user);
-  TGPCredentialStore &store = FFormMain.Globals().Credentials();
-  if (!dlg.MsgCancelOK(kAskPassword).InputPassword(store.Password(user)).Show()) return;
-  const QString password = dlg.ResultStr;
-  // The store keeps it for the next session; the job never does.
-  store.SetPassword(user, password.trimmed());
-  Api().SetUserCredentials(user, password);
-  Api().GetToken(); // a failure shows as "not logged in"
-  UpdateGUI();
+  const QString why = Api().LoginError().toHtmlEscaped();
+  switch (Api().LoginOutcome()) {
+  case TGPApi::TLoginOutcome::Refused:
+    return dlg.Msg(kMsgRefused.arg(why)).ButtonOK(kButtonLoginAgain).ButtonCancel().Show();
+  case TGPApi::TLoginOutcome::NotConfigured: dlg.MsgOK(kMsgNotConfigured.arg(why)).Show(); return false;
+  default: dlg.MsgOK(kMsgLoginFailed.arg(why)).Show(); return false;
+  }
 }
 
 void TFormGpApi::SelectJob() {
   if (!FMatJob || FBusy) return;
-  const QScopedValueRollback busy(FBusy, true);
-  if (!Api().GetJobs()) {
+  bool loaded = false;
+  if (!Wait([&loaded, api = &Api()] { loaded = api->GetJobs(); })) return;
+  if (!loaded) {
     UpdateGUI();
+    if (Api().SessionEnded()) FFormMain.Dlg().MsgOK(kMsgSessionEnded).Show();
     return;
   }
   QStringList lines;
@@ -162,10 +206,13 @@ void TFormGpApi::SelectJob() {
     return;
   }
   TnDlg &dlg = FFormMain.Dlg();
-  if (dlg.MsgCancelOK(kAskJob)
-          .InputList(TnStringList::JoinDelimited(lines, u',', u'"'), preselect)
-          .ShowSearchBox(kSearchPrompt)
-          .Show()) {
+  const QPointer<TFormGpApi> self(this);
+  const bool chosen = dlg.MsgCancelOK(kAskJob)
+                          .InputList(TnStringList::JoinDelimited(lines, u',', u'"'), preselect)
+                          .ShowSearchBox(kSearchPrompt)
+                          .Show();
+  if (!self) return;
+  if (chosen) {
     const int row = dlg.ResultItemIndex();
     if (row >= 0 && row < jobs.size()) {
       FMatJob->JobData.SetValue(kKeyJobId, jobs[row][0]);
@@ -194,12 +241,22 @@ void TFormGpApi::ViewLog() {
   dlg.MsgOK(kLogSaved.arg(file)).InputMemo(Api().Log.join(u'\n')).ReadOnlyText().Show();
 }
 
+QString TFormGpApi::LoginText() const {
+  if (LoggedIn()) return kLoggedIn.arg(Api().username());
+  if (Api().SessionEnded()) return kSessionEnded;
+  switch (Api().LoginOutcome()) {
+  case TGPApi::TLoginOutcome::Refused: return kRefused;
+  case TGPApi::TLoginOutcome::NotConfigured: return kNotConfigured;
+  default: return kNotLoggedIn;
+  }
+}
+
 void TFormGpApi::UpdateGUI() {
   const bool token = LoggedIn();
   FButtonLoginNew->setVisible(!token);
   FButtonLoginChange->setVisible(token);
-  SetStatusText(FLabelLoginText, token ? kLoggedIn.arg(Api().username()) : kNotLoggedIn);
-  FButtonJobSelect->setEnabled(token);
-  SetStatusText(FLabelJobSelect, JobId() != 0 ? kJobSelected.arg(JobCaption()) : kNoJob);
-  if (FOnUpdateGUI) FOnUpdateGUI();
+  TnWidgetKit::SetStatus(FLabelLoginText, LoginText());
+  FButtonJobSelect->setEnabled(token && !FBusy);
+  TnWidgetKit::SetStatus(FLabelJobSelect, JobId() != 0 ? kJobSelected.arg(JobCaption()) : kNoJob);
+  Q_EMIT Updated();
 }

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,8 +47,9 @@ TFormImportGp::TFormImportGp(TFormMain &AFormMain, QWidget *AParent)
   FLayoutConnect->setAccessibleName(QStringLiteral("GotPhoto connection"));
   auto *connect = new QVBoxLayout(FLayoutConnect);
   connect->setContentsMargins(0, 0, 0, 0);
-  FGpApi = std::make_unique<TFormGpApi>(FFormMain, FLayoutConnect);
-  connect->addWidget(FGpApi->LayoutGpConnect(), 0, Qt::AlignTop);
+  FGpApi = new TFormGpApi(FFormMain, FLayoutConnect);
+  connect->addWidget(FGpApi, 0, Qt::AlignTop);
+  QObject::connect(FGpApi, &TFormGpApi::Updated, form, [this] { UpdateGUI(); });
   column->addWidget(FLayoutConnect);
 
   FLayoutStart = new QWidget(form);
@@ -98,15 +100,12 @@ TGPApi &TFormImportGp::Api() { return FFormMain.Globals().GPApi(); }
 
 void TFormImportGp::Prepare(TMatJob &AMatJob) {
   FMatJob = &AMatJob;
-  FLayoutConnect->setMinimumHeight(FGpApi->LayoutGpConnect()->minimumHeight());
-  FGpApi->SetOnUpdateGUI([this] { UpdateGUI(); });
+  FLayoutConnect->setMinimumHeight(FGpApi->minimumHeight());
   FGpApi->Prepare(AMatJob);
 }
 
-void TFormImportGp::UnPrepare() { FGpApi->SetOnUpdateGUI({}); }
-
 void TFormImportGp::UpdateGUI() {
-  FFormMain.SetAllowClose(!FProcessing);
+  FFormMain.SetAllowClose(!FProcessing && !FGpApi->Busy());
   FFormMain.UpdateGUI(kCaption);
   FLayoutConnect->setEnabled(!FProcessing);
   FLayoutStart->setVisible(!FProcessing);
@@ -177,26 +176,31 @@ void TFormImportGp::StartImport() {
   ShowMessage(kPreparing);
   QCoreApplication::processEvents();
 
-  // Every way out (a "No", a message, an error) leaves the screen idle.
+  // Every way out (a "No", a message, an error) leaves the screen idle,
+  // unless the screen was freed during a wait by a switch made in code.
+  const QPointer<QWidget> alive(FLayoutForm);
   struct TIdle {
     TFormImportGp &Screen;
+    const QPointer<QWidget> &Alive;
     ~TIdle() {
-      Screen.Api().OnProgress = nullptr;
-      Screen.Api().OnMessage = nullptr;
+      if (!Alive) return;
       Screen.FTaskbar.reset();
       Screen.SetProcessing(false);
     }
-  } idle{*this};
+  } idle{*this, alive};
   FTaskbar = std::make_unique<TnTaskbarProgress>();
   FTaskbar->SetProgress(0);
 
   if (FMatJob->CsvList.Count() > 1 && !dlg.MsgNoYes(kAskReimport).Show()) return;
+  if (!alive) return;
 
-  api.OnProgress = [this](TGPApi &, double AValue) { ShowProgress(AValue); };
-  api.OnMessage = [this](TGPApi &, const QString &AText) { ShowMessage(AText); };
   bool cancelled = false;
-  const TGPImport::TAlbumChooser chooser = [this, &cancelled](const QStringList &AAvailable,
-                                                              const QStringList &ATicked) {
+  const TGPImport::TAlbumChooser chooser = [this, &alive, &cancelled](const QStringList &AAvailable,
+                                                                      const QStringList &ATicked) {
+    if (!alive) {
+      cancelled = true;
+      return std::optional<QStringList>();
+    }
     return ChooseAlbums(AAvailable, ATicked, cancelled);
   };
   TGPImport::TCsvFilter filter;
@@ -206,14 +210,18 @@ void TFormImportGp::StartImport() {
   }
 
   QString message;
-  try {
-    const TGPImport::TResult r = TGPImport::Run(api, *FMatJob, {}, chooser, filter);
-    if (!cancelled) message = r.Message;
-  } catch (const std::exception &e) {
-    message = QStringLiteral("Problem|") + QString::fromUtf8(e.what());
+  {
+    const TGPApiListener listener(
+        api, FLayoutForm, [this](double AValue) { ShowProgress(AValue); },
+        [this](const QString &AText) { ShowMessage(AText); });
+    try {
+      const TGPImport::TResult r = TGPImport::Run(api, *FMatJob, {}, chooser, filter);
+      if (!cancelled) message = r.Message;
+    } catch (const std::exception &e) {
+      message = QStringLiteral("Problem|") + QString::fromUtf8(e.what());
+    }
   }
-  api.OnProgress = nullptr;
-  api.OnMessage = nullptr;
+  if (!alive) return;
   // The album choice and the new CSV belong to the job from now on.
   FFormMain.SaveJob(false);
   FTaskbar.reset();

@@ -43,7 +43,6 @@ public:
 
   QWidget *LayoutForm() override { return FLayoutForm; }
   void Prepare(TMatJob &AMatJob) override;
-  void UnPrepare() override;
   void UpdateGUI() override;
 
   // The handlers of "Import photos and data..." and "Stop import...".
@@ -80,6 +79,6 @@ private:
   QLabel *FLabelStart = nullptr;
   QProgressBar *FProgressBar = nullptr;
   QLabel *FLabelProgress = nullptr;
-  std::unique_ptr<TFormGpApi> FGpApi;
+  TFormGpApi *FGpApi = nullptr; // owned by FLayoutConnect
   std::unique_ptr<TnTaskbarProgress> FTaskbar; // while an import runs
 };

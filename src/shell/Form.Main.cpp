@@ -42,10 +42,16 @@ TAppGlobals::~TAppGlobals() = default;
 
 void TAppGlobals::LoadOpt() {
   FOpt->LoadWithDefaults();
-  FGPApi->LoadConnectionSettings(*FOpt);
+  ApplyGpConnection();
   FGPApi->SetCSVExcludeSuffix1(QString());
   FGPApi->SetCSVExcludeSuffix2(QString());
   FGPApi->Simulate = false;
+}
+
+void TAppGlobals::ApplyGpConnection() {
+  FGPApi->LoadConnectionSettings(*FOpt);
+  if (!qEnvironmentVariableIsEmpty("ZELBO_GP_CLIENT_SECRET")) return;
+  if (const QString secret = FCredentials->ClientSecret(); !secret.isEmpty()) FGPApi->ClientSecret = secret;
 }
 
 void TAppGlobals::SaveOpt() { FOpt->SaveToFile(); }
@@ -297,6 +303,15 @@ void TFormMain::SetAllowClose(bool AValue) {
   UpdateGUI(QString());
 }
 
+TnWaitLock::TnWaitLock(TFormMain &AFormMain) : FFormMain(&AFormMain), FWasAllowed(AFormMain.AllowClose()) {
+  AFormMain.SetAllowClose(false);
+}
+
+TnWaitLock::~TnWaitLock() {
+  if (FFormMain) FFormMain->SetAllowClose(FWasAllowed);
+}
+
+
 void TFormMain::ActionChangeScreen(TNextForm AForm) {
   NextForm(AForm);
   // A refused switch must not leave the clicked entry marked.
@@ -458,7 +473,10 @@ void TFormMain::Start() {
 }
 
 bool TFormMain::ShowOptions() {
-  if (!FFormOptions) FFormOptions = new TFormOptions(Dlg(), Opt(), this);
+  if (!FFormOptions) {
+    FFormOptions = new TFormOptions(Dlg(), Opt(), this);
+    FFormOptions->AddPlatformSection(*FGlobals);
+  }
   if (!FFormOptions->ShowDialog()) return false;
   try {
     FGlobals->SaveOpt();

@@ -11,6 +11,7 @@
 #include "ToolObj.nOpt.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -63,6 +64,9 @@ public:
   TAppGlobals &operator=(const TAppGlobals &) = delete;
 
   void LoadOpt();
+  // The platform client takes the connection settings: environment, options
+  // file, build default; the client secret from the credential store first.
+  void ApplyGpConnection();
   // Raises EInOutError.
   void SaveOpt();
 
@@ -201,4 +205,19 @@ private:
   QAction *FActionResizeHalf = nullptr;
   TnHtmlLabel *FLabelScreenCaption = nullptr;
   QWidget *FLayoutContent = nullptr;
+};
+
+// Locks the menu and refuses closing while it lives (a screen waiting for
+// the platform), then restores what was allowed before. The window may be
+// freed during the wait.
+class TnWaitLock {
+public:
+  explicit TnWaitLock(TFormMain &AFormMain);
+  ~TnWaitLock();
+  TnWaitLock(const TnWaitLock &) = delete;
+  TnWaitLock &operator=(const TnWaitLock &) = delete;
+
+private:
+  QPointer<TFormMain> FFormMain;
+  bool FWasAllowed = true;
 };

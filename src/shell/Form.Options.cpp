@@ -1,5 +1,6 @@
 #include "Form.Options.h"
 
+#include "Form.OptionsGp.h"
 #include "ToolObj.nDlg.h"
 #include "ToolObj.nOpt.h"
 #include "ToolObj.nWidgetKit.h"
@@ -64,17 +65,29 @@ TFormOptions::TFormOptions(TnDlg &ADlg, TnOpt &AOpt, QWidget *AParent) : QWidget
 
 TFormOptions::~TFormOptions() = default;
 
+void TFormOptions::AddPlatformSection(TAppGlobals &AGlobals) {
+  if (FPlatform) return;
+  auto *grid = static_cast<QGridLayout *>(FLayoutForm->layout());
+  FPlatform = new TFormOptionsGp(AGlobals, FLayoutForm.get());
+  grid->setRowStretch(5, 0);
+  grid->addWidget(FPlatform, 5, 0, 1, 3);
+  grid->setRowStretch(6, 1);
+  FLayoutForm->resize(FLayoutForm->width(), FLayoutForm->height() + FPlatform->sizeHint().height());
+}
+
 void TFormOptions::FillControls() {
   // Not a number shows the default; out-of-range numbers show the nearest limit.
   FSpinBoxQuality->setValue(FOpt.ExportJpgQuality());
   FLabelFolderMain->setText(FOpt.GetAsStrDefSection(TnOpt::KeyFolderMain));
   FLabelPhotoEditor->setText(FOpt.GetAsStrDefSection(TnOpt::KeyPhotoEditor));
+  if (FPlatform) FPlatform->FillControls();
 }
 
 void TFormOptions::WriteBack() {
   FOpt.SetAsIntDefSection(TnOpt::KeyExportJpgQuality, FSpinBoxQuality->value());
   FOpt.SetAsStrDefSection(TnOpt::KeyFolderMain, FLabelFolderMain->text());
   FOpt.SetAsStrDefSection(TnOpt::KeyPhotoEditor, FLabelPhotoEditor->text());
+  if (FPlatform) FPlatform->WriteBack();
 }
 
 bool TFormOptions::ShowDialog() {

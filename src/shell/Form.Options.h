@@ -8,6 +8,8 @@
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class TAppGlobals;
+class TFormOptionsGp;
 class TnDlg;
 class TnOpt;
 
@@ -24,6 +26,9 @@ public:
   bool ShowDialog();
   bool IsOpen() const { return FOpen; }
 
+  // The section of the platform connection, below the other settings.
+  void AddPlatformSection(TAppGlobals &AGlobals);
+
   // What the dialog would write back, from the controls.
   void FillControls();
   void WriteBack();
@@ -39,6 +44,7 @@ private:
   QLabel *FLabelFolderMain = nullptr;
   QLabel *FLabelPhotoEditor = nullptr;
   QSpinBox *FSpinBoxQuality = nullptr;
+  TFormOptionsGp *FPlatform = nullptr; // owned by the form
   TnDlg &FDlg;
   TnOpt &FOpt;
   bool FOpen = false;

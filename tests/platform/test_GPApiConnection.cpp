@@ -92,7 +92,7 @@ TEST(GPApiSettings, ChangingTheJobClearsAlbumsAndCsv) {
 TEST(GPApiLogging, LinesOfBothLogsAndProgress) {
   TGPApi api;
   QStringList messages;
-  api.OnMessage = [&messages](TGPApi &, const QString &AText) { messages << AText; };
+  QObject::connect(&api, &TGPApi::Message, [&messages](const QString &AText) { messages << AText; });
   const qsizetype before = api.LogAll.size();
   api.LogMsg(QStringLiteral("hello"), true, 9, QStringLiteral("GTJ"));
   api.LogMsg(QStringLiteral("quiet"), false, 1, QStringLiteral("GTJ"));
@@ -290,6 +290,9 @@ TEST_F(GPApiTls, TrustedTestRootLogsInAndUntrustedFails) {
   TGPApi untrusting;
   untrusting.UrlAuth = Fake.UrlAuth();
   untrusting.UrlApi = Fake.UrlApi();
+  untrusting.UrlUpload = Fake.UrlUpload();
+  untrusting.ClientId = Fake.ClientId;
+  untrusting.ClientSecret = Fake.ClientSecret;
   untrusting.SetUserCredentials(Fake.User, Fake.Password);
   EXPECT_FALSE(untrusting.GetToken()) << "the test certificate is trusted by no one by default";
   EXPECT_TRUE(untrusting.Token().isEmpty());

@@ -95,7 +95,7 @@ TEST_F(GPApiImport, MetadataRetriedUntilReadyAndRefusedWithoutJob) {
   Fake.SetMetadataReadyAfter(3);
   Api.SetCurrentJobID(77);
   QList<double> progress;
-  Api.OnProgress = [&progress](TGPApi &, double AValue) { progress << AValue; };
+  QObject::connect(&Api, &TGPApi::Progress, [&progress](double AValue) { progress << AValue; });
   ASSERT_TRUE(Api.GetCsv(false));
   EXPECT_EQ(Api.Csv.Count(), 2);
   EXPECT_EQ(Fake.CountRequests("POST", QStringLiteral("/v4/jobs/77/export-metadata")), 3);
@@ -253,12 +253,12 @@ TEST_F(GPApiImport, StopDuringDownloadCancelsWaitingTasks) {
   Api.SetCurrentJobID(77);
   ASSERT_TRUE(Api.GetCsv(false));
   bool stopped = false;
-  Api.OnProgress = [&stopped](TGPApi &AApi, double) {
+  QObject::connect(&Api, &TGPApi::Progress, [this, &stopped](double) {
     if (!stopped) {
       stopped = true;
-      AApi.Stop();
+      Api.Stop();
     }
-  };
+  });
   EXPECT_FALSE(Api.TASK_GetPhotos(Dir.path(), 3));
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(LogAllContains(QStringLiteral("CANCEL ")));
@@ -275,16 +275,16 @@ TEST_F(GPApiImport, OneOperationAtATime) {
   ASSERT_TRUE(Api.GetCsv(false));
   Api.UploadList.push_back({QStringLiteral("Class 1A"), 0, Dir.filePath(QStringLiteral("x.jpg")), QString()});
   QList<bool> refused;
-  Api.OnProgress = [&refused](TGPApi &AApi, double) {
+  const QMetaObject::Connection listening = QObject::connect(&Api, &TGPApi::Progress, [this, &refused](double) {
     if (!refused.isEmpty()) return;
-    refused << AApi.GetJobs() << AApi.GetGalleries(false) << AApi.GetCsv(false) << AApi.TASK_UploadPhotos()
-            << AApi.TASK_GetPhotos(QStringLiteral("/nonexistent"), 1) << AApi.SecureGallery(QStringLiteral("N"), false);
-  };
+    refused << Api.GetJobs() << Api.GetGalleries(false) << Api.GetCsv(false) << Api.TASK_UploadPhotos()
+            << Api.TASK_GetPhotos(QStringLiteral("/nonexistent"), 1) << Api.SecureGallery(QStringLiteral("N"), false);
+  });
   EXPECT_TRUE(Api.TASK_GetPhotos(Dir.path(), 1));
   EXPECT_EQ(refused, (QList<bool>{false, false, false, false, false, false}));
   EXPECT_TRUE(LogAllContains(QStringLiteral("Exit (In Progress).")));
   EXPECT_EQ(Fake.CountRequests("POST", QStringLiteral("/galleries")), 0);
-  Api.OnProgress = nullptr;
+  QObject::disconnect(listening);
   EXPECT_FALSE(Api.OperationInProgress());
   EXPECT_TRUE(Api.GetGalleries(false));
 }

@@ -189,9 +189,9 @@ TEST_F(GPApiUpload, StopEndsTheUploadWithTheStopLine) {
   Fake.AddFault({QStringLiteral("/upload"), 8, TFakePlatform::TFaultKind::Delay, 0, 1500});
   // The first call announces the start; the second comes from the wait.
   int calls = 0;
-  Api.OnProgress = [&calls](TGPApi &AApi, double) {
-    if (++calls == 2) AApi.Stop();
-  };
+  QObject::connect(&Api, &TGPApi::Progress, [this, &calls](double) {
+    if (++calls == 2) Api.Stop();
+  });
   EXPECT_FALSE(Api.TASK_UploadPhotos());
   EXPECT_GE(calls, 2);
   EXPECT_TRUE(LogAllContains(QStringLiteral("CANCEL ")));

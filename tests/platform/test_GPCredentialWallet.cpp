@@ -8,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QEventLoop>
@@ -37,11 +38,14 @@ bool SpinUntil(const std::function<bool()> &APred, int AMs) {
 // pointed there before Qt connects to any.
 class TWalletBus {
 public:
-  bool Start() {
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) return false;
+  static bool HasDaemon() { return !QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty(); }
+
+  // Empty when the bus and the wallet run; otherwise what failed.
+  QString Start() {
     FBus.start(QStringLiteral("dbus-daemon"),
                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!FBus.waitForStarted(10000) || !SpinUntil([&] { return FBus.canReadLine(); }, 10000)) return false;
+    if (!FBus.waitForStarted(10000)) return QStringLiteral("dbus-daemon did not start: ") + FBus.errorString();
+    if (!SpinUntil([&] { return FBus.canReadLine(); }, 10000)) return QStringLiteral("dbus-daemon gave no address");
     const QByteArray address = FBus.readLine().trimmed();
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     // The keychain library picks its backend by the desktop.
@@ -52,8 +56,23 @@ public:
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                               : QStringLiteral("python3");
     FWallet.start(python, {testsupport::DataPath(QStringLiteral("platform/fake_wallet.py"))});
-    if (!SpinUntil([&] { return FWallet.canReadLine(); }, 20000)) return false;
-    return FWallet.readLine().trimmed() == "ready";
+    if (!SpinUntil([&] { return FWallet.canReadLine() || FWallet.state() == QProcess::NotRunning; }, 20000) ||
+        !FWallet.canReadLine())
+      return QStringLiteral("the fake wallet did not start (python3-dbus and python3-gi are needed)");
+    const QByteArray first = FWallet.readLine().trimmed();
+    return first == "ready" ? QString() : QStringLiteral("the fake wallet said \"%1\"").arg(QString::fromUtf8(first));
+  }
+
+  // Waits for the answer to a call made now: it comes after every answer
+  // the wallet sent this process before, so those have been handled.
+  bool RoundTrip() {
+    const QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.kwalletd5"), QStringLiteral("/modules/kwalletd5"), QStringLiteral("org.kde.KWallet"),
+        QStringLiteral("isEnabled")));
+    QDBusPendingCallWatcher watcher(call);
+    bool done = false;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&done] { done = true; });
+    return SpinUntil([&] { return done; }, 20000) && !watcher.isError();
   }
 
   ~TWalletBus() {
@@ -84,8 +103,10 @@ private:
 } // namespace
 
 TEST(GPCredentialWallet, LateAnswerAfterGivingUpFindsTheJobAlive) {
+  if (!TWalletBus::HasDaemon()) GTEST_SKIP() << "no dbus-daemon to run a wallet on";
   TWalletBus bus;
-  if (!bus.Start()) GTEST_SKIP() << "no dbus-daemon or python3-dbus to run a wallet on";
+  const QString failed = bus.Start();
+  ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
 
   // The wallet works: what one store writes, a fresh one reads back from it.
   {
@@ -97,7 +118,9 @@ TEST(GPCredentialWallet, LateAnswerAfterGivingUpFindsTheJobAlive) {
     EXPECT_EQ(reader.Password(QStringLiteral("ann")), QStringLiteral("s3cret"));
     EXPECT_TRUE(reader.UsesSystemStore());
   }
-  bus.Said();
+  // The wallet's lines of the round trip, so none of them is read as the late job's below.
+  QString before;
+  ASSERT_TRUE(SpinUntil([&] { return (before += bus.Said()).contains(QStringLiteral("answered readPassword")); }, 20000));
 
   // The wallet now answers a second after the store stops waiting.
   bus.SetOpenDelay(1300);
@@ -108,11 +131,14 @@ TEST(GPCredentialWallet, LateAnswerAfterGivingUpFindsTheJobAlive) {
   EXPECT_FALSE(store.UsesSystemStore());
   EXPECT_FALSE(bus.Said().contains(QStringLiteral("answered open")));
 
-  // The late answer arrives and the job goes on with it; under the address
+  // The late answer arrives and the job goes on with it up to reading the
+  // entry, and this process handles that answer; under the address
   // sanitizer a job freed by then would end the test here.
   QString said;
-  ASSERT_TRUE(SpinUntil([&] { return (said += bus.Said()).contains(QStringLiteral("answered open")); }, 20000));
-  SpinUntil([] { return false; }, 500);
+  ASSERT_TRUE(SpinUntil([&] { return (said += bus.Said()).contains(QStringLiteral("answered readPassword")); }, 20000))
+      << said.toStdString();
+  EXPECT_LT(said.indexOf(QStringLiteral("answered open")), said.indexOf(QStringLiteral("answered readPassword")));
+  ASSERT_TRUE(bus.RoundTrip());
   // The session still has what the store was given.
   store.SetPassword(QStringLiteral("bob"), QStringLiteral("pw"));
   EXPECT_EQ(store.Password(QStringLiteral("bob")), QStringLiteral("pw"));

@@ -241,9 +241,9 @@ TEST_F(GPHostileRedirect, StopEndsHangingTransfers) {
   ASSERT_TRUE(Api.GetCsv(false));
   Api.SetTimeOut(300000);
   int turns = 0;
-  Api.OnProgress = [&turns](TGPApi &AApi, double) {
-    if (++turns == 5) AApi.Stop();
-  };
+  QObject::connect(&Api, &TGPApi::Progress, [this, &turns](double) {
+    if (++turns == 5) Api.Stop();
+  });
 
   Fake.AddHostile({QStringLiteral("/files/"), K::Stall, QString(), 3});
   EXPECT_FALSE(Api.TASK_GetPhotos(Dir.filePath(QStringLiteral("import")), 1));

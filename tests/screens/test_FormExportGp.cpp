@@ -6,6 +6,7 @@
 
 #include "FakePlatform.h"
 #include "Form.ExportGp.h"
+#include "Form.GpApi.h"
 #include "Obj.GPApi.h"
 #include "Obj.DemoJob.h"
 #include "ShellTestSupport.h"
@@ -452,4 +453,58 @@ TEST_F(FormExportGpPlatform, StopDuringUploadEndsIncompleteAndIdle) {
             QStringLiteral("Uploading incomplete, stopped at %1 of %2 images.").arg(Fake.Uploads().size()).arg(images));
   EXPECT_EQ(screen.State(), TFormExportGp::TState::Idle);
   EXPECT_TRUE(MenuAction("ActionJob")->isEnabled());
+}
+
+// The platform refuses the token in the middle of the upload: the session is
+// marked ended and the texts of the run cleared, and the next login sends
+// the rest, nothing twice.
+TEST_F(FormExportGpPlatform, RefusedTokenEndsTheSessionAndTheNextLoginContinues) {
+  TFormExportGp &screen = OpenLoggedIn();
+  QWidget *form = screen.LayoutForm();
+  // Three uploads pass, then every upload is refused as with an expired token.
+  Fake.AddFault({QStringLiteral("/upload"), 3, TFakePlatform::TFaultKind::Delay, 0, 0});
+  Fake.AddFault({QStringLiteral("/upload"), 100000, TFakePlatform::TFaultKind::Status, 401});
+  const int asked = Answers.Asked().size();
+  QString loginLine;
+  QStringList runTexts;
+  Answers.PushResult(TnModalResult::Yes);
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    loginLine = Control<QLabel>(form, "LabelLoginText")->text();
+    for (const char *name : {"LabelProgressPrepare", "LabelProgressUpload", "LabelSpeedUpload"})
+      runTexts << Control<QLabel>(form, name)->text();
+    APrompt.Dlg->Button(TnModalResult::OK)->click();
+  });
+  Control<QPushButton>(form, "ButtonStart")->click();
+  ASSERT_EQ(Answers.Asked().size(), asked + 2) << Answers.Asked().join(u'\n').toStdString();
+  EXPECT_EQ(Answers.Asked()[asked + 1],
+            QStringLiteral("GotPhoto session ended|Your GotPhoto session has ended, the upload was stopped.<BR><BR>"
+                           "Please login again: the upload then continues where it stopped."));
+  EXPECT_EQ(loginLine, TFormGpApi::kSessionEnded);
+  EXPECT_EQ(runTexts, (QStringList{QString(), QString(), QString()}));
+  EXPECT_FALSE(screen.GpApi()->LoggedIn());
+  EXPECT_TRUE(Control<QPushButton>(form, "ButtonLoginNew")->isVisibleTo(form));
+  EXPECT_EQ(Control<QLabel>(form, "LabelStart")->text(), TFormExportGp::kMsgPleaseLogin);
+  EXPECT_EQ(screen.State(), TFormExportGp::TState::Idle);
+  EXPECT_TRUE(Form->AllowClose());
+  const int images = ExportedImages().size();
+  const qsizetype sentBefore = Fake.Uploads().size();
+  ASSERT_GE(sentBefore, 3);
+  ASSERT_LT(sentBefore, images);
+
+  // The token is good again; the login continues the upload.
+  Fake.ClearFaults();
+  Answers.PushInput(Fake.User);
+  Answers.PushInput(Fake.Password);
+  Answers.PushResult(TnModalResult::Yes);
+  Answers.PushResult(TnModalResult::OK);
+  Control<QPushButton>(form, "ButtonLoginNew")->click();
+  ASSERT_EQ(Answers.Asked().size(), asked + 6) << Answers.Asked().join(u'\n').toStdString();
+  EXPECT_EQ(Answers.Asked()[asked + 4], TFormExportGp::kMsgContinueUpload.arg(images));
+  EXPECT_EQ(Answers.Asked()[asked + 5], TFormExportGp::kMsgUploadDone);
+  QStringList names;
+  for (const TFakePlatform::TUpload &u : Fake.Uploads()) names << u.FileName;
+  EXPECT_EQ(names.size(), images);
+  EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), images) << "nothing is sent twice";
+  EXPECT_EQ(screen.State(), TFormExportGp::TState::Idle);
+  EXPECT_EQ(Answers.Unanswered(), 0);
 }

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -153,15 +155,26 @@ TEST_F(FormImportGp, LoginWrongThenRightPasswordKeepsThePasswordOutOfTheJob) {
   EXPECT_FALSE(Button("ButtonJobSelect")->isEnabled());
   EXPECT_FALSE(Button("ButtonStart")->isEnabled());
 
-  Login(QStringLiteral("wrong"));
-  EXPECT_FALSE(screen.GpApi().LoggedIn());
-  EXPECT_EQ(Text("LabelLoginText"), TFormGpApi::kNotLoggedIn);
-  EXPECT_TRUE(Button("ButtonLoginNew")->isVisibleTo(Screen()));
-
-  // The password dialog is preset from the store and hides what is typed.
+  // A refusal says so with the platform's words and offers the login again,
+  // the user name kept and the typed password preset and hidden.
+  QString lineAtRefusal;
+  bool loginOfferedAtRefusal = false;
+  QString userPreset;
   QString preset;
   bool hidden = false;
+  QString storedAtRefusal;
   Answers.PushInput(Fake.User);
+  Answers.PushInput(QStringLiteral("wrong"));
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    lineAtRefusal = Text("LabelLoginText");
+    loginOfferedAtRefusal = Button("ButtonLoginNew")->isVisibleTo(Screen()) && !screen.GpApi().LoggedIn();
+    storedAtRefusal = Form->Globals().Credentials().Password(Fake.User);
+    APrompt.Dlg->Button(TnModalResult::OK)->click();
+  });
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    userPreset = APrompt.Dlg->Edit()->text();
+    APrompt.Dlg->Button(TnModalResult::OK)->click();
+  });
   Answers.Push([&](TnDlgPrompt &APrompt) {
     preset = APrompt.Dlg->Edit()->text();
     hidden = APrompt.Dlg->Edit()->echoMode() == QLineEdit::Password;
@@ -169,6 +182,14 @@ TEST_F(FormImportGp, LoginWrongThenRightPasswordKeepsThePasswordOutOfTheJob) {
     APrompt.Dlg->Button(TnModalResult::OK)->click();
   });
   Button("ButtonLoginNew")->click();
+  ASSERT_EQ(Answers.Asked().size(), 5);
+  EXPECT_EQ(Answers.Asked()[2], QStringLiteral("Login failed|GotPhoto refused the user name or password.<BR><BR>"
+                                               "GotPhoto answered: The user credentials were incorrect.<BR><BR>"
+                                               "Do you want to login again?"));
+  EXPECT_EQ(lineAtRefusal, TFormGpApi::kRefused);
+  EXPECT_TRUE(loginOfferedAtRefusal);
+  EXPECT_EQ(storedAtRefusal, QStringLiteral("old-one")) << "a refused password is never stored";
+  EXPECT_EQ(userPreset, Fake.User);
   EXPECT_EQ(preset, QStringLiteral("wrong"));
   EXPECT_TRUE(hidden);
   EXPECT_TRUE(screen.GpApi().LoggedIn());
@@ -191,6 +212,104 @@ TEST_F(FormImportGp, LoginWrongThenRightPasswordKeepsThePasswordOutOfTheJob) {
   EXPECT_FALSE(file.contains(Fake.Password.toUtf8()));
   EXPECT_FALSE(file.contains("old-one"));
   EXPECT_EQ(Answers.Unanswered(), 0);
+}
+
+// The store keeps the password that was sent, and only once it was accepted.
+TEST_F(FormImportGp, StoredPasswordIsTheOneSentAfterSuccess) {
+  const struct {
+    QString Typed;
+    bool Accepted;
+  } cases[] = {{QStringLiteral("  s3cret-Pass "), true}, {QStringLiteral("s3cret-Pas"), false}};
+  for (const auto &c : cases) {
+    TFormImportGp &screen = Open("GpUserName=photographer\r\nTmpCount=0\r\nEditCount=0\r\n");
+    Form->Globals().Credentials().SetPassword(Fake.User, QStringLiteral("before"));
+    const int requests = Fake.CountRequests("POST", QStringLiteral("access_token"));
+    Answers.PushInput(Fake.User);
+    Answers.PushInput(c.Typed);
+    if (!c.Accepted) Answers.PushResult(TnModalResult::Cancel); // no second try
+    Button("ButtonLoginNew")->click();
+    EXPECT_EQ(screen.GpApi().LoggedIn(), c.Accepted) << c.Typed.toStdString();
+    QString sent;
+    for (const TFakePlatform::TRequest &r : Fake.Requests())
+      if (r.Path.contains(QStringLiteral("access_token")))
+        sent = QJsonDocument::fromJson(r.Body).object().value(QStringLiteral("password")).toString();
+    EXPECT_EQ(Fake.CountRequests("POST", QStringLiteral("access_token")), requests + 1);
+    EXPECT_EQ(Form->Globals().Credentials().Password(Fake.User), c.Accepted ? sent : QStringLiteral("before"))
+        << c.Typed.toStdString();
+    EXPECT_EQ(Answers.Unanswered(), 0);
+    Form.reset();
+  }
+}
+
+// Missing connection settings are named instead of a bare "not logged in".
+TEST_F(FormImportGp, LoginWithoutConfigurationSaysWhatIsMissing) {
+  Open();
+  TGPApi &api = Form->Globals().GPApi();
+  api.ClientSecret.clear();
+  api.UrlUpload.clear();
+  const int requests = Fake.Requests().size();
+  Answers.PushInput(Fake.User);
+  Answers.PushInput(Fake.Password);
+  Answers.PushResult(TnModalResult::OK);
+  Button("ButtonLoginNew")->click();
+  ASSERT_EQ(Answers.Asked().size(), 3);
+  EXPECT_EQ(Answers.Asked()[2], QStringLiteral("GotPhoto connection|The platform connection is not configured: the "
+                                               "upload address, client secret are missing.<BR><BR>Enter the "
+                                               "connection under \"Application settings...\"."));
+  EXPECT_EQ(Text("LabelLoginText"), TFormGpApi::kNotConfigured);
+  EXPECT_EQ(Fake.Requests().size(), requests) << "nothing is sent without the settings";
+  EXPECT_EQ(Answers.Unanswered(), 0);
+}
+
+// Leaving the screen or closing the window while the login or the job list
+// waits for the platform: the menu and closing are locked for the wait, and
+// a screen freed by a switch made in code is not touched afterwards (under
+// the address sanitizer a freed panel ends the test here).
+TEST_F(FormImportGp, SwitchingAndClosingDuringADelayedWaitAreSafe) {
+  const struct {
+    const char *Path;
+    bool JobList;
+  } cases[] = {{"access_token", false}, {"/v4/jobs", true}};
+  for (const auto &c : cases) {
+    Open();
+    if (c.JobList) Login(Fake.Password);
+    const QString path = QLatin1String(c.Path);
+    const int before = Fake.Requests().size();
+    Fake.AddFault({path, 1, TFakePlatform::TFaultKind::Delay, 0, 1500});
+    bool waiting = false;
+    bool locked = false;
+    bool closeRefused = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      const QList<TFakePlatform::TRequest> requests = Fake.Requests();
+      if (waiting || requests.size() <= before || !requests.last().Path.contains(path)) return;
+      waiting = true;
+      poll.stop();
+      locked = !Form->findChild<QAction *>(QStringLiteral("ActionJob"))->isEnabled() && !Form->AllowClose();
+      Form->findChild<QAction *>(QStringLiteral("ActionJob"))->trigger(); // locked: nothing happens
+      Answers.PushResult(TnModalResult::OK);
+      closeRefused = !Form->close() && Answers.Asked().last() == TFormMain::kMsgCloseRefused;
+      EXPECT_EQ(Form->CurrForm(), TNextForm::ImportGp);
+      Form->NextForm(TNextForm::Job);
+    });
+    poll.start();
+    if (c.JobList) {
+      Button("ButtonJobSelect")->click();
+    } else {
+      Answers.PushInput(Fake.User);
+      Answers.PushInput(Fake.Password);
+      Button("ButtonLoginNew")->click();
+    }
+    EXPECT_TRUE(waiting) << c.Path;
+    EXPECT_TRUE(locked) << c.Path;
+    EXPECT_TRUE(closeRefused) << c.Path;
+    EXPECT_EQ(Form->CurrForm(), TNextForm::Job) << c.Path;
+    EXPECT_EQ(Form->Screen(TNextForm::ImportGp), nullptr);
+    EXPECT_TRUE(Form->AllowClose()) << c.Path;
+    EXPECT_EQ(Answers.Unanswered(), 0);
+    Form.reset();
+  }
 }
 
 TEST_F(FormImportGp, JobListSearchPreselectionAndEmptyChoice) {
@@ -408,7 +527,10 @@ TEST_F(FormImportGp, FailedMetadataDownloadReturnsToIdleAndKeepsTheCsv) {
   EXPECT_TRUE(MenuEnabled());
   EXPECT_TRUE(Button("ButtonStart")->isVisibleTo(Screen()));
   EXPECT_TRUE(Control<QWidget>(Screen(), "LayoutConnect")->isEnabled());
-  EXPECT_FALSE(Form->Globals().GPApi().OnProgress);
+  // The run's listener ended with the run.
+  const QString line = Text("LabelProgress");
+  Form->Globals().GPApi().LogMsg(QStringLiteral("a message after the run"), true, 9);
+  EXPECT_EQ(Text("LabelProgress"), line);
   EXPECT_EQ(Answers.Unanswered(), 0);
 }
 
@@ -417,13 +539,23 @@ TEST_F(FormImportGp, StopDuringPhotoDownloadKeepsTheCsvAndReportsTheCount) {
   Fake.AddFault({QStringLiteral("/files/"), 8, TFakePlatform::TFaultKind::Delay, 0, 1500});
   TFormImportGp &screen = OpenLinked();
   Answers.PushResult(TnModalResult::Yes);
-  Answers.Push([this](TnDlgPrompt &APrompt) {
-    // Stop shortly after the download has begun.
-    QTimer::singleShot(300, Screen(), [this] { Button("ButtonStop")->click(); });
+  // Stop once the first photo file has been asked for.
+  QTimer poll;
+  poll.setInterval(5);
+  int filesAskedAtStop = 0;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    filesAskedAtStop = Fake.CountRequests("GET", QStringLiteral("/files/"));
+    if (filesAskedAtStop == 0) return;
+    poll.stop();
+    Button("ButtonStop")->click();
+  });
+  Answers.Push([&poll](TnDlgPrompt &APrompt) {
+    poll.start();
     APrompt.Dlg->Button(TnModalResult::OK)->click();
   });
   Answers.PushResult(TnModalResult::OK);
   Button("ButtonStart")->click();
+  EXPECT_GT(filesAskedAtStop, 0) << "the stop came during the download";
   const QString result = Answers.Asked().last();
   EXPECT_TRUE(result.startsWith(QStringLiteral("Stopped|"))) << result.toStdString();
   EXPECT_TRUE(result.endsWith(QStringLiteral(" of 20 photos processed."))) << result.toStdString();

@@ -1,12 +1,16 @@
 // The settings dialog and the photo editor launch with its one-time backup.
 
+#include "FakePlatform.h"
 #include "Form.Options.h"
+#include "Obj.GPApi.h"
+#include "Obj.GPCredentials.h"
 #include "ShellTestSupport.h"
 #include "ToolObj.nApi.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -105,4 +109,64 @@ TEST_F(FormOptions, ShellExecKeepsTheFirstBackup) {
   WriteFileBytes(photo, "edited");
   EXPECT_TRUE(TnApi::ShellExec(program, photo, QStringLiteral("_autobackup")));
   EXPECT_EQ(ReadFileBytes(backup), QByteArray("original")) << "the first backup is kept";
+}
+
+// The platform connection: the test asks the addresses entered and says what
+// answered; OK keeps the addresses and the client id as options and the
+// client secret in the credential store, and the client works with them.
+TEST_F(FormOptions, PlatformConnectionIsTestedAndTheSecretKeptInTheStore) {
+  const char *const vars[] = {"DBUS_SESSION_BUS_ADDRESS", "ZELBO_GP_URL_AUTH", "ZELBO_GP_URL_API",
+                              "ZELBO_GP_URL_UPLOAD", "ZELBO_GP_CLIENT_ID", "ZELBO_GP_CLIENT_SECRET"};
+  QList<QPair<const char *, QByteArray>> saved;
+  for (const char *v : vars) {
+    saved.append({v, qgetenv(v)});
+    qunsetenv(v); // the session's store; settings from the options
+  }
+  TFakePlatform fake;
+  ASSERT_TRUE(fake.Start());
+  TFormMain &form = MakeForm();
+  const QString secret = QStringLiteral("s3cret-client-0123456789");
+  QStringList tested;
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    const auto edit = [&](const char *AName) { return APrompt.Window->findChild<QLineEdit *>(QLatin1String(AName)); };
+    auto *test = APrompt.Window->findChild<QPushButton *>(QStringLiteral("ButtonGpTest"));
+    auto *said = APrompt.Window->findChild<QLabel *>(QStringLiteral("LabelGpTest"));
+    ASSERT_TRUE(edit("EditGpUrlAuth") && edit("EditGpClientSecret") && test && said);
+    EXPECT_EQ(edit("EditGpClientSecret")->echoMode(), QLineEdit::Password);
+    edit("EditGpUrlAuth")->setText(fake.UrlAuth());
+    edit("EditGpUrlApi")->setText(QStringLiteral("http://127.0.0.1:1"));
+    edit("EditGpUrlUpload")->setText(fake.UrlUpload());
+    edit("EditGpClientId")->setText(fake.ClientId);
+    edit("EditGpClientSecret")->setText(QString());
+    test->click();
+    tested << said->text();
+    edit("EditGpUrlApi")->setText(fake.UrlApi());
+    edit("EditGpClientSecret")->setText(secret);
+    test->click();
+    tested << said->text();
+    APrompt.Dlg->Button(TnModalResult::OK)->click();
+  });
+  EXPECT_TRUE(form.ShowOptions());
+  ASSERT_EQ(tested.size(), 2);
+  const QStringList first = tested[0].split(u'\n');
+  ASSERT_EQ(first.size(), 4) << tested[0].toStdString();
+  EXPECT_EQ(first[0], QStringLiteral("Not configured: the client secret is missing."));
+  EXPECT_EQ(first[1], QStringLiteral("Login address: answered 401 Unauthorized (The user credentials were incorrect.)"));
+  EXPECT_TRUE(first[2].startsWith(QStringLiteral("API address: no answer: "))) << first[2].toStdString();
+  EXPECT_EQ(first[3], QStringLiteral("Upload address: answered 401 Unauthorized (unauthorized)"));
+  EXPECT_EQ(tested[1].split(u'\n').value(1), QStringLiteral("API address: answered 401 Unauthorized (unauthorized)"));
+  EXPECT_EQ(fake.CountRequests("POST", QStringLiteral("access_token")), 2);
+
+  const QByteArray file = ReadFileBytes(OptionsFile());
+  EXPECT_TRUE(file.contains(("GpUrlAuth=" + fake.UrlAuth()).toUtf8())) << file.toStdString();
+  EXPECT_TRUE(file.contains(("GpClientId=" + fake.ClientId).toUtf8()));
+  EXPECT_FALSE(file.contains(secret.toUtf8()));
+  EXPECT_EQ(form.Globals().Credentials().ClientSecret(), secret);
+  TGPApi &api = form.Globals().GPApi();
+  EXPECT_EQ(api.UrlApi, fake.UrlApi());
+  EXPECT_EQ(api.ClientSecret, secret);
+  EXPECT_TRUE(api.MissingSettings().isEmpty());
+  EXPECT_EQ(Answers.Unanswered(), 0);
+  for (const auto &[name, value] : saved)
+    if (!value.isNull()) qputenv(name, value);
 }

@@ -16,6 +16,10 @@ endif()
 if(TARGET tests_screens)
   target_link_libraries(tests_screens PRIVATE zelbo_fake_platform)
 endif()
+# The settings dialog tests the platform connection it is given.
+if(TARGET tests_shell)
+  target_link_libraries(tests_shell PRIVATE zelbo_fake_platform)
+endif()
 
 if(ZELBO_BUILD_BENCH OR ZELBO_BUILD_TESTS)
   add_executable(zelbo_fake_platform_server ${CMAKE_CURRENT_LIST_DIR}/FakePlatformServer.cpp)

@@ -431,6 +431,11 @@ void TFakePlatform::AddFault(const TFault &AFault) {
   FFaults.append(AFault);
 }
 
+void TFakePlatform::ClearFaults() {
+  QMutexLocker lock(&FMutex);
+  FFaults.clear();
+}
+
 void TFakePlatform::AddHostile(const THostile &AHostile) {
   QMutexLocker lock(&FMutex);
   FHostiles.append(AHostile);
@@ -627,7 +632,8 @@ TFakePlatform::TAnswer TFakePlatform::Route(const QByteArray &AMethod, const QSt
                                    {QStringLiteral("token_type"), QStringLiteral("bearer")},
                                    {QStringLiteral("expires_in"), 3600},
                                    {QStringLiteral("refresh_token"), QStringLiteral("refresh-1")}});
-    return json(401, QJsonObject{{QStringLiteral("error"), QStringLiteral("invalid_credentials")}});
+    return json(401, QJsonObject{{QStringLiteral("error"), QStringLiteral("invalid_credentials")},
+                                 {QStringLiteral("message"), QStringLiteral("The user credentials were incorrect.")}});
   }
 
   if (parts.value(0) == QLatin1String("files") && AMethod == "GET") {

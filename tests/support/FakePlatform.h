@@ -132,6 +132,8 @@ public:
   // The metadata export answers "not ready" (202) to the first AAttempts - 1 requests.
   void SetMetadataReadyAfter(int AAttempts);
   void AddFault(const TFault &AFault);
+  // Drops the faults not used up yet.
+  void ClearFaults();
   // Every (100 / APercent)-th photo (by insertion order) answers the first
   // request for its record or its file with status 503.
   void SetFailFirstPercent(int APercent);

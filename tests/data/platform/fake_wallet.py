@@ -4,7 +4,8 @@
 Speaks the part of the org.kde.KWallet interface the keychain library uses.
 Opening the wallet can be made to answer late (an unlock prompt left open)
 through org.zelbo.test.FakeWallet.SetOpenDelay(ms). Prints "ready" once it
-owns its name and "answered open" after each answer to open().
+owns its name, "answered open" after each answer to open() and "answered
+NAME" after each answer to an entry method NAME.
 """
 import sys
 
@@ -15,6 +16,12 @@ from gi.repository import GLib
 
 WALLET = "org.kde.KWallet"
 CONTROL = "org.zelbo.test.FakeWallet"
+
+
+def said(name, result):
+    # Printed as the answer leaves: the line follows the reply on the bus.
+    GLib.idle_add(lambda: print("answered " + name, flush=True) and False)
+    return result
 
 
 class Wallet(dbus.service.Object):
@@ -50,15 +57,15 @@ class Wallet(dbus.service.Object):
 
     @dbus.service.method(WALLET, in_signature="isss", out_signature="i")
     def entryType(self, handle, folder, key, appid):
-        return 1 if (folder, key) in self.entries else 0
+        return said("entryType", 1 if (folder, key) in self.entries else 0)
 
     @dbus.service.method(WALLET, in_signature="isss", out_signature="b")
     def hasEntry(self, handle, folder, key, appid):
-        return (folder, key) in self.entries
+        return said("hasEntry", (folder, key) in self.entries)
 
     @dbus.service.method(WALLET, in_signature="isss", out_signature="s")
     def readPassword(self, handle, folder, key, appid):
-        return self.entries.get((folder, key), "")
+        return said("readPassword", self.entries.get((folder, key), ""))
 
     @dbus.service.method(WALLET, in_signature="issss", out_signature="i")
     def writePassword(self, handle, folder, key, value, appid):
