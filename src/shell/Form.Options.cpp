@@ -67,12 +67,12 @@ TFormOptions::~TFormOptions() = default;
 
 void TFormOptions::AddPlatformSection(TAppGlobals &AGlobals) {
   if (FPlatform) return;
-  auto *grid = static_cast<QGridLayout *>(FLayoutForm->layout());
-  FPlatform = new TFormOptionsGp(AGlobals, FLayoutForm.get());
+  auto *grid = static_cast<QGridLayout *>(layout());
+  FPlatform = new TFormOptionsGp(AGlobals, this);
   grid->setRowStretch(5, 0);
   grid->addWidget(FPlatform, 5, 0, 1, 3);
   grid->setRowStretch(6, 1);
-  FLayoutForm->resize(FLayoutForm->width(), FLayoutForm->height() + FPlatform->sizeHint().height());
+  resize(width(), height() + FPlatform->sizeHint().height());
 }
 
 void TFormOptions::FillControls() {
