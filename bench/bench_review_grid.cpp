@@ -29,17 +29,19 @@ using namespace benchsupport;
 
 namespace {
 
-// True when every item the view shows has its own image.
+// True when every item the view shows at the top of the grid has its own image.
 bool ScreenComplete(QListView &AView, const TReviewModel &AModel) {
   const QRect area = AView.viewport()->rect();
-  const QModelIndex first = AView.indexAt(QPoint(8, 8));
-  if (!first.isValid()) return false;
-  for (int row = first.row(); row < AModel.rowCount(); ++row) {
+  int shown = 0;
+  for (int row = 0; row < AModel.rowCount(); ++row) {
     const QModelIndex index = AModel.index(row);
-    if (!AView.visualRect(index).intersects(area)) break;
+    const QRect rect = AView.visualRect(index);
+    if (rect.top() > area.bottom()) break;
+    if (!rect.intersects(area)) continue;
+    ++shown;
     if (!index.data(TReviewModel::ThumbnailLoadedRole).toBool()) return false;
   }
-  return true;
+  return shown > 0;
 }
 
 } // namespace

@@ -279,9 +279,13 @@ public:
   void Place(const TComposite &AEntry, const TThumb &AThumb) {
     const bool newAlbum = !FHasAlbum || AEntry.Album != FAlbum;
     if (newAlbum || FColumn == kColumns) NextRow();
-    if (newAlbum && FY - kHeading - CellH < kMargin) NewPage();
+    if (newAlbum && FY - kHeading - CellH < kMargin) {
+      NewPage();
+      NextRow();
+    }
     if (!newAlbum && FY - CellH < kMargin) {
       NewPage();
+      NextRow();
       Heading(AEntry.Album + QStringLiteral(" (continued)"));
     }
     if (newAlbum) {

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,8 +53,9 @@ QImage Photo(int ASeed) {
   return image;
 }
 
-// Album A: thirteen people (more than a page holds), A02 without a photo;
-// album B: B01, whose image is removed after the export.
+// Album A: eleven people (nearly a page), A02 without a photo; album B: six
+// people on a new page, B01's image removed after the export; album C:
+// thirteen people, more than the rest of that page holds.
 struct TSheetJob : TJobFixture {
   TSheetJob() {
     QStringList csv{kHeader};
@@ -66,8 +68,9 @@ struct TSheetJob : TJobFixture {
         Photo(csv.size()).save(Job.MakeImportFilename(photo, QStringLiteral("id-") + photo), "JPG", 92);
     };
     QDir().mkpath(Job.FolderImport());
-    for (int i = 1; i <= 13; ++i) add(QStringLiteral("A"), QStringLiteral("A%1").arg(i, 2, 10, QLatin1Char('0')));
-    add(QStringLiteral("B"), QStringLiteral("B01"));
+    for (const auto &[album, count] : {std::pair{"A", 11}, std::pair{"B", 6}, std::pair{"C", 13}})
+      for (int i = 1; i <= count; ++i)
+        add(QLatin1String(album), QStringLiteral("%1%2").arg(QLatin1String(album)).arg(i, 2, 10, QLatin1Char('0')));
     Job.CsvList.LoadFromString(csv.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     Job.SaveCsvFile();
 
@@ -115,32 +118,47 @@ TEST(ContactSheet, PagesHoldEveryCombinationInWalkOrderGroupedByAlbum) {
   ASSERT_TRUE(sheet.Write(pdf));
 
   const QString info = PdfInfo(pdf);
-  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b")))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b")))) << info.toStdString();
   EXPECT_TRUE(info.contains(QStringLiteral("595 x 842 pts (A4)"))) << info.toStdString();
 
-  const QString one = PageText(pdf, 1), two = PageText(pdf, 2);
+  const QStringList pages{PageText(pdf, 1), PageText(pdf, 2), PageText(pdf, 3)};
   const QString job = QFileInfo(f.Dir.path()).fileName();
-  EXPECT_TRUE(one.contains(QStringLiteral("Contact sheet: ") + job)) << one.toStdString();
-  EXPECT_TRUE(one.contains(QStringLiteral("14 images, 1 with problems"))) << one.toStdString();
-  EXPECT_TRUE(one.contains(QStringLiteral("Album: A"))) << one.toStdString();
-  // A page holds three rows of four: twelve people, the rest on page two.
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("Contact sheet: ") + job)) << pages[0].toStdString();
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("30 images, 1 with problems"))) << pages[0].toStdString();
+  // Walk order across the pages; an album that does not fit the rest of a
+  // page starts on the next, one that runs over goes on under "(continued)".
   QStringList names;
-  for (auto it = QRegularExpression(QStringLiteral("First (\\w+) Last")).globalMatch(one + two); it.hasNext();)
+  for (auto it = QRegularExpression(QStringLiteral("First (\\w+) Last")).globalMatch(pages.join(u'\n')); it.hasNext();)
     names << it.next().captured(1);
   QStringList expected;
-  for (int i = 1; i <= 13; ++i) expected << QStringLiteral("A%1").arg(i, 2, 10, QLatin1Char('0'));
-  expected << QStringLiteral("B01");
+  for (const auto &[album, count] : {std::pair{"A", 11}, std::pair{"B", 6}, std::pair{"C", 13}})
+    for (int i = 1; i <= count; ++i) expected << QStringLiteral("%1%2").arg(QLatin1String(album)).arg(i, 2, 10, QLatin1Char('0'));
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(one.count(QStringLiteral("First ")), 12);
-  EXPECT_TRUE(two.contains(QStringLiteral("A (continued)"))) << two.toStdString();
-  EXPECT_TRUE(two.indexOf(QStringLiteral("First A13")) < two.indexOf(QStringLiteral("Album: B")));
+  const QList<int> perPage{int(pages[0].count(QStringLiteral("Code: "))), int(pages[1].count(QStringLiteral("Code: "))),
+                           int(pages[2].count(QStringLiteral("Code: ")))};
+  EXPECT_EQ(perPage, (QList<int>{11, 10, 9}));
+  EXPECT_TRUE(pages[1].contains(QStringLiteral("Album: B"))) << pages[1].toStdString();
+  EXPECT_TRUE(pages[2].startsWith(QStringLiteral("C (continued)"))) << pages[2].toStdString();
+  // No two people share a place on a page.
+  for (int page = 1; page <= 3; ++page) {
+    const QString box = Tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                                            QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    QSet<QString> places;
+    int codes = 0;
+    for (auto it = QRegularExpression(QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>Code:<")).globalMatch(box);
+         it.hasNext(); ++codes) {
+      const auto m = it.next();
+      places.insert(m.captured(1) + u',' + m.captured(2));
+    }
+    EXPECT_EQ(places.size(), codes) << "page " << page;
+  }
   for (const char *line : {"Code: A01", "Album: A", "Template: Portrait.ZLayout"})
-    EXPECT_TRUE(one.contains(QLatin1String(line))) << line;
+    EXPECT_TRUE(pages[0].contains(QLatin1String(line))) << line;
   // The reason is broken over two lines, the photo's name whole.
-  EXPECT_TRUE(one.contains(QStringLiteral("Skipped: photo missing\n(") + f.ImportName(QStringLiteral("A02")) + u')'))
-      << one.toStdString();
-  EXPECT_TRUE(two.contains(QStringLiteral("Not exported yet"))) << two.toStdString();
-  EXPECT_FALSE(two.contains(QStringLiteral("Skipped")));
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("Skipped: photo missing\n(") + f.ImportName(QStringLiteral("A02")) + u')'))
+      << pages[0].toStdString();
+  EXPECT_TRUE(pages[1].contains(QStringLiteral("Not exported yet"))) << pages[1].toStdString();
+  EXPECT_EQ(pages.join(u'\n').count(QStringLiteral("Not exported yet")), 1);
 }
 
 TEST(ContactSheet, SkippedPersonIsMarkedInRedAndImagesMatchTheirFiles) {
@@ -175,8 +193,8 @@ TEST(ContactSheet, SkippedPersonIsMarkedInRedAndImagesMatchTheirFiles) {
   QTemporaryDir images;
   Tool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), pdf, images.filePath(QStringLiteral("i"))});
   const QStringList files = QDir(images.path()).entryList({QStringLiteral("i-*.png")}, QDir::Files, QDir::Name);
-  ASSERT_EQ(files.size(), 14);
-  for (int k : {0, 2, 12}) {
+  ASSERT_EQ(files.size(), 30);
+  for (int k : {0, 2, 10}) {
     const QImage shown = QImage(images.filePath(files[k])).convertToFormat(QImage::Format_RGB32);
     EXPECT_NEAR(shown.width(), std::lround(cell / 72 * 150), 1) << k;
     const QString code = QStringLiteral("A%1").arg(k + 1, 2, 10, QLatin1Char('0'));
@@ -203,7 +221,8 @@ TEST(ContactSheet, CommandLineWritesTheDefaultFileOnLetterPaperAtomically) {
                             QStringLiteral("letter"), QStringLiteral("--quiet")},
                            &exit);
   EXPECT_EQ(exit, 0) << out.toStdString();
-  EXPECT_TRUE(out.contains(QStringLiteral("14 image(s), 1 with problems, on 2 page(s)"))) << out.toStdString();
+  // Letter is shorter than A4: A's last row goes on a page of its own.
+  EXPECT_TRUE(out.contains(QStringLiteral("30 image(s), 1 with problems, on 4 page(s)"))) << out.toStdString();
   EXPECT_TRUE(PdfInfo(expected).contains(QStringLiteral("612 x 792 pts")));
   // Nothing but the sheet is left beside it.
   const QStringList pdfs = QDir(f.Dir.path()).entryList({QStringLiteral("*.pdf*")}, QDir::Files);
