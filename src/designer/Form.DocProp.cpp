@@ -13,6 +13,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -203,10 +204,33 @@ QDoubleSpinBox *NewSpinBox(const TPropRow &ARow, QWidget *AParent) {
   return spin;
 }
 
+// The installed families, each once: a family that several foundries supply
+// is listed by the database as "Family [Foundry]" for each of them.
+QStringList FontFamilies() {
+  QStringList r;
+  for (QString family : QFontDatabase::families()) {
+    if (const qsizetype bracket = family.indexOf(QLatin1String(" [")); bracket > 0 && family.endsWith(u']'))
+      family.truncate(bracket);
+    if (r.isEmpty() || r.constLast() != family) r.append(family);
+  }
+  r.removeDuplicates();
+  return r;
+}
+
+// Each family shown in its own face.
+void AddFontFamilies(QComboBox *ACombo) {
+  const QStringList families = FontFamilies();
+  ACombo->addItems(families);
+  for (int i = 0; i < families.size(); ++i) ACombo->setItemData(i, QFont(families[i]), Qt::FontRole);
+}
+
 // Entries to choose from; a font size may also be typed, font names are the installed families.
 QComboBox *NewComboBox(const TPropRow &ARow, QWidget *AParent) {
   auto *combo = new QComboBox(AParent); // owned by AParent
-  combo->addItems(ARow.Kind == TPropRow::TKind::FontName ? QFontDatabase::families() : ARow.Entries);
+  if (ARow.Kind == TPropRow::TKind::FontName)
+    AddFontFamilies(combo);
+  else
+    combo->addItems(ARow.Entries);
   combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   combo->setMinimumContentsLength(kMinEntryChars);
   combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -977,8 +1001,10 @@ void TFormDocProp::ShowValue(const TPropRow &ARow, const QVariant &AValue) {
     auto *combo = static_cast<QComboBox *>(w);
     const int family = combo->findText(AValue.toString(), Qt::MatchFixedString);
     combo->setCurrentIndex(family);
-    // A family that is not installed is still named.
-    combo->setPlaceholderText(family < 0 ? AValue.toString() : QString());
+    // A family that is not installed is still named, and marked as missing.
+    const QString missing = QStringLiteral("%1 (not installed)").arg(AValue.toString());
+    combo->setPlaceholderText(family < 0 ? missing : QString());
+    combo->setToolTip(family < 0 ? missing : QString());
     break;
   }
   case K::Color: SetButtonColor(static_cast<QPushButton *>(w), TAlphaColor(AValue.toUInt())); break;

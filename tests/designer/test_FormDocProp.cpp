@@ -794,3 +794,32 @@ TEST(FormDocProp, EveryTabFitsThePanelAtTheDefaultWindowSize) {
     }
   }
 }
+
+TEST(FormDocProp, TheFontListNamesEachFamilyOnceInItsFaceAndMarksAMissingOne) {
+  TPropFixture f;
+  TDocItem *item = f.AddItem(TDocItemKind::Text, {0, 0, 100, 100});
+  auto *fonts = f.Control<QComboBox>(QStringLiteral("FontNamePicker"));
+  QStringList listed;
+  for (int i = 0; i < fonts->count(); ++i) {
+    listed << fonts->itemText(i);
+    EXPECT_EQ(fonts->itemData(i, Qt::FontRole).value<QFont>().family(), fonts->itemText(i));
+  }
+  EXPECT_FALSE(listed.isEmpty());
+  EXPECT_EQ(QStringList(listed).filter(QStringLiteral(" [")), QStringList()) << "no foundry in a name";
+  QStringList once = listed;
+  once.removeDuplicates();
+  EXPECT_EQ(once.size(), listed.size()) << "each family once";
+  for (const QString &family : QFontDatabase::families())
+    EXPECT_TRUE(listed.contains(family.section(QStringLiteral(" ["), 0, 0))) << qPrintable(family);
+
+  // A family the template names but this machine lacks: named, marked, kept.
+  item->TextSettings.Name = QStringLiteral("Zq Missing Family");
+  f.Doc.ClientsUpdateItems(nullptr);
+  EXPECT_EQ(fonts->currentIndex(), -1);
+  EXPECT_EQ(fonts->placeholderText(), QStringLiteral("Zq Missing Family (not installed)"));
+  EXPECT_EQ(item->TextSettings.Name, QStringLiteral("Zq Missing Family"));
+  item->TextSettings.Name = Family();
+  f.Doc.ClientsUpdateItems(nullptr);
+  EXPECT_EQ(fonts->currentText(), Family());
+  EXPECT_TRUE(fonts->placeholderText().isEmpty());
+}
