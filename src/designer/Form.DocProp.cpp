@@ -13,6 +13,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -74,11 +75,14 @@ struct TPropRow {
   int Stretch = 0;
   const char *LineName = nullptr;
   std::function<bool()> Shown;            // the line shows only while true
+  std::function<bool()> Enabled;          // the control takes input only while true
+  enum class TUnit { None, Page, Pixel } Unit = TUnit::None; // the suffix of a length
   std::function<void(QWidget *)> Dress;   // a last touch after it is made
   TPropSection Content = TPropSection::Common; // inside an expander
   std::function<void()> Click;            // a button's action
   QWidget *Control = nullptr;
   QWidget *Line = nullptr;
+  QFormLayout *Form = nullptr; // that holds the line
 };
 
 namespace {
@@ -87,6 +91,24 @@ const char *const kColorProperty = "alphaColor";
 
 // Page-unit boxes and the others: ranges as the panel shows them.
 constexpr double kMaxPos = 99999;
+// A shadow further than this is no longer the item's; the blur radius is ten
+// times the softness and the effect clamps it at 1000 pixels.
+constexpr double kMaxShadowDistance = 500;
+constexpr double kMaxShadowSoftness = 100;
+// The panel is narrow: boxes may shrink below the width of their longest
+// value or entry, down to this, and grow again with the panel.
+constexpr int kMinSpinWidth = 56;
+constexpr int kMinEntryChars = 2;
+constexpr int kMinFontNameChars = 6;
+
+QString UnitSuffix(TnUnits AUnits) {
+  switch (AUnits) {
+  case TnUnits::Inch: return QStringLiteral(" in");
+  case TnUnits::CM: return QStringLiteral(" cm");
+  case TnUnits::MM: return QStringLiteral(" mm");
+  default: return QStringLiteral(" px");
+  }
+}
 
 QString ColorText(TAlphaColor AColor) { return TnStr::AlphaColorToStr(AColor); }
 
@@ -154,6 +176,14 @@ protected:
   }
 };
 
+// Labels beside their fields, never above: the fields shrink instead.
+QFormLayout *NewForm(QWidget *AParent) {
+  auto *form = new QFormLayout(AParent); // owned by AParent, or by the layout it is added to
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+  return form;
+}
+
 // A line of two or more controls: each after its own short label, if any.
 void AddToLine(QHBoxLayout *ALine, QWidget *AControl, const QString &AShort, int AStretch) {
   if (!AShort.isEmpty()) {
@@ -170,20 +200,46 @@ QDoubleSpinBox *NewSpinBox(const TPropRow &ARow, QWidget *AParent) {
   spin->setRange(ARow.Min, ARow.Max);
   spin->setSingleStep(ARow.Step);
   spin->setKeyboardTracking(true); // every keystroke applies
+  spin->setMinimumWidth(kMinSpinWidth);
   return spin;
+}
+
+// The installed families, each once: a family that several foundries supply
+// is listed by the database as "Family [Foundry]" for each of them.
+QStringList FontFamilies() {
+  QStringList r;
+  for (QString family : QFontDatabase::families()) {
+    if (const qsizetype bracket = family.indexOf(QLatin1String(" [")); bracket > 0 && family.endsWith(u']'))
+      family.truncate(bracket);
+    if (r.isEmpty() || r.constLast() != family) r.append(family);
+  }
+  r.removeDuplicates();
+  return r;
+}
+
+// Each family shown in its own face.
+void AddFontFamilies(QComboBox *ACombo) {
+  const QStringList families = FontFamilies();
+  ACombo->addItems(families);
+  for (int i = 0; i < families.size(); ++i) ACombo->setItemData(i, QFont(families[i]), Qt::FontRole);
 }
 
 // Entries to choose from; a font size may also be typed, font names are the installed families.
 QComboBox *NewComboBox(const TPropRow &ARow, QWidget *AParent) {
   auto *combo = new QComboBox(AParent); // owned by AParent
-  combo->addItems(ARow.Kind == TPropRow::TKind::FontName ? QFontDatabase::families() : ARow.Entries);
+  if (ARow.Kind == TPropRow::TKind::FontName)
+    AddFontFamilies(combo);
+  else
+    combo->addItems(ARow.Entries);
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  combo->setMinimumContentsLength(kMinEntryChars);
+  combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   if (ARow.Kind == TPropRow::TKind::SizeText) {
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
   } else if (ARow.Kind == TPropRow::TKind::FontName) {
     combo->setMaxVisibleItems(16);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(8);
+    combo->setMinimumContentsLength(kMinFontNameChars);
   }
   return combo;
 }
@@ -415,6 +471,16 @@ TPropRow Joins(TPropRow ARow, const QString &AShort, int AStretch = 1) {
   return ARow;
 }
 
+TPropRow InUnit(TPropRow ARow, TPropRow::TUnit AUnit) {
+  ARow.Unit = AUnit;
+  return ARow;
+}
+
+TPropRow EnabledWhen(TPropRow ARow, std::function<bool()> AEnabled) {
+  ARow.Enabled = std::move(AEnabled);
+  return ARow;
+}
+
 TPropRow ShownWhen(TPropRow ARow, std::function<bool()> AShown) {
   ARow.Shown = std::move(AShown);
   return ARow;
@@ -447,6 +513,8 @@ TFormDocProp::TFormDocProp(QWidget *AParent) : QWidget(AParent), FDlg(std::make_
   AddCornerRows();
   AddEffectRows();
   BuildForm();
+  ShowUnits();
+  UpdateEnabled();
   SetPropGroups({});
 }
 
@@ -475,18 +543,17 @@ void TFormDocProp::AddRows(TPropSection ASection, std::vector<TPropRow> ARows) {
 }
 
 void TFormDocProp::AddPlacementRows() {
+  auto length = [this](const char *AName, const QString &ACaption, double AMin, auto AField) {
+    return InUnit(Spin(AName, ACaption, AMin, kMaxPos, 2, 1, InPageUnits(*this, AField)), TPropRow::TUnit::Page);
+  };
   AddRows(TPropSection::Common,
-          {Starts(Spin("SpinEditPositionX", QStringLiteral("X"), -kMaxPos, kMaxPos, 2, 1,
-                       InPageUnits(*this, [](auto &I) -> auto & { return I.PosX; })),
+          {Starts(length("SpinEditPositionX", QStringLiteral("X"), -kMaxPos, [](auto &I) -> auto & { return I.PosX; }),
                   {}, QStringLiteral("X")),
-           Joins(Spin("SpinEditPositionY", QStringLiteral("Y"), -kMaxPos, kMaxPos, 2, 1,
-                      InPageUnits(*this, [](auto &I) -> auto & { return I.PosY; })),
+           Joins(length("SpinEditPositionY", QStringLiteral("Y"), -kMaxPos, [](auto &I) -> auto & { return I.PosY; }),
                  QStringLiteral("Y")),
-           Starts(Spin("SpinEditWidth", QStringLiteral("W"), 0, kMaxPos, 2, 1,
-                       InPageUnits(*this, [](auto &I) -> auto & { return I.SizeX; })),
-                  {}, QStringLiteral("W")),
-           Joins(Spin("SpinEditHeight", QStringLiteral("H"), 0, kMaxPos, 2, 1,
-                      InPageUnits(*this, [](auto &I) -> auto & { return I.SizeY; })),
+           Starts(length("SpinEditWidth", QStringLiteral("W"), 0, [](auto &I) -> auto & { return I.SizeX; }), {},
+                  QStringLiteral("W")),
+           Joins(length("SpinEditHeight", QStringLiteral("H"), 0, [](auto &I) -> auto & { return I.SizeY; }),
                  QStringLiteral("H")),
            Spin("SpinEditRotationAngle", QStringLiteral("Rotation"), -359, 359, 2, 0.25,
                 Field([](auto &I) -> auto & { return I.RotationAngle; })),
@@ -619,17 +686,22 @@ void TFormDocProp::AddBrushRows(bool AStroke) {
       [AStroke](TDocItem &AItem, const QVariant &AValue) {
         TnFMXTools::AngleToStartStopPosition(float(AValue.toDouble()), BrushOf(AItem, AStroke).Gradient);
       }};
+  const char *typeName = AStroke ? "ComboBoxStrokeFillType" : "ComboBoxFillType";
+  // A second colour and an angle mean something to the gradient entries only.
+  auto gradient = [this, typeName] { return ValueOf(typeName).toInt() >= 2; };
   AddRows(AStroke ? TPropSection::Stroke : TPropSection::Fill,
-          {Combo(AStroke ? "ComboBoxStrokeFillType" : "ComboBoxFillType", QStringLiteral("Fill"),
+          {Combo(typeName, QStringLiteral("Fill"),
                  Entries({"None", "Solid", "Gradient Linear", "Gradient Radial"}), type),
            Row(K::Color, color1, QStringLiteral("Color"), first),
-           Row(K::Color, color2, QStringLiteral("Gradient Color"), second),
-           Spin(AStroke ? "SpinEditStrokeGradientAngle" : "SpinEditFillGradientAngle", QStringLiteral("Gradient Angle"),
-                -359, 359, 0, 1, angle)});
+           EnabledWhen(Row(K::Color, color2, QStringLiteral("Gradient Color"), second), gradient),
+           EnabledWhen(Spin(AStroke ? "SpinEditStrokeGradientAngle" : "SpinEditFillGradientAngle",
+                            QStringLiteral("Gradient Angle"), -359, 359, 0, 1, angle),
+                       gradient)});
   if (!AStroke) return;
   AddRows(TPropSection::Stroke,
-          {Spin("SpinEditStrokeThickness", QStringLiteral("Thickness"), 0, kMaxPos, 0, 1,
-                Field([](auto &I) -> auto & { return I.Stroke.Thickness; })),
+          {InUnit(Spin("SpinEditStrokeThickness", QStringLiteral("Thickness"), 0, kMaxPos, 0, 1,
+                       Field([](auto &I) -> auto & { return I.Stroke.Thickness; })),
+                  TPropRow::TUnit::Pixel),
            Combo("ComboBoxStrokeDash", QStringLiteral("Dash Type"),
                  Entries({"Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot"}),
                  FieldOr([](auto &I) -> auto & { return I.Stroke.Dash; }, TDocStrokeDash::Custom)),
@@ -643,13 +715,15 @@ void TFormDocProp::AddCornerRows() {
                  Entries({"Round", "Bevel", "Inner Round", "Inner Line"}),
                  Access([](const TDocItem &I) { return I.Corners.Kind(); },
                         [](TDocItem &I, TDocCornerType AValue) { I.Corners.SetKind(AValue); })),
-           Starts(Spin("SpinEditCornerX", QStringLiteral("Corner Radius X"), 0, kMaxPos, 0, 1,
-                       Access([](const TDocItem &I) { return I.Corners.RadiusX(); },
-                              [](TDocItem &I, float AValue) { I.Corners.SetRadiusX(AValue); })),
+           Starts(InUnit(Spin("SpinEditCornerX", QStringLiteral("Corner Radius X"), 0, kMaxPos, 0, 1,
+                              Access([](const TDocItem &I) { return I.Corners.RadiusX(); },
+                                     [](TDocItem &I, float AValue) { I.Corners.SetRadiusX(AValue); })),
+                         TPropRow::TUnit::Pixel),
                   QStringLiteral("Corner Radius"), QStringLiteral("X")),
-           Joins(Spin("SpinEditCornerY", QStringLiteral("Corner Radius Y"), 0, kMaxPos, 0, 1,
-                      Access([](const TDocItem &I) { return I.Corners.RadiusY(); },
-                             [](TDocItem &I, float AValue) { I.Corners.SetRadiusY(AValue); })),
+           Joins(InUnit(Spin("SpinEditCornerY", QStringLiteral("Corner Radius Y"), 0, kMaxPos, 0, 1,
+                             Access([](const TDocItem &I) { return I.Corners.RadiusY(); },
+                                    [](TDocItem &I, float AValue) { I.Corners.SetRadiusY(AValue); })),
+                        TPropRow::TUnit::Pixel),
                  QStringLiteral("Y")),
            Picker("CheckGroupPickerCorners", QStringLiteral("Corners"),
                   Entries({"Top Left", "Top Right", "Bottom Left", "Bottom Right"}),
@@ -671,14 +745,18 @@ void TFormDocProp::AddEffectRows() {
                     TPropSection::Reflection)});
   AddRows(TPropSection::Shadow,
           {Spin("SpinEditShadowDirection", QStringLiteral("Direction"), -359, 359, 0, 1, MiscNumber("ShadowDirection")),
-           Spin("SpinEditShadowDistance", QStringLiteral("Distance"), -359, 359, 0, 1, MiscNumber("ShadowDistance")),
+           InUnit(Spin("SpinEditShadowDistance", QStringLiteral("Distance"), 0, kMaxShadowDistance, 0, 1,
+                       MiscNumber("ShadowDistance")),
+                  TPropRow::TUnit::Pixel),
            Spin("SpinEditShadowOpacity", QStringLiteral("Opacity"), 0, 100, 0, 1, MiscNumber("ShadowOpacity", 100)),
-           Spin("SpinEditShadowSoftness", QStringLiteral("Softness"), 0, 9, 0, 1, MiscNumber("ShadowSoftness")),
+           Spin("SpinEditShadowSoftness", QStringLiteral("Softness"), 0, kMaxShadowSoftness, 1, 0.1,
+                MiscNumber("ShadowSoftness")),
            Row(K::Color, "ColorButtonShadowColor", QStringLiteral("Color"), MiscColor("ShadowColor"))});
   AddRows(TPropSection::Monochrome, {Row(K::Note, nullptr, QStringLiteral("No settings"))});
   AddRows(TPropSection::Reflection,
           {Spin("SpinEditReflectionLength", QStringLiteral("Length"), 0.1, 1, 2, 0.1, MiscNumber("ReflectionLength")),
-           Spin("SpinEditReflectionOffset", QStringLiteral("Offset"), 0, 500, 0, 10, MiscWhole("ReflectionOffset")),
+           InUnit(Spin("SpinEditReflectionOffset", QStringLiteral("Offset"), 0, 500, 0, 10, MiscWhole("ReflectionOffset")),
+                  TPropRow::TUnit::Pixel),
            Spin("SpinEditReflectionOpacity", QStringLiteral("Opacity"), 0, 100, 0, 1,
                 MiscNumber("ReflectionOpacity", 100))});
 }
@@ -691,9 +769,8 @@ void TFormDocProp::BuildForm() {
   v->setSpacing(4);
   FLayoutCommon = new QWidget(this);
   FLayoutCommon->setObjectName(QStringLiteral("LayoutCommon"));
-  auto *grid = new QFormLayout(FLayoutCommon);
+  auto *grid = NewForm(FLayoutCommon);
   grid->setContentsMargins(4, 4, 4, 4);
-  grid->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   BuildSection(TPropSection::Common, FLayoutCommon, grid);
   v->addWidget(FLayoutCommon);
 
@@ -715,9 +792,12 @@ void TFormDocProp::BuildForm() {
 
 void TFormDocProp::AddTab(TPropSection ASection, const char *AName, const QString &ACaption, TPropGroup AGroup) {
   auto *page = new QWidget(this); // the tab's scroll area takes it below
-  auto *form = new QFormLayout(page);
-  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  form->setContentsMargins(6, 6, 6, 6);
+  auto *v = new QVBoxLayout(page);
+  v->setContentsMargins(6, 6, 6, 6);
+  auto *form = NewForm(nullptr);
+  v->addLayout(form);
+  // The rows sit together at the top, whatever the height of the panel.
+  v->addStretch(1);
   BuildSection(ASection, page, form);
   auto *scroll = new QScrollArea(FTabs); // owned by the tab control
   scroll->setObjectName(QLatin1String(AName));
@@ -740,6 +820,7 @@ void TFormDocProp::BuildSection(TPropSection ASection, QWidget *AParent, QFormLa
     std::size_t end = i + 1;
     while (end < FRows.size() && FRows[end].Section == ASection && FRows[end].Joins) ++end;
     QWidget *line = BuildLine(i, end, AParent);
+    for (std::size_t j = i; j < end; ++j) FRows[j].Form = AForm;
     if (FRows[i].LineLabel.isEmpty())
       AForm->addRow(line);
     else
@@ -820,7 +901,7 @@ QWidget *TFormDocProp::NewExpander(TPropRow &ARow, QWidget *AParent) {
   auto *v = new QVBoxLayout(box);
   v->setContentsMargins(4, 4, 4, 4);
   v->addWidget(content);
-  auto *form = new QFormLayout(content);
+  auto *form = NewForm(content);
   form->setContentsMargins(0, 0, 0, 0);
   BuildSection(ARow.Content, content, form);
   return box;
@@ -920,8 +1001,10 @@ void TFormDocProp::ShowValue(const TPropRow &ARow, const QVariant &AValue) {
     auto *combo = static_cast<QComboBox *>(w);
     const int family = combo->findText(AValue.toString(), Qt::MatchFixedString);
     combo->setCurrentIndex(family);
-    // A family that is not installed is still named.
-    combo->setPlaceholderText(family < 0 ? AValue.toString() : QString());
+    // A family that is not installed is still named, and marked as missing.
+    const QString missing = QStringLiteral("%1 (not installed)").arg(AValue.toString());
+    combo->setPlaceholderText(family < 0 ? missing : QString());
+    combo->setToolTip(family < 0 ? missing : QString());
     break;
   }
   case K::Color: SetButtonColor(static_cast<QPushButton *>(w), TAlphaColor(AValue.toUInt())); break;
@@ -1059,17 +1142,31 @@ void TFormDocProp::ToGUI(TPropGroups) {
   if (FFromGUIActive || !FItem || !FDocItem || !FDocTree || FItem != FDocTree->FocusedItem()) return;
   {
     const QScopedValueRollback filling(FToGUIActive, true);
+    ShowUnits();
     for (const TPropRow &row : FRows)
       if (row.Control && row.Bind.Read) ShowValue(row, row.Bind.Read(*FDocItem));
   }
   UpdateGUI();
 }
 
+void TFormDocProp::ShowUnits() {
+  const TDocItem *page = FDocTree && FDocTree->Page() ? FDocTree->Page()->Data() : nullptr;
+  const QString pageUnit = UnitSuffix(page ? page->Units : TnUnits::Pixel);
+  for (const TPropRow &row : FRows)
+    if (row.Unit != TPropRow::TUnit::None)
+      static_cast<QDoubleSpinBox *>(row.Control)
+          ->setSuffix(row.Unit == TPropRow::TUnit::Page ? pageUnit : UnitSuffix(TnUnits::Pixel));
+}
+
+void TFormDocProp::UpdateEnabled() {
+  for (const TPropRow &row : FRows)
+    if (row.Enabled) row.Control->setEnabled(row.Enabled());
+}
+
 void TFormDocProp::UpdateGUI() {
+  UpdateEnabled();
   for (const TPropRow &row : FRows) {
-    if (row.Shown && row.Line)
-      if (auto *form = qobject_cast<QFormLayout *>(row.Line->parentWidget()->layout()))
-        form->setRowVisible(row.Line, row.Shown());
+    if (row.Shown && row.Line && row.Form) row.Form->setRowVisible(row.Line, row.Shown());
     if (row.Kind == K::Expander)
       if (QWidget *content = row.Control->findChild<QWidget *>(row.Control->objectName() + QStringLiteral("Content")))
         content->setVisible(static_cast<QGroupBox *>(row.Control)->isChecked());

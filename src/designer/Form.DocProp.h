@@ -121,6 +121,9 @@ private:
   void BrowseImageFile();
   void TabChanged();
   void SetFontSizeError(const QString &AText);
+  // The unit after every length: the page's, or pixels for lengths kept in pixels.
+  void ShowUnits();
+  void UpdateEnabled();
 
   static TAlphaColor ButtonColor(const QPushButton *AButton);
   static void SetButtonColor(QPushButton *AButton, TAlphaColor AColor);

@@ -19,7 +19,10 @@ void TDocClientProp::DeleteItem(PDocNode PItem, int) {
   if (FFormDocProp && PItem && FFormDocProp->Item() == PItem) Clear();
 }
 
-void TDocClientProp::UpdateItem(PDocNode PItem, int) { ShowItem(PItem); }
+// A changed page may have new units: the shown item's lengths are shown anew.
+void TDocClientProp::UpdateItem(PDocNode PItem, int) {
+  ShowItem(DocTree && PItem && PItem == DocTree->Page() ? DocTree->FocusedItem() : PItem);
+}
 
 void TDocClientProp::ChangeFocusedItem(PDocNode PItem, int) { ShowItem(PItem); }
 

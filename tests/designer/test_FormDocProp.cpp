@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -143,6 +144,13 @@ TSet Tick(int ARow) {
     item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
   };
 }
+// The second colour takes input for a gradient only.
+TSet AsGradient(const char *ATypeBox, TSet ASet) {
+  return [ATypeBox, ASet](TPropFixture &AF, QWidget *AW) {
+    AF.Control<QComboBox>(QLatin1String(ATypeBox))->setCurrentIndex(2);
+    ASet(AF, AW);
+  };
+}
 TSet Memo(const QString &AText) {
   return [AText](TPropFixture &, QWidget *AW) { static_cast<QPlainTextEdit *>(AW)->setPlainText(AText); };
 }
@@ -222,7 +230,7 @@ std::vector<TCase> Cases() {
       {K::Ellipse, "ColorButtonFillColor1", Color(0xFF00FF00u),
        [](auto &I) { return ColorText(I.Fill.Color) + ColorText(I.Fill.Gradient.Stops[0].Color); },
        "#FF00FF00#FF00FF00"},
-      {K::Ellipse, "ColorButtonFillColor2", Color(0x80FF0000u),
+      {K::Ellipse, "ColorButtonFillColor2", AsGradient("ComboBoxFillType", Color(0x80FF0000u)),
        [](auto &I) { return ColorText(I.Fill.Gradient.Stops[1].Color); }, "#80FF0000"},
       {K::Rectangle, "SpinEditFillGradientAngle", SpinTo(90),
        [](auto &I) { return Num(std::round(TnGradientAngle::AngleFromStartStopPosition(I.Fill.Gradient))); }, "90"},
@@ -230,7 +238,7 @@ std::vector<TCase> Cases() {
        [](auto &I) { return EnumToName(I.Stroke.Kind) + EnumToName(I.Stroke.Gradient.Style); }, "GradientLinear"},
       {K::Image, "ColorButtonStrokeColor1", Color(0xFF0000FFu), [](auto &I) { return ColorText(I.Stroke.Color); },
        "#FF0000FF"},
-      {K::Image, "ColorButtonStrokeColor2", Color(0xFF00FFFFu),
+      {K::Image, "ColorButtonStrokeColor2", AsGradient("ComboBoxStrokeFillType", Color(0xFF00FFFFu)),
        [](auto &I) { return ColorText(I.Stroke.Gradient.Stops[1].Color); }, "#FF00FFFF"},
       {K::Text, "SpinEditStrokeGradientAngle", SpinTo(-45),
        [](auto &I) { return Num(std::round(TnGradientAngle::AngleFromStartStopPosition(I.Stroke.Gradient))); },
@@ -255,7 +263,7 @@ std::vector<TCase> Cases() {
       {K::Rectangle, "ExpanderEffectShadow", GroupCheck(true),
        [](auto &I) { return I.MiscSettings.GetValueStr(QStringLiteral("ShadowEnabled")); }, "True"},
       {K::Text, "SpinEditShadowDirection", SpinTo(90), [](auto &I) { return Misc(I, "ShadowDirection"); }, "90"},
-      {K::Text, "SpinEditShadowDistance", SpinTo(-10), [](auto &I) { return Misc(I, "ShadowDistance"); }, "-10"},
+      {K::Text, "SpinEditShadowDistance", SpinTo(10), [](auto &I) { return Misc(I, "ShadowDistance"); }, "10"},
       {K::Image, "SpinEditShadowOpacity", SpinTo(40), [](auto &I) { return Misc(I, "ShadowOpacity"); }, "0.4"},
       {K::Ellipse, "SpinEditShadowSoftness", SpinTo(3), [](auto &I) { return Misc(I, "ShadowSoftness"); }, "3"},
       {K::Ellipse, "ColorButtonShadowColor", Color(0xFF336699u),
@@ -488,6 +496,94 @@ TEST(FormDocProp, RadialGradientTakesBothButtonColoursAndKeepsTheAngle) {
   EXPECT_EQ(f.Spin("SpinEditFillGradientAngle")->value(), 30.0);
 }
 
+TEST(FormDocProp, GradientColourAndAngleTakeInputOnlyForGradientKinds) {
+  TPropFixture f;
+  TDocItem *solid = f.AddItem(TDocItemKind::Rectangle, {0, 0, 100, 100});
+  solid->Fill.Kind = TDocBrushKind::Solid;
+  solid->Stroke.Kind = TDocBrushKind::Solid;
+  TDocItem *gradient = f.AddItem(TDocItemKind::Rectangle, {200, 0, 300, 100});
+  gradient->Fill.Kind = TDocBrushKind::Gradient;
+  gradient->Stroke.Kind = TDocBrushKind::Gradient;
+  gradient->Stroke.Gradient.Style = TDocGradientStyle::Radial;
+  for (const char *brush : {"Fill", "Stroke"}) {
+    SCOPED_TRACE(brush);
+    const QString type = brush == QLatin1String("Fill") ? QStringLiteral("ComboBoxFillType")
+                                                          : QStringLiteral("ComboBoxStrokeFillType");
+    QWidget *first = f.Control(QStringLiteral("ColorButton%1Color1").arg(QLatin1String(brush)));
+    QWidget *second = f.Control(QStringLiteral("ColorButton%1Color2").arg(QLatin1String(brush)));
+    QWidget *angle = f.Control(QStringLiteral("SpinEdit%1GradientAngle").arg(QLatin1String(brush)));
+    // Shown items: a solid one, then a gradient one.
+    f.Focus(solid);
+    EXPECT_FALSE(second->isEnabled());
+    EXPECT_FALSE(angle->isEnabled());
+    f.Focus(gradient);
+    EXPECT_TRUE(second->isEnabled());
+    EXPECT_TRUE(angle->isEnabled());
+    // Chosen in the box: none, solid, linear, radial.
+    for (int index : {1, 0, 2, 1, 3}) {
+      f.Control<QComboBox>(type)->setCurrentIndex(index);
+      EXPECT_EQ(second->isEnabled(), index >= 2) << index;
+      EXPECT_EQ(angle->isEnabled(), index >= 2) << index;
+      EXPECT_TRUE(first->isEnabled()) << index;
+    }
+  }
+}
+
+TEST(FormDocProp, ShadowDistanceAndSoftnessTakeWhatTheEffectDraws) {
+  TPropFixture f;
+  TDocItem *item = f.AddItem(TDocItemKind::Rectangle, {0, 0, 100, 100});
+  QDoubleSpinBox *distance = f.Spin("SpinEditShadowDistance");
+  QDoubleSpinBox *softness = f.Spin("SpinEditShadowSoftness");
+  OpenExpanderOf(distance);
+  // The defaults shown as they are (a softness of 0.6 is no 1).
+  EXPECT_DOUBLE_EQ(distance->value(), 6.0);
+  EXPECT_NEAR(softness->value(), 0.6, 1e-6);
+  EXPECT_EQ(distance->text(), QStringLiteral("6 px"));
+  struct TRange {
+    QDoubleSpinBox *Spin;
+    const char *Setting;
+    double Min, Max;
+  };
+  for (const TRange &r : {TRange{distance, "ShadowDistance", 0, 500}, TRange{softness, "ShadowSoftness", 0, 100}}) {
+    SCOPED_TRACE(r.Setting);
+    r.Spin->setValue(r.Max + 100);
+    EXPECT_EQ(Misc(*item, r.Setting), Num(r.Max));
+    r.Spin->setValue(-5);
+    EXPECT_EQ(Misc(*item, r.Setting), Num(r.Min));
+  }
+  softness->setValue(2.5);
+  EXPECT_EQ(Misc(*item, "ShadowSoftness"), QStringLiteral("2.5"));
+}
+
+TEST(FormDocProp, LengthsShowTheirUnitAndFollowThePagesUnits) {
+  TPropFixture f;
+  TDocItem *item = f.AddItem(TDocItemKind::Rectangle, {300, 600, 900, 1200});
+  const char *inPage[] = {"SpinEditPositionX", "SpinEditPositionY", "SpinEditWidth", "SpinEditHeight"};
+  const char *inPixels[] = {"SpinEditStrokeThickness", "SpinEditCornerX", "SpinEditCornerY", "SpinEditShadowDistance",
+                            "SpinEditReflectionOffset"};
+  struct TUnitCase {
+    TnUnits Units;
+    QString Suffix;
+    double X; // PosX 300 at 300 DPI
+  };
+  for (const TUnitCase &c : {TUnitCase{TnUnits::Inch, " in", 1}, TUnitCase{TnUnits::CM, " cm", 2.54},
+                             TUnitCase{TnUnits::MM, " mm", 25.4}, TUnitCase{TnUnits::Pixel, " px", 300}}) {
+    SCOPED_TRACE(qPrintable(c.Suffix));
+    // As the page dialog hands its change on.
+    f.Doc.Page()->Data()->Units = c.Units;
+    f.Doc.ClientsUpdateItem(f.Doc.Page(), nullptr);
+    for (const char *name : inPage) EXPECT_EQ(f.Spin(name)->suffix(), c.Suffix) << name;
+    for (const char *name : inPixels) EXPECT_EQ(f.Spin(name)->suffix(), QStringLiteral(" px")) << name;
+    EXPECT_NEAR(f.Spin("SpinEditPositionX")->value(), c.X, 0.01);
+    EXPECT_TRUE(f.Spin("SpinEditPositionX")->text().endsWith(c.Suffix));
+  }
+  // Typed after the change, in the new unit.
+  QDoubleSpinBox *y = f.Spin("SpinEditPositionY");
+  y->selectAll();
+  QTest::keyClicks(y, QStringLiteral("450"));
+  EXPECT_FLOAT_EQ(item->PosY, 450.0f);
+}
+
 TEST(FormDocProp, AFontSizeThatIsNoNumberChangesNothingAndSaysSo) {
   TPropFixture f;
   TDocItem *a = f.AddItem(TDocItemKind::Text, {0, 0, 100, 100});
@@ -637,7 +733,8 @@ TEST(FormDocProp, EveryControlIsNamedForAssistiveTechnology) {
   for (TRange r : {TRange{"SpinEditPositionX", -99999, 99999, 1, 2}, TRange{"SpinEditWidth", 0, 99999, 1, 2},
                    TRange{"SpinEditRotationAngle", -359, 359, 0.25, 2}, TRange{"SpinEditOpacity", 0, 100, 1, 0},
                    TRange{"SpinBoxImageScale", 1, 5, 0.1, 2}, TRange{"SpinBoxImageDeltaY", -1, 1, 0.1, 2},
-                   TRange{"SpinEditShadowSoftness", 0, 9, 1, 0}, TRange{"SpinEditReflectionLength", 0.1, 1, 0.1, 2},
+                   TRange{"SpinEditShadowSoftness", 0, 100, 0.1, 1},
+                   TRange{"SpinEditShadowDistance", 0, 500, 1, 0}, TRange{"SpinEditReflectionLength", 0.1, 1, 0.1, 2},
                    TRange{"SpinEditReflectionOffset", 0, 500, 10, 0}, TRange{"SpinEditStrokeThickness", 0, 99999, 1, 0}}) {
     QDoubleSpinBox *s = f.Spin(r.Name);
     ASSERT_NE(s, nullptr);
@@ -657,4 +754,72 @@ TEST(FormDocProp, SimpleWithPropertiesHidesBrowseAndDropArea) {
   f.Edit.SetMode(TDocEditMode::Full);
   EXPECT_FALSE(f.Control(QStringLiteral("ButtonImageFilenameBrowse"))->isHidden());
   EXPECT_FALSE(f.Control(QStringLiteral("LayoutImageDropArea"))->isHidden());
+}
+
+// At the designer's default size every control of every tab lies inside the
+// part of the panel that is seen: nothing runs past its right edge.
+TEST(FormDocProp, EveryTabFitsThePanelAtTheDefaultWindowSize) {
+  TPropFixture f;
+  f.Edit.Layout()->resize(1280, 720);
+  QWidget *prop = f.Control(QStringLiteral("LayoutDocControlProp"));
+  auto *tabs = f.Control<QTabWidget>(QStringLiteral("TabControlProp"));
+  auto inside = [prop](QWidget *AW, QRect AArea) {
+    const QRect r(AW->mapTo(prop, QPoint(0, 0)), AW->size());
+    return r.left() >= AArea.left() && r.right() <= AArea.right();
+  };
+  auto checkAll = [&](QWidget *ARoot, QRect AArea, const QString &AWhere) {
+    for (QWidget *w : ARoot->findChildren<QWidget *>()) {
+      if (!w->isVisibleTo(prop) || w->parentWidget()->inherits("QAbstractSpinBox") ||
+          w->parentWidget()->inherits("QComboBox"))
+        continue;
+      EXPECT_TRUE(inside(w, AArea)) << qPrintable(AWhere) << ": " << w->metaObject()->className() << " "
+                                    << qPrintable(w->objectName() + u' ' + w->accessibleName()) << " at "
+                                    << w->mapTo(prop, QPoint(0, 0)).x() << " width " << w->width() << " in "
+                                    << AArea.right();
+    }
+  };
+  for (TDocItemKind kind : {TDocItemKind::Rectangle, TDocItemKind::Text, TDocItemKind::Image, TDocItemKind::Code}) {
+    f.AddItem(kind, {0, 0, 100, 100});
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (!tabs->isTabVisible(i)) continue;
+      tabs->setCurrentIndex(i);
+      for (QGroupBox *box : tabs->widget(i)->findChildren<QGroupBox *>()) box->setChecked(true);
+      QApplication::processEvents();
+      const QString where = EnumToName(kind) + u'/' + tabs->tabText(i);
+      auto *scroll = static_cast<QScrollArea *>(tabs->widget(i));
+      const QRect seen(scroll->viewport()->mapTo(prop, QPoint(0, 0)), scroll->viewport()->size());
+      ASSERT_TRUE(inside(scroll->viewport(), prop->rect())) << qPrintable(where);
+      checkAll(scroll->widget(), seen, where);
+      checkAll(f.Control(QStringLiteral("LayoutCommon")), prop->rect(), where + QStringLiteral("/top"));
+    }
+  }
+}
+
+TEST(FormDocProp, TheFontListNamesEachFamilyOnceInItsFaceAndMarksAMissingOne) {
+  TPropFixture f;
+  TDocItem *item = f.AddItem(TDocItemKind::Text, {0, 0, 100, 100});
+  auto *fonts = f.Control<QComboBox>(QStringLiteral("FontNamePicker"));
+  QStringList listed;
+  for (int i = 0; i < fonts->count(); ++i) {
+    listed << fonts->itemText(i);
+    EXPECT_EQ(fonts->itemData(i, Qt::FontRole).value<QFont>().family(), fonts->itemText(i));
+  }
+  EXPECT_FALSE(listed.isEmpty());
+  EXPECT_EQ(QStringList(listed).filter(QStringLiteral(" [")), QStringList()) << "no foundry in a name";
+  QStringList once = listed;
+  once.removeDuplicates();
+  EXPECT_EQ(once.size(), listed.size()) << "each family once";
+  for (const QString &family : QFontDatabase::families())
+    EXPECT_TRUE(listed.contains(family.section(QStringLiteral(" ["), 0, 0))) << qPrintable(family);
+
+  // A family the template names but this machine lacks: named, marked, kept.
+  item->TextSettings.Name = QStringLiteral("Zq Missing Family");
+  f.Doc.ClientsUpdateItems(nullptr);
+  EXPECT_EQ(fonts->currentIndex(), -1);
+  EXPECT_EQ(fonts->placeholderText(), QStringLiteral("Zq Missing Family (not installed)"));
+  EXPECT_EQ(item->TextSettings.Name, QStringLiteral("Zq Missing Family"));
+  item->TextSettings.Name = Family();
+  f.Doc.ClientsUpdateItems(nullptr);
+  EXPECT_EQ(fonts->currentText(), Family());
+  EXPECT_TRUE(fonts->placeholderText().isEmpty());
 }
