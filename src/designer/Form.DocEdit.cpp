@@ -288,7 +288,7 @@ void TFormDocEdit::BuildLayout() {
   middle->addWidget(FView, 1);
   middle->addWidget(FPanelProperties);
   outer->addLayout(middle, 1);
-  FLabelTextFit = TnWidgetKit::StatusLine(FLayout, "LabelTextFit");
+  FLabelTextFit = TnWidgetKit::StatusLine(this, "LabelTextFit");
   FLabelTextFit->setStyleSheet(QStringLiteral("color: #CB525D"));
   FLabelTextFit->hide();
   outer->addWidget(FLabelTextFit);

@@ -195,8 +195,8 @@ QWidget *TFormExportGp::BuildConnect() {
   if (FPlatformMode) {
     FGpApi = new TFormGpApi(FFormMain, FLayoutConnect);
     connect->addWidget(FGpApi, 0, Qt::AlignTop);
-    QObject::connect(FGpApi, &TFormGpApi::Updated, form, [this] { UpdateGUI(); });
-    QObject::connect(FGpApi, &TFormGpApi::LoggedInNow, form, [this] { ContinueAfterLogin(); });
+    QObject::connect(FGpApi, &TFormGpApi::Updated, FLayoutForm, [this] { UpdateGUI(); });
+    QObject::connect(FGpApi, &TFormGpApi::LoggedInNow, FLayoutForm, [this] { ContinueAfterLogin(); });
   }
   return FLayoutConnect;
 }
