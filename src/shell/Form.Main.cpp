@@ -23,6 +23,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -157,8 +158,6 @@ void TFormMain::CreateActions() {
   int key = Qt::Key_1;
   for (const auto &[form, text, name] : screens) {
     QAction *action = makeAction(text, name);
-    // Checked marks the screen shown in the side menu.
-    action->setCheckable(true);
     FScreenActions[form] = action;
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(key++)));
     QObject::connect(action, &QAction::triggered, this, [this, f = form] { ActionChangeScreen(f); });
@@ -197,7 +196,7 @@ QWidget *TFormMain::BuildMenu(QWidget *AParent) {
   menu->setStyleSheet(QStringLiteral("#LayoutMenu { background-color: #1B1B1B; border-radius: 4px; }"
                                      "QToolButton { text-align: left; padding: 6px; border: none; color: #E6E6E6; }"
                                      "QToolButton:hover, QToolButton:focus { background-color: #3A3A3A; }"
-                                     "QToolButton:checked { background-color: #316AC5; color: #FFFFFF;"
+                                     "QToolButton[current=\"true\"] { background-color: #316AC5; color: #FFFFFF;"
                                      " font-weight: bold; }"
                                      "QToolButton:disabled { color: #6A6A6A; }"
                                      "QLabel { color: #909090; }"));
@@ -318,8 +317,18 @@ void TFormMain::ActionChangeScreen(TNextForm AForm) {
   MarkCurrentScreen();
 }
 
+// The entry of the screen shown stands out; its buttons stay plain push
+// buttons for assistive technology.
 void TFormMain::MarkCurrentScreen() {
-  for (const auto &[form, action] : FScreenActions) action->setChecked(form == FCurrForm);
+  const auto current = FScreenActions.find(FCurrForm);
+  const QAction *shown = current == FScreenActions.end() ? nullptr : current->second;
+  for (const auto &[action, button] : FMenuButtons) {
+    const bool on = action == shown;
+    if (button->property("current").toBool() == on) continue;
+    button->setProperty("current", on);
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+  }
 }
 
 void TFormMain::NextForm(TNextForm ANextForm) {

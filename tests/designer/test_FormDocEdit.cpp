@@ -369,10 +369,11 @@ TEST(FormDocEdit, SaveImageThatFailsLeavesTheOldFileWhole) {
   QTemporaryDir dir;
   TEditFixture f;
   f.AddItem(TDocItemKind::Rectangle, {100, 100, 300, 200});
-  const QString path = dir.filePath(QStringLiteral("page.png"));
+  const QString path = dir.filePath(QStringLiteral("page.jpg"));
   const QByteArray old(6000, 'x');
   testsupport::WriteFileBytes(path, old);
 
+  // JPEG: Qt's PNG writer leaks its row buffer when libpng fails a write.
   {
     // The image (tens of KiB) cannot be written past 4 KiB.
     const testsupport::TFileSizeLimit limit(4096);
@@ -385,7 +386,7 @@ TEST(FormDocEdit, SaveImageThatFailsLeavesTheOldFileWhole) {
   EXPECT_TRUE(f.Answers.Asked().last().startsWith(QStringLiteral("Error|Cannot write \"") + path))
       << f.Answers.Asked().last().toStdString();
   EXPECT_EQ(testsupport::ReadFileBytes(path), old);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.png")});
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.jpg")});
 
   // Without the limit the same command replaces it with the image.
   SaveImageAs(f, path);

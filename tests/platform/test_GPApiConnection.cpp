@@ -424,6 +424,7 @@ TEST(GPApiProxy, HttpsGoesThroughTheSystemsHttpProxy) {
   ASSERT_TRUE(direct.Start());
   local.UrlAuth = direct.UrlAuth();
   local.UrlApi = direct.UrlApi();
+  local.UrlUpload = direct.UrlUpload();
   local.ClientId = direct.ClientId;
   local.ClientSecret = direct.ClientSecret;
   local.SetUserCredentials(direct.User, direct.Password);

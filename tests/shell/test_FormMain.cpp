@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -233,8 +234,8 @@ TEST_F(FormMain, SideMenuMarksTheScreenShown) {
   form.RegisterScreen(TNextForm::Template, RecordingEntry(log, QStringLiteral("T")));
   const auto checked = [&form] {
     QStringList names;
-    for (const QAction *a : form.findChildren<QAction *>())
-      if (a->isChecked()) names << a->objectName();
+    for (const QWidget *b : form.findChildren<QToolButton *>())
+      if (b->property("current").toBool()) names << b->objectName().mid(6);
     return names;
   };
   form.NextForm(TNextForm::Job);
