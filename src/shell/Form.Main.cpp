@@ -196,8 +196,7 @@ QWidget *TFormMain::BuildMenu(QWidget *AParent) {
   menu->setStyleSheet(QStringLiteral("#LayoutMenu { background-color: #1B1B1B; border-radius: 4px; }"
                                      "QToolButton { text-align: left; padding: 6px; border: none; color: #E6E6E6; }"
                                      "QToolButton:hover, QToolButton:focus { background-color: #3A3A3A; }"
-                                     "QToolButton[current=\"true\"] { background-color: #316AC5; color: #FFFFFF;"
-                                     " font-weight: bold; }"
+                                     "QToolButton[current=\"true\"] { background-color: #316AC5; color: #FFFFFF; }"
                                      "QToolButton:disabled { color: #6A6A6A; }"
                                      "QLabel { color: #909090; }"));
   auto *menuLayout = new QVBoxLayout(menu);
