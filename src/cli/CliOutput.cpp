@@ -13,15 +13,16 @@
 #include "ToolClass.nStr.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace cli {
 
 int RunRender(const QStringList &AArgs) {
-  const TArgs args(AArgs, {QStringLiteral("--no-placeholders")},
-                   {QStringLiteral("-o"), QStringLiteral("--set"), QStringLiteral("--quality"), QStringLiteral("--comment")});
+  const TArgs args(
+      AArgs, {QStringLiteral("--no-placeholders")},
+      {QStringLiteral("-o"), QStringLiteral("--set"), QStringLiteral("--quality"), QStringLiteral("--comment")});
   const QString templateFile = args.Positional(1, 1).first();
   const std::optional<QString> out = args.Value(QStringLiteral("-o"));
   if (!out) throw TUsageError{QStringLiteral("render needs -o OUT.png|OUT.jpg")};
@@ -43,7 +44,8 @@ int RunRender(const QStringList &AArgs) {
   const int missing = renderer.Repaint(placeholders);
   if (missing > 0) Error(QStringLiteral("%1 picture(s) of the template are missing").arg(missing));
   const QImage image = renderer.Snapshot();
-  TOutputImage::SaveBitmapWithMetaData(*out, image, quality, args.Value(QStringLiteral("--comment")).value_or(QString()));
+  TOutputImage::SaveBitmapWithMetaData(*out, image, quality,
+                                       args.Value(QStringLiteral("--comment")).value_or(QString()));
   Print(stdout, QStringLiteral("%1 (%2 x %3)\n").arg(*out).arg(image.width()).arg(image.height()));
   return ExitDone;
 }
@@ -67,9 +69,9 @@ int JobNew(const QStringList &AArgs) {
 }
 
 int JobAddTemplate(const QStringList &AArgs) {
-  const TArgs args(AArgs,
-                   {QStringLiteral("--non-composite"), QStringLiteral("--no-loop-group"), QStringLiteral("--no-loop-indiv")},
-                   {QStringLiteral("--album"), QStringLiteral("--format"), QStringLiteral("--type")});
+  const TArgs args(
+      AArgs, {QStringLiteral("--non-composite"), QStringLiteral("--no-loop-group"), QStringLiteral("--no-loop-indiv")},
+      {QStringLiteral("--album"), QStringLiteral("--format"), QStringLiteral("--type")});
   const QStringList &pos = args.Positional(2, 2);
   const std::optional<QString> format = args.Value(QStringLiteral("--format"));
   if (format && *format != QLatin1String(".jpg") && *format != QLatin1String(".png"))
@@ -92,12 +94,12 @@ int JobAddTemplate(const QStringList &AArgs) {
   if (args.Has(QStringLiteral("--no-loop-group"))) item.LoopGroupPhoto = false;
   if (args.Has(QStringLiteral("--no-loop-indiv"))) item.LoopIndivPhoto = false;
   if (!job.SaveToFile()) return ExitFailed;
-  Print(stdout, QStringLiteral("%1: album \"%2\", %3, %4, %5, loops: group %6, individual %7\n")
-                    .arg(job.TmpList.FilenameWithRelPath(i), item.OutputAlbumName, item.OutputFormat,
-                         item.OutputImageType,
-                         item.OutputIsComposite ? QStringLiteral("composite") : QStringLiteral("non-composite"),
-                         item.LoopGroupPhoto ? QStringLiteral("on") : QStringLiteral("off"),
-                         item.LoopIndivPhoto ? QStringLiteral("on") : QStringLiteral("off")));
+  Print(stdout,
+        QStringLiteral("%1: album \"%2\", %3, %4, %5, loops: group %6, individual %7\n")
+            .arg(job.TmpList.FilenameWithRelPath(i), item.OutputAlbumName, item.OutputFormat, item.OutputImageType,
+                 item.OutputIsComposite ? QStringLiteral("composite") : QStringLiteral("non-composite"),
+                 item.LoopGroupPhoto ? QStringLiteral("on") : QStringLiteral("off"),
+                 item.LoopIndivPhoto ? QStringLiteral("on") : QStringLiteral("off")));
   return ExitDone;
 }
 
@@ -112,9 +114,11 @@ int JobInfo(const QStringList &AArgs) {
   QString text;
   text += QStringLiteral("Job: %1\n").arg(job.FileName);
   const QString gpJob = job.JobData.GetValue(QStringLiteral("GpJobID"));
-  text += QStringLiteral("Platform job: %1\n").arg(gpJob.isEmpty() || gpJob == QLatin1String("0") ? QStringLiteral("not linked") : gpJob);
+  text += QStringLiteral("Platform job: %1\n")
+              .arg(gpJob.isEmpty() || gpJob == QLatin1String("0") ? QStringLiteral("not linked") : gpJob);
   text += QStringLiteral("Albums: %1\n").arg(job.Lists.GroupList.Count());
-  text += QStringLiteral("Photos: %1 in the table, %2 in \"Import\"\n").arg(job.ImageCountCsv()).arg(job.ImageCountFiles());
+  text +=
+      QStringLiteral("Photos: %1 in the table, %2 in \"Import\"\n").arg(job.ImageCountCsv()).arg(job.ImageCountFiles());
   text += QStringLiteral("Templates: %1\n").arg(job.TmpList.Count());
   for (int i = 0; i < job.TmpList.Count(); ++i) {
     const TTmpItem &t = job.TmpList[i];
@@ -154,8 +158,8 @@ int RunExport(const QStringList &AArgs) {
   std::optional<TShard> shard;
   if (const std::optional<QString> v = args.Value(QStringLiteral("--shard"))) shard = ParseShard(*v);
   const int threads = args.IntValue(QStringLiteral("--threads"), 0, 1, 256);
-  const int budgetMb = args.IntValue(QStringLiteral("--memory-budget"),
-                                     int(TExportOptions::kDefaultMemoryBudget >> 20), 16, 1 << 20);
+  const int budgetMb =
+      args.IntValue(QStringLiteral("--memory-budget"), int(TExportOptions::kDefaultMemoryBudget >> 20), 16, 1 << 20);
   const int quality = args.IntValue(QStringLiteral("--quality"), DefaultJpgQuality(), 0, 100);
   const bool quiet = args.Has(QStringLiteral("--quiet"));
 
@@ -186,11 +190,12 @@ int RunExport(const QStringList &AArgs) {
                 .arg(engine.WorkerCount())
                 .arg(engine.ThreadCount())
                 .arg(budgetMb);
-  text += QStringLiteral("%1 image(s) made, %2 existing image(s) kept, %3 skipped for missing photos; images in \"%4\"\n")
-              .arg(p.Made)
-              .arg(p.Existing)
-              .arg(p.MissingPhotos)
-              .arg(TnPath::ExcludeTrailingPathDelimiter(job.FolderExport()));
+  text +=
+      QStringLiteral("%1 image(s) made, %2 existing image(s) kept, %3 skipped for missing photos; images in \"%4\"\n")
+          .arg(p.Made)
+          .arg(p.Existing)
+          .arg(p.MissingPhotos)
+          .arg(TnPath::ExcludeTrailingPathDelimiter(job.FolderExport()));
   if (engine.Options.MakePdf) {
     if (!engine.PdfWritten().isEmpty())
       text += QStringLiteral("PDF: \"%1\"\n").arg(engine.PdfWritten());

@@ -4,11 +4,11 @@
 #include "CliShards.h"
 #include "Obj.ExportEngine.h"
 #include "Obj.ExportPlan.h"
-#include "Obj.JobService.h"
 #include "Obj.GPAlbumIds.h"
 #include "Obj.GPApi.h"
 #include "Obj.GPCredentials.h"
 #include "Obj.GPImport.h"
+#include "Obj.JobService.h"
 #include "Obj.MatJob.h"
 #include "Obj.nErrors.h"
 #include "ToolClass.nFile.h"
@@ -129,7 +129,8 @@ public:
     const TGPError &e = Api.LastError();
     QString text = e.Text.isEmpty() ? QStringLiteral("no reason given") : e.Text;
     switch (e.Kind) {
-    case TGPErrorKind::Unauthorized: return QStringLiteral("the platform refused the credentials or the session (%1)").arg(text);
+    case TGPErrorKind::Unauthorized:
+      return QStringLiteral("the platform refused the credentials or the session (%1)").arg(text);
     case TGPErrorKind::NotConfigured: return QStringLiteral("the platform connection is not configured (%1)").arg(text);
     case TGPErrorKind::TooLarge: return QStringLiteral("the platform's answer is too large (%1)").arg(text);
     default: return text;
@@ -186,7 +187,8 @@ int RunLink(const QStringList &AArgs) {
     job.JobData.SetValue(QStringLiteral("GpJobName"), s.Api.Jobs.GetNamePrivate(i));
     job.JobData.SetValue(QStringLiteral("GpJobInternalName"), s.Api.Jobs.GetInternalNamePrivate(i));
     if (!job.SaveToFile()) return ExitFailed;
-    Print(stdout, QStringLiteral("Linked to \"%1 (%2)\".\n").arg(s.Api.Jobs.GetNamePrivate(i), s.Api.Jobs.GetInternalNamePrivate(i)));
+    Print(stdout, QStringLiteral("Linked to \"%1 (%2)\".\n")
+                      .arg(s.Api.Jobs.GetNamePrivate(i), s.Api.Jobs.GetInternalNamePrivate(i)));
     return ExitDone;
   }
   Error(QStringLiteral("the account has no platform job %1").arg(id));
@@ -263,7 +265,10 @@ int RunPrepare(const QStringList &AArgs) {
   const QStringList failed = ids.Secure(s.Api, names);
   ids.Save(job);
   for (const QString &name : failed) Error(QStringLiteral("the album \"%1\" could not be found or created").arg(name));
-  Print(stdout, QStringLiteral("Prepared %1 of %2 albums in \"%3\".\n").arg(ids.Ids.size()).arg(names.size()).arg(TGPAlbumIds::FileName(job)));
+  Print(stdout, QStringLiteral("Prepared %1 of %2 albums in \"%3\".\n")
+                    .arg(ids.Ids.size())
+                    .arg(names.size())
+                    .arg(TGPAlbumIds::FileName(job)));
   return failed.isEmpty() ? ExitDone : ExitFailed;
 }
 
@@ -287,7 +292,8 @@ bool TakePreparedAlbums(const TGPAlbumIds &AIds, std::vector<TGPUploadListItem> 
   for (TGPUploadListItem &item : AList) {
     item.GalleryID = AIds.Ids.value(item.GalleryName);
     if (item.GalleryID <= 0) {
-      Error(QStringLiteral("the album \"%1\" was not prepared: run zelbo-cli platform prepare again").arg(item.GalleryName));
+      Error(QStringLiteral("the album \"%1\" was not prepared: run zelbo-cli platform prepare again")
+                .arg(item.GalleryName));
       return false;
     }
   }
@@ -304,7 +310,8 @@ int RunUpload(const QStringList &AArgs) {
   std::optional<TShard> shard;
   if (const std::optional<QString> v = args.Value(QStringLiteral("--shard"))) shard = ParseShard(*v);
   if (shard && args.Value(QStringLiteral("--album-names")))
-    throw TUsageError{QStringLiteral("a part uploads with the album names of platform prepare; --album-names goes there")};
+    throw TUsageError{
+        QStringLiteral("a part uploads with the album names of platform prepare; --album-names goes there")};
   QElapsedTimer watch;
   watch.start();
   TnStdErrMessageSink sink;
@@ -371,7 +378,8 @@ int RunUpload(const QStringList &AArgs) {
 } // namespace
 
 int RunPlatformCommand(const QStringList &AArgs) {
-  if (AArgs.isEmpty()) throw TUsageError{QStringLiteral("platform needs a subcommand: jobs, link, import, prepare or upload")};
+  if (AArgs.isEmpty())
+    throw TUsageError{QStringLiteral("platform needs a subcommand: jobs, link, import, prepare or upload")};
   const QString sub = AArgs.first();
   const QStringList rest = AArgs.mid(1);
   if (sub == QLatin1String("jobs")) return RunJobs(rest);

@@ -26,7 +26,9 @@ std::optional<int> EnvInt(const char *AName) {
   if (!qEnvironmentVariableIsSet(AName)) return std::nullopt;
   bool ok = false;
   const int v = qEnvironmentVariable(AName).trimmed().toInt(&ok);
-  if (!ok) throw TUsageError{QStringLiteral("%1 is not a whole number: \"%2\"").arg(QLatin1String(AName), qEnvironmentVariable(AName))};
+  if (!ok)
+    throw TUsageError{
+        QStringLiteral("%1 is not a whole number: \"%2\"").arg(QLatin1String(AName), qEnvironmentVariable(AName))};
   return v;
 }
 
@@ -39,7 +41,8 @@ int ShardNumber(const QString &AText, const QString &AWhat) {
 
 // The scheduler's index of this task.
 int SchedulerIndex() {
-  if (const std::optional<int> id = EnvInt("SLURM_ARRAY_TASK_ID")) return *id - EnvInt("SLURM_ARRAY_TASK_MIN").value_or(0);
+  if (const std::optional<int> id = EnvInt("SLURM_ARRAY_TASK_ID"))
+    return *id - EnvInt("SLURM_ARRAY_TASK_MIN").value_or(0);
   if (const std::optional<int> index = EnvInt("JOB_COMPLETION_INDEX")) return *index;
   throw TUsageError{QStringLiteral("--shard N needs the part index from the scheduler (SLURM_ARRAY_TASK_ID or "
                                    "JOB_COMPLETION_INDEX), or give it as --shard K/N")};
@@ -51,10 +54,12 @@ TShard ParseShard(const QString &AValue) {
   const qsizetype slash = AValue.indexOf(u'/');
   TShard shard;
   shard.Count = ShardNumber(slash < 0 ? AValue : AValue.mid(slash + 1), QStringLiteral("the number of parts"));
-  if (shard.Count < 1) throw TUsageError{QStringLiteral("--shard: the number of parts must be at least 1, not %1").arg(shard.Count)};
+  if (shard.Count < 1)
+    throw TUsageError{QStringLiteral("--shard: the number of parts must be at least 1, not %1").arg(shard.Count)};
   shard.Index = slash < 0 ? SchedulerIndex() : ShardNumber(AValue.left(slash), QStringLiteral("the part index"));
   if (shard.Index < 0 || shard.Index >= shard.Count)
-    throw TUsageError{QStringLiteral("--shard: part index %1 is outside 0 to %2").arg(shard.Index).arg(shard.Count - 1)};
+    throw TUsageError{
+        QStringLiteral("--shard: part index %1 is outside 0 to %2").arg(shard.Index).arg(shard.Count - 1)};
   return shard;
 }
 
@@ -71,9 +76,9 @@ QString TRunSummary::Line() const {
 }
 
 QString TRunSummary::Json() const {
-  QJsonObject o{{QStringLiteral("made"), Made},         {QStringLiteral("existing"), Existing},
-                {QStringLiteral("skipped"), Skipped},   {QStringLiteral("failed"), Failed},
-                {QStringLiteral("seconds"), Seconds},   {QStringLiteral("complete"), Complete},
+  QJsonObject o{{QStringLiteral("made"), Made},       {QStringLiteral("existing"), Existing},
+                {QStringLiteral("skipped"), Skipped}, {QStringLiteral("failed"), Failed},
+                {QStringLiteral("seconds"), Seconds}, {QStringLiteral("complete"), Complete},
                 {QStringLiteral("pdf"), Pdf}};
   if (Part) {
     o.insert(QStringLiteral("part"), Part->Index);
@@ -147,19 +152,19 @@ int RunMerge(const QStringList &AArgs) {
   for (const QString &problem : r.Problems) Error(problem);
   const bool ok = r.Problems.isEmpty();
   if (args.Has(QStringLiteral("--json"))) {
-    const QJsonObject o{{QStringLiteral("parts"), r.Count},
-                        {QStringLiteral("pages"), r.Pages},
-                        {QStringLiteral("pdf"), r.PdfWritten},
-                        {QStringLiteral("seconds"), double(watch.elapsed()) / 1000.0},
-                        {QStringLiteral("complete"), ok},
-                        {QStringLiteral("problems"), QJsonArray::fromStringList(r.Problems)}};
+    const QJsonObject o{
+        {QStringLiteral("parts"), r.Count},    {QStringLiteral("pages"), r.Pages},
+        {QStringLiteral("pdf"), r.PdfWritten}, {QStringLiteral("seconds"), double(watch.elapsed()) / 1000.0},
+        {QStringLiteral("complete"), ok},      {QStringLiteral("problems"), QJsonArray::fromStringList(r.Problems)}};
     Print(stdout, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + u'\n');
   } else if (ok) {
-    Print(stdout, r.PdfWritten.isEmpty()
-                      ? QStringLiteral("Merge: %1 parts hold no page, so no PDF was written.\n").arg(r.Count)
-                      : QStringLiteral("Merge: %1 parts, %2 pages: \"%3\"\n").arg(r.Count).arg(r.Pages).arg(r.PdfWritten));
+    Print(stdout,
+          r.PdfWritten.isEmpty()
+              ? QStringLiteral("Merge: %1 parts hold no page, so no PDF was written.\n").arg(r.Count)
+              : QStringLiteral("Merge: %1 parts, %2 pages: \"%3\"\n").arg(r.Count).arg(r.Pages).arg(r.PdfWritten));
   } else {
-    Print(stdout, QStringLiteral("Merge: not done, %1 of %2 parts cannot be joined.\n").arg(r.Problems.size()).arg(r.Count));
+    Print(stdout,
+          QStringLiteral("Merge: not done, %1 of %2 parts cannot be joined.\n").arg(r.Problems.size()).arg(r.Count));
   }
   return ok ? ExitDone : ExitFailed;
 }

@@ -4,9 +4,9 @@
 #include "ToolClass.nCodePage.h"
 #include "ToolObj.nClipboard.h"
 
+#include "ToolClass.nFile.h"
 #include <QCollator>
 #include <QFile>
-#include "ToolClass.nFile.h"
 
 #include <QSaveFile>
 
@@ -69,9 +69,13 @@ TnStringList *TCsvList::ParseRow(TRow &ARow) const {
   return ARow.Fields.get();
 }
 
-const TnStringList *TCsvList::Parsed(int AIndex) const { return InRange(AIndex) ? ParseRow(FRows[size_t(AIndex)]) : nullptr; }
+const TnStringList *TCsvList::Parsed(int AIndex) const {
+  return InRange(AIndex) ? ParseRow(FRows[size_t(AIndex)]) : nullptr;
+}
 
-TnStringList *TCsvList::GetFieldObjects(int AIndex) { return InRange(AIndex) ? ParseRow(FRows[size_t(AIndex)]) : nullptr; }
+TnStringList *TCsvList::GetFieldObjects(int AIndex) {
+  return InRange(AIndex) ? ParseRow(FRows[size_t(AIndex)]) : nullptr;
+}
 
 void TCsvList::UnparseAll() {
   for (TRow &r : FRows) {
@@ -258,7 +262,9 @@ void TCsvList::LoadFromStringList(const TnStringList &ASL) {
   for (qsizetype i = 1; i < ASL.Count(); ++i) FRows.push_back({ASL[i], nullptr});
 }
 
-void TCsvList::LoadFromString(const QString &AString) { LoadFromStringList(TnStringList(TnStringList::SplitText(AString))); }
+void TCsvList::LoadFromString(const QString &AString) {
+  LoadFromStringList(TnStringList(TnStringList::SplitText(AString)));
+}
 
 void TCsvList::LoadFromStream(QIODevice &AStream) {
   try {

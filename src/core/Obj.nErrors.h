@@ -7,8 +7,7 @@
 
 class EZelboError : public std::runtime_error {
 public:
-  explicit EZelboError(const QString &AMessage)
-      : std::runtime_error(AMessage.toStdString()), FMessage(AMessage) {}
+  explicit EZelboError(const QString &AMessage) : std::runtime_error(AMessage.toStdString()), FMessage(AMessage) {}
   const QString &Message() const noexcept { return FMessage; }
 
 private:

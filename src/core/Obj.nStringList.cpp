@@ -2,9 +2,9 @@
 
 #include "Obj.nErrors.h"
 
-#include <QIODevice>
-#include <QFile>
 #include "ToolClass.nFile.h"
+#include <QFile>
+#include <QIODevice>
 
 #include <QSaveFile>
 
@@ -48,8 +48,7 @@ TnStringList::TnStringList(const QStringList &ALines) : FLines(ALines) { ResetOb
 void TnStringList::CopyObjectsFrom(const TnStringList &AOther) {
   FObjects.clear();
   FObjects.reserve(AOther.FObjects.size());
-  for (const auto &o : AOther.FObjects)
-    FObjects.push_back(o ? std::make_unique<TnStringList>(*o) : nullptr);
+  for (const auto &o : AOther.FObjects) FObjects.push_back(o ? std::make_unique<TnStringList>(*o) : nullptr);
 }
 
 void TnStringList::ResetObjects() {
@@ -72,7 +71,8 @@ void TnStringList::Assign(const QStringList &ALines) {
 
 void TnStringList::CheckIndex(qsizetype AIndex) const {
   if (AIndex < 0 || AIndex >= FLines.size())
-    throw EListError(QStringLiteral("List index out of bounds (%1), the list has %2 lines").arg(AIndex).arg(FLines.size()));
+    throw EListError(
+        QStringLiteral("List index out of bounds (%1), the list has %2 lines").arg(AIndex).arg(FLines.size()));
 }
 
 const QString &TnStringList::Strings(qsizetype AIndex) const {
@@ -98,7 +98,8 @@ void TnStringList::AddStrings(const QStringList &ALines) {
 
 void TnStringList::Insert(qsizetype AIndex, const QString &ALine) {
   if (AIndex < 0 || AIndex > FLines.size())
-    throw EListError(QStringLiteral("List index out of bounds (%1), the list has %2 lines").arg(AIndex).arg(FLines.size()));
+    throw EListError(
+        QStringLiteral("List index out of bounds (%1), the list has %2 lines").arg(AIndex).arg(FLines.size()));
   FLines.insert(AIndex, ALine);
   FObjects.emplace(FObjects.begin() + AIndex);
 }
@@ -301,7 +302,9 @@ void TnStringList::SetValueBool(const QString &AName, bool AValue) { SetValue(AN
 
 void TnStringList::SetValueInt(const QString &AName, qint32 AValue) { SetValue(AName, TnValueText::FromInt(AValue)); }
 
-void TnStringList::SetValueFloat(const QString &AName, float AValue) { SetValue(AName, TnValueText::FromFloat(AValue)); }
+void TnStringList::SetValueFloat(const QString &AName, float AValue) {
+  SetValue(AName, TnValueText::FromFloat(AValue));
+}
 
 void TnStringList::SetValueColor(const QString &AName, TAlphaColor AValue) {
   SetValue(AName, TnValueText::FromColor(AValue));
@@ -419,8 +422,7 @@ void TnStringList::SetText(const QString &AText) { Assign(SplitText(AText)); }
 // --- streams and files ---
 
 void TnStringList::LoadFromStream(QIODevice &AStream, TnEncoding AEncoding) {
-  if (!AStream.isReadable())
-    throw EInOutError(QStringLiteral("Cannot read the text: %1").arg(AStream.errorString()));
+  if (!AStream.isReadable()) throw EInOutError(QStringLiteral("Cannot read the text: %1").arg(AStream.errorString()));
   const QByteArray bytes = AStream.readAll();
   SetText(TnCodePage::DecodeText(bytes, AEncoding));
 }
@@ -446,8 +448,7 @@ void TnStringList::SaveToFile(const QString &AFileName, TnEncoding AEncoding) {
   if (!TnFile::OpenSaveFile(f))
     throw EInOutError(QStringLiteral("Cannot create file \"%1\": %2").arg(AFileName, f.errorString()));
   SaveToStream(f, AEncoding);
-  if (!f.commit())
-    throw EInOutError(QStringLiteral("Cannot save file \"%1\": %2").arg(AFileName, f.errorString()));
+  if (!f.commit()) throw EInOutError(QStringLiteral("Cannot save file \"%1\": %2").arg(AFileName, f.errorString()));
 }
 
 // --- nested lists ---

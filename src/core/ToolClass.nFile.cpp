@@ -207,7 +207,8 @@ QString TnPath::AbsToRelPath(const QString &BasePath, const QString &DestPath) {
 
   const QStringList baseFolders = SplitFolders(QStringView(base).mid(baseDrive.size()));
   const qsizetype nameStart = NameStart(DestPath);
-  const QStringList destFolders = SplitFolders(QStringView(DestPath).mid(destDrive.size(), nameStart - destDrive.size()));
+  const QStringList destFolders =
+      SplitFolders(QStringView(DestPath).mid(destDrive.size(), nameStart - destDrive.size()));
   qsizetype common = 0;
   while (common < baseFolders.size() && common < destFolders.size() &&
          baseFolders[common].compare(destFolders[common], Qt::CaseInsensitive) == 0)
@@ -260,10 +261,10 @@ QString TnPath::ResolveCase(const QString &APath) {
   for (qsizetype i = 0; i < parts.size(); ++i) {
     QString candidate = current + parts[i];
     if (!QFileInfo::exists(candidate)) {
-      const QStringList entries = QDir(current).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-      const auto match = std::find_if(entries.begin(), entries.end(), [&](const QString &e) {
-        return e.compare(parts[i], Qt::CaseInsensitive) == 0;
-      });
+      const QStringList entries =
+          QDir(current).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+      const auto match = std::find_if(entries.begin(), entries.end(),
+                                      [&](const QString &e) { return e.compare(parts[i], Qt::CaseInsensitive) == 0; });
       if (match == entries.end()) return APath; // nothing to resolve against
       candidate = current + *match;
     }
@@ -323,7 +324,8 @@ QStringList TnPath::GetFiles(const QString &APath, const QString &ASearchPattern
   return ListEntries(APath, ASearchPattern, ARecursive, false);
 }
 
-void TnPath::BuildFolderList(QStringList &ASLDst, const QString &APath, const QString &ASearchPattern, bool ARecursive) {
+void TnPath::BuildFolderList(QStringList &ASLDst, const QString &APath, const QString &ASearchPattern,
+                             bool ARecursive) {
   ASLDst = GetFolders(APath, ASearchPattern, ARecursive);
 }
 
@@ -346,7 +348,8 @@ bool TnFile::ForceDirectoriesOfFile(const QString &AFileName) {
   return ForceDirectories(TnPath::ExtractFilePath(AFileName, false));
 }
 
-bool TnFile::FileCopy(const QString &AFilenameSrc, const QString &AFilenameDst, bool AOverwrite, bool AForceDirectories) {
+bool TnFile::FileCopy(const QString &AFilenameSrc, const QString &AFilenameDst, bool AOverwrite,
+                      bool AForceDirectories) {
   const QString what = QStringLiteral("Cannot copy '%1' to '%2'").arg(AFilenameSrc, AFilenameDst);
   if (AForceDirectories) ForceDirectoriesOfFile(AFilenameDst);
   if (!AOverwrite && QFileInfo::exists(AFilenameDst)) RaiseIo(what, QStringLiteral("the destination exists"));
@@ -394,7 +397,8 @@ bool TnFile::FileDelete(const QString &AFileName, const QString &ATrashSubDir, b
   return FileMove(AFileName, TnPath::ChangeFilePath(AFileName, trash), true, true);
 }
 
-bool TnFile::FileMove(const QString &AFilenameSrc, const QString &AFilenameDst, bool AOverwrite, bool AForceDirectories) {
+bool TnFile::FileMove(const QString &AFilenameSrc, const QString &AFilenameDst, bool AOverwrite,
+                      bool AForceDirectories) {
   const QString what = QStringLiteral("Cannot move '%1' to '%2'").arg(AFilenameSrc, AFilenameDst);
   if (AForceDirectories) ForceDirectoriesOfFile(AFilenameDst);
   if (QFileInfo::exists(AFilenameDst)) {

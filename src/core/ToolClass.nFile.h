@@ -69,10 +69,10 @@ public:
                                 bool ARecursive = false);
   static QStringList GetFiles(const QString &APath, const QString &ASearchPattern = QStringLiteral("*"),
                               bool ARecursive = false);
-  static void BuildFolderList(QStringList &ASLDst, const QString &APath, const QString &ASearchPattern = QStringLiteral("*"),
-                              bool ARecursive = false);
-  static void BuildFileList(QStringList &ASLDst, const QString &APath, const QString &ASearchPattern = QStringLiteral("*"),
-                            bool ARecursive = false);
+  static void BuildFolderList(QStringList &ASLDst, const QString &APath,
+                              const QString &ASearchPattern = QStringLiteral("*"), bool ARecursive = false);
+  static void BuildFileList(QStringList &ASLDst, const QString &APath,
+                            const QString &ASearchPattern = QStringLiteral("*"), bool ARecursive = false);
 };
 
 class QSaveFile;
@@ -99,8 +99,7 @@ public:
   static void SetLastWriteTime(const QString &APath, const QDateTime &ALastWriteTime);
   // With ATrashSubDir the file is moved into that sub-folder of its folder.
   // Folders cannot carry a hidden attribute here; AHideTrashDir has no effect.
-  static bool FileDelete(const QString &AFileName, const QString &ATrashSubDir = QString(),
-                         bool AHideTrashDir = false);
+  static bool FileDelete(const QString &AFileName, const QString &ATrashSubDir = QString(), bool AHideTrashDir = false);
   static bool FileMove(const QString &AFilenameSrc, const QString &AFilenameDst, bool AOverwrite,
                        bool AForceDirectories = false);
 

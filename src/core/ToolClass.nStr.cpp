@@ -107,8 +107,8 @@ bool TryParseInt64(const QString &AText, qint64 &AValue) {
   }
   if (i >= n) return false;
   quint64 v = 0;
-  const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
-                                 : quint64(std::numeric_limits<qint64>::max());
+  const quint64 limit =
+      negative ? quint64(std::numeric_limits<qint64>::max()) + 1 : quint64(std::numeric_limits<qint64>::max());
   for (; i < n; ++i) {
     const char16_t c = AText[i].unicode();
     if (c < u'0' || c > u'9') return false;
@@ -232,9 +232,12 @@ qint64 TnStr::BaseNStrToInt(const QString &S, int base) {
   for (QChar c : S) {
     const char16_t u = c.unicode();
     int pos = -1;
-    if (u >= u'0' && u <= u'9') pos = u - u'0';
-    else if (u >= u'A' && u <= u'Z') pos = u - u'A' + 10;
-    else if (u >= u'a' && u <= u'z') pos = u - u'a' + 10;
+    if (u >= u'0' && u <= u'9')
+      pos = u - u'0';
+    else if (u >= u'A' && u <= u'Z')
+      pos = u - u'A' + 10;
+    else if (u >= u'a' && u <= u'z')
+      pos = u - u'a' + 10;
     if (pos < 0 || pos >= base) continue;
     v = v * quint64(base) + quint64(pos);
   }

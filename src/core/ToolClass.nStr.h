@@ -126,15 +126,16 @@ public:
   // --- geometry texts ---
   static QString RectToStr(const TRect &ARect, const QString &ASeparator = QStringLiteral(","));
   static QString PointToStr(const TPoint &APoint, const QString &ASeparator = QStringLiteral(","));
-  static QString RectFToStr(const TRectF &ARect, int ADecimalDigitCount, const QString &ASeparator = QStringLiteral(","));
+  static QString RectFToStr(const TRectF &ARect, int ADecimalDigitCount,
+                            const QString &ASeparator = QStringLiteral(","));
   static QString PointFToStr(const TPointF &APoint, const QString &ASeparator = QStringLiteral(","));
   static TRect StrToRect(const QString &AStr);
   static TRectF StrToRectF(const QString &AStr);
 
   // --- bytes, hashes, escapes, mark-up ---
-  static QByteArray HexToStr(const QString &AHex);  // hex digits -> bytes
+  static QByteArray HexToStr(const QString &AHex);   // hex digits -> bytes
   static QString StrToHex(const QByteArray &ABytes); // bytes -> upper-case hex
-  static QString HashMD5(const QString &AStr);    // MD5 of the UTF-8 bytes, lower-case hex
+  static QString HashMD5(const QString &AStr);       // MD5 of the UTF-8 bytes, lower-case hex
   static QString StripHtml(const QString &AStr);
   static bool IsHTML(const QString &AStr);
   static QString Escape(const QString &AStr);

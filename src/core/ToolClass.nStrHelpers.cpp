@@ -37,7 +37,8 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 
 // Calls AFunc(code point, first index, unit count) for each character; a
 // valid surrogate pair is one character, a lone surrogate one of its own.
-template <typename F> void ForEachCodePoint(const QString &AStr, F AFunc) {
+template <typename F>
+void ForEachCodePoint(const QString &AStr, F AFunc) {
   const qsizetype n = AStr.size();
   for (qsizetype i = 0; i < n;) {
     const QChar c = AStr[i];
@@ -94,9 +95,7 @@ QString FormatDateTime(const QDate &ADate, const QTime &ATime, const QString &AF
     if (token == u'M' && lastLetter == u'H') token = u'N';
     lastLetter = token;
     switch (token) {
-    case u'Y':
-      out += count <= 2 ? Padded(((year % 100) + 100) % 100, 2) : Padded(year, 4);
-      break;
+    case u'Y': out += count <= 2 ? Padded(((year % 100) + 100) % 100, 2) : Padded(year, 4); break;
     case u'M':
       if (count <= 2)
         out += Padded(month, int(count));
@@ -109,18 +108,10 @@ QString FormatDateTime(const QDate &ADate, const QTime &ATime, const QString &AF
       else
         out += locale.dayName(ADate.dayOfWeek(), count == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
       break;
-    case u'H':
-      out += Padded(hour, count >= 2 ? 2 : 1);
-      break;
-    case u'N':
-      out += Padded(minute, count >= 2 ? 2 : 1);
-      break;
-    case u'S':
-      out += Padded(second, count >= 2 ? 2 : 1);
-      break;
-    case u'Z':
-      out += Padded(msec, int(qMin<qsizetype>(count, 3)));
-      break;
+    case u'H': out += Padded(hour, count >= 2 ? 2 : 1); break;
+    case u'N': out += Padded(minute, count >= 2 ? 2 : 1); break;
+    case u'S': out += Padded(second, count >= 2 ? 2 : 1); break;
+    case u'Z': out += Padded(msec, int(qMin<qsizetype>(count, 3))); break;
     default: // other letters are literal
       out += QStringView(AFormat).mid(i, count);
       break;
@@ -222,13 +213,15 @@ QStringList SplitList(const QString &AList, QChar ASeparator) {
 
 // --- character classes -----------------------------------------------------
 
-template <typename P> bool AllUnits(const QString &AStr, P APred) {
+template <typename P>
+bool AllUnits(const QString &AStr, P APred) {
   for (QChar c : AStr)
     if (!APred(c)) return false;
   return true;
 }
 
-template <typename P> QString ReplaceWhere(const QString &AStr, QChar ANewChar, P AReplace) {
+template <typename P>
+QString ReplaceWhere(const QString &AStr, QChar ANewChar, P AReplace) {
   QString out = AStr;
   for (QChar &c : out)
     if (AReplace(c)) c = ANewChar;
@@ -261,8 +254,7 @@ QString TnStr::NowToStr(const QString &AFormat) { return DateTimeToStr(QDateTime
 
 QDateTime TnStr::StrToDateTime(const QString &S) {
   QDateTime result;
-  if (!TryStrToDateTime(S, result))
-    throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(S));
+  if (!TryStrToDateTime(S, result)) throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(S));
   return result;
 }
 
@@ -435,9 +427,7 @@ QString TnStr::ItemOfCommaText(const QString &ACommaText, int AIndex) {
 // --- character classes ---------------------------------------------------------
 
 bool TnStr::IsFloat(const QString &AStr) {
-  return AllUnits(AStr, [](QChar c) {
-    return IsAsciiDigit(c) || c == u'+' || c == u'-' || c == u'.' || c == u'E';
-  });
+  return AllUnits(AStr, [](QChar c) { return IsAsciiDigit(c) || c == u'+' || c == u'-' || c == u'.' || c == u'E'; });
 }
 
 bool TnStr::IsInteger(const QString &AStr) {
@@ -456,9 +446,8 @@ bool TnStr::IsLetter(const QString &AStr) {
 
 bool TnStr::IsLetterOrNumber(const QString &AStr) {
   bool all = true;
-  ForEachCodePoint(AStr, [&](char32_t cp, qsizetype, qsizetype) {
-    all = all && (IsLetterCp(cp) || (cp >= U'0' && cp <= U'9'));
-  });
+  ForEachCodePoint(
+      AStr, [&](char32_t cp, qsizetype, qsizetype) { all = all && (IsLetterCp(cp) || (cp >= U'0' && cp <= U'9')); });
   return all;
 }
 
@@ -542,8 +531,7 @@ QByteArray TnStr::HexToStr(const QString &AHex) {
   if (AHex.size() % 2 != 0 || !AllUnits(AHex, IsHexDigit))
     throw EConvertError(QStringLiteral("'%1' is not a valid hexadecimal text").arg(AHex));
   QByteArray out(AHex.size() / 2, Qt::Uninitialized);
-  for (qsizetype k = 0; k < out.size(); ++k)
-    out[k] = char((HexValue(AHex[2 * k]) << 4) | HexValue(AHex[2 * k + 1]));
+  for (qsizetype k = 0; k < out.size(); ++k) out[k] = char((HexValue(AHex[2 * k]) << 4) | HexValue(AHex[2 * k + 1]));
   return out;
 }
 
@@ -575,9 +563,9 @@ QString TnStr::StripHtml(const QString &AStr) {
     qsizetype k = open + 1;
     while (k < close && AStr[k].isLetterOrNumber()) ++k;
     const QStringView name = QStringView(AStr).mid(open + 1, k - open - 1);
-    const bool breakTag = (name.compare(u"br", Qt::CaseInsensitive) == 0 ||
-                           name.compare(u"hr", Qt::CaseInsensitive) == 0) &&
-                          (k == close || AStr[k] == u'/' || AStr[k].unicode() <= 32);
+    const bool breakTag =
+        (name.compare(u"br", Qt::CaseInsensitive) == 0 || name.compare(u"hr", Qt::CaseInsensitive) == 0) &&
+        (k == close || AStr[k] == u'/' || AStr[k].unicode() <= 32);
     if (breakTag) out += QLatin1String("\r\n");
     i = close + 1;
   }
@@ -645,8 +633,7 @@ QString TnStr::Unescape(const QString &AStr) {
       i += 4;
       break;
     }
-    default:
-      throw EConvertError(QStringLiteral("Invalid code at position %1").arg(start + 1));
+    default: throw EConvertError(QStringLiteral("Invalid code at position %1").arg(start + 1));
     }
   }
   return out;

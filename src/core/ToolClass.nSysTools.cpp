@@ -15,7 +15,8 @@ namespace {
 constexpr qint64 kCopyPiece = 1048576;
 
 void WriteAll(QIODevice &ADst, const char *AData, qint64 ASize) {
-  if (ADst.write(AData, ASize) != ASize) throw EInOutError(QStringLiteral("Stream write error: %1").arg(ADst.errorString()));
+  if (ADst.write(AData, ASize) != ASize)
+    throw EInOutError(QStringLiteral("Stream write error: %1").arg(ADst.errorString()));
 }
 
 qint32 ReadLength(QIODevice &AStream) {

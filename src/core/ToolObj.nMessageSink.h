@@ -30,9 +30,7 @@ public:
     TMsgKind Kind;
     QString Message;
   };
-  void ShowMessage(TMsgKind AKind, const QString &AMessage) override {
-    FEntries.push_back({AKind, AMessage});
-  }
+  void ShowMessage(TMsgKind AKind, const QString &AMessage) override { FEntries.push_back({AKind, AMessage}); }
   const QList<TEntry> &Entries() const { return FEntries; }
   void Clear() { FEntries.clear(); }
 

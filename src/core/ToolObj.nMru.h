@@ -10,8 +10,8 @@
 
 class TnMru {
 public:
-  static inline const QString MsgFileMissing = QStringLiteral(
-      "Confirmation|Selected file \"%s\" does not exist. Do you want to remove this entry from list?");
+  static inline const QString MsgFileMissing =
+      QStringLiteral("Confirmation|Selected file \"%s\" does not exist. Do you want to remove this entry from list?");
 
   // Answers the question of MsgFileMissing (filled with the path); true removes.
   using TAskRemove = std::function<bool(const QString &AMessage)>;

@@ -42,7 +42,9 @@ void TnOpt::LoadWithDefaults() {
   SupplyDefaults();
 }
 
-QString TnOpt::GetAsStr(const QString &ASection, const QString &AName) const { return FIni.ReadString(ASection, AName); }
+QString TnOpt::GetAsStr(const QString &ASection, const QString &AName) const {
+  return FIni.ReadString(ASection, AName);
+}
 
 void TnOpt::SetAsStr(const QString &ASection, const QString &AName, const QString &AValue) {
   FIni.WriteString(ASection, AName, AValue);

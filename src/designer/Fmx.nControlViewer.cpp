@@ -26,7 +26,8 @@ bool Contains(const TnControl *ARoot, const TnControl *AControl) {
   for (int i = 0; i < ARoot->ChildCount(); ++i) {
     const TnObject *child = ARoot->Child(i);
     if (child == AControl) return true;
-    if (const TnControl *c = const_cast<TnObject *>(child)->AsControl(); c && c->ChildCount() > 0 && Contains(c, AControl))
+    if (const TnControl *c = const_cast<TnObject *>(child)->AsControl();
+        c && c->ChildCount() > 0 && Contains(c, AControl))
       return true;
   }
   return false;

@@ -60,9 +60,10 @@ public:
       const QVariant check = AIndex.data(Qt::CheckStateRole);
       if (check.isValid()) {
         const bool ticked = check.toInt() == Qt::Checked;
-        const QString name = AIndex.column() == TnTreeViewDoc::ColumnShow
-                                 ? (ticked ? QStringLiteral("eye@24px.png") : QStringLiteral("eye-no@24px.png"))
-                                 : (ticked ? QStringLiteral("padlock@24px.png") : QStringLiteral("padlock-open@24px.png"));
+        const QString name =
+            AIndex.column() == TnTreeViewDoc::ColumnShow
+                ? (ticked ? QStringLiteral("eye@24px.png") : QStringLiteral("eye-no@24px.png"))
+                : (ticked ? QStringLiteral("padlock@24px.png") : QStringLiteral("padlock-open@24px.png"));
         const QPixmap icon = FView->IconSet().Icon(name);
         if (!icon.isNull()) {
           QRect r(0, 0, kIconDraw, kIconDraw);

@@ -2,8 +2,8 @@
 
 #include "Form.DocEdit.h"
 
-#include "Form.DocPage.h"
 #include "Fmx.nControlViewer.h"
+#include "Form.DocPage.h"
 #include "Obj.nErrors.h"
 #include "ToolClass.nFMXTools.h"
 #include "ToolObj.nSystemClipboard.h"
@@ -124,18 +124,24 @@ std::vector<TFormDocEdit::TActionEntry> TFormDocEdit::DocumentActions() {
   using K = QKeySequence;
   using F = TFormDocEdit;
   return {
-      {&F::FActionNew, "ActionNew", "New", "Start new empty document...", K::New,
-       &F::NewDocument},
+      {&F::FActionNew, "ActionNew", "New", "Start new empty document...", K::New, &F::NewDocument},
       {&F::FActionOpen, "ActionOpen", "Open", "Open document...", K::Open, &F::OpenDocument},
-      {&F::FActionOpenRecent, "ActionOpenRecent", "Recent",
-       "Select document to open from recently list...", {}, &F::OpenRecentDocument},
+      {&F::FActionOpenRecent,
+       "ActionOpenRecent",
+       "Recent",
+       "Select document to open from recently list...",
+       {},
+       &F::OpenRecentDocument},
       {&F::FActionSaveAs, "ActionSaveAs", "Save As", "Save document under a new filename...", K::SaveAs,
        &F::SaveDocumentAs},
       {&F::FActionSave, "ActionSave", "Save", "Save document", K::Save, &F::SaveDocument},
-      {&F::FActionProperties, "ActionDocumentProperties", "Page", "Edit document properties", {},
+      {&F::FActionProperties,
+       "ActionDocumentProperties",
+       "Page",
+       "Edit document properties",
+       {},
        &F::EditDocumentProperties},
-      {&F::FActionSaveImage, "ActionSaveImage", "Save image", "Save image of document...", {},
-       &F::SaveImage},
+      {&F::FActionSaveImage, "ActionSaveImage", "Save image", "Save image of document...", {}, &F::SaveImage},
   };
 }
 
@@ -144,20 +150,19 @@ std::vector<TFormDocEdit::TActionEntry> TFormDocEdit::LayerActions() {
   using F = TFormDocEdit;
   return {
       {&F::FActionCut, "ActionCut", "Cut", "Cut selected layers to clipboard", K::Cut, &F::Cut},
-      {&F::FActionCopy, "ActionCopy", "Copy", "Copy selected layers to clipboard", K::Copy,
-       &F::Copy},
-      {&F::FActionPaste, "ActionPaste", "Paste", "Paste layers from clipboard", K::Paste,
-       &F::Paste},
+      {&F::FActionCopy, "ActionCopy", "Copy", "Copy selected layers to clipboard", K::Copy, &F::Copy},
+      {&F::FActionPaste, "ActionPaste", "Paste", "Paste layers from clipboard", K::Paste, &F::Paste},
       {&F::FActionAddText, "ActionAddText", "Text", "Add a text rectangle", {}, AddCommand(TDocItemKind::Text)},
-      {&F::FActionAddRectangle, "ActionAddRectangle", "Rectangle", "Add a rectangle", {},
+      {&F::FActionAddRectangle,
+       "ActionAddRectangle",
+       "Rectangle",
+       "Add a rectangle",
+       {},
        AddCommand(TDocItemKind::Rectangle)},
-      {&F::FActionAddEllipse, "ActionAddEllipse", "Ellipse", "Add an ellipse", {},
-       AddCommand(TDocItemKind::Ellipse)},
+      {&F::FActionAddEllipse, "ActionAddEllipse", "Ellipse", "Add an ellipse", {}, AddCommand(TDocItemKind::Ellipse)},
       {&F::FActionAddImage, "ActionAddImage", "Image", "Add an image", {}, AddCommand(TDocItemKind::Image)},
-      {&F::FActionAddCode, "ActionAddCode", "Barcode", "Add a barode or qr code", {},
-       AddCommand(TDocItemKind::Code)},
-      {&F::FActionDelete, "ActionDelete", "Delete", "Delete selected layer(s)", K::Delete,
-       &F::DeleteSelected},
+      {&F::FActionAddCode, "ActionAddCode", "Barcode", "Add a barode or qr code", {}, AddCommand(TDocItemKind::Code)},
+      {&F::FActionDelete, "ActionDelete", "Delete", "Delete selected layer(s)", K::Delete, &F::DeleteSelected},
   };
 }
 
@@ -165,24 +170,47 @@ std::vector<TFormDocEdit::TActionEntry> TFormDocEdit::AlignActions() {
   using K = QKeySequence;
   using F = TFormDocEdit;
   return {
-      {&F::FActionAlignLeft, "ActionAlignLeft", "Left", "Align selected layers to left", {},
+      {&F::FActionAlignLeft,
+       "ActionAlignLeft",
+       "Left",
+       "Align selected layers to left",
+       {},
        AlignCommand(TEnumAlignMode::Left)},
-      {&F::FActionAlignHCenter, "ActionAlignHCenter", "Centre", "Align selected layers horizontal centered",
-       {}, AlignCommand(TEnumAlignMode::HCenter)},
-      {&F::FActionAlignRight, "ActionAlignRight", "Right", "Align selected layers to right", {},
+      {&F::FActionAlignHCenter,
+       "ActionAlignHCenter",
+       "Centre",
+       "Align selected layers horizontal centered",
+       {},
+       AlignCommand(TEnumAlignMode::HCenter)},
+      {&F::FActionAlignRight,
+       "ActionAlignRight",
+       "Right",
+       "Align selected layers to right",
+       {},
        AlignCommand(TEnumAlignMode::Right)},
-      {&F::FActionAlignTop, "ActionAlignTop", "Top", "Align selected layers to top", {},
+      {&F::FActionAlignTop,
+       "ActionAlignTop",
+       "Top",
+       "Align selected layers to top",
+       {},
        AlignCommand(TEnumAlignMode::Top)},
-      {&F::FActionAlignVCenter, "ActionAlignVCenter", "Middle", "Align selected layers vertical centered",
-       {}, AlignCommand(TEnumAlignMode::VCenter)},
-      {&F::FActionAlignBottom, "ActionAlignBottom", "Bottom", "Align selected layers to bottom", {},
+      {&F::FActionAlignVCenter,
+       "ActionAlignVCenter",
+       "Middle",
+       "Align selected layers vertical centered",
+       {},
+       AlignCommand(TEnumAlignMode::VCenter)},
+      {&F::FActionAlignBottom,
+       "ActionAlignBottom",
+       "Bottom",
+       "Align selected layers to bottom",
+       {},
        AlignCommand(TEnumAlignMode::Bottom)},
       {&F::FActionToFront, "ActionToFront", "To front", "Move selected layers to front",
        K(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight), &F::ToFront},
       {&F::FActionToBack, "ActionToBack", "To back", "Move selected layers to back",
        K(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft), &F::ToBack},
-      {&F::FActionSelectAll, "ActionSelectAll", "Select all", "Select all layers", K::SelectAll,
-       &F::SelectAll},
+      {&F::FActionSelectAll, "ActionSelectAll", "Select all", "Select all layers", K::SelectAll, &F::SelectAll},
   };
 }
 
@@ -192,20 +220,44 @@ std::vector<TFormDocEdit::TActionEntry> TFormDocEdit::ViewActions() {
   return {
       {&F::FActionUndo, "ActionUndo", "Undo", "Undo last operation", K::Undo, &F::Undo},
       {&F::FActionRedo, "ActionRedo", "Redo", "Redo last operation", K::Redo, &F::Redo},
-      {&F::FActionZoomFit, "ActionZoomFit", "Fit", "View complete document", K(Qt::CTRL | Qt::Key_0),
-       &F::ZoomFit},
+      {&F::FActionZoomFit, "ActionZoomFit", "Fit", "View complete document", K(Qt::CTRL | Qt::Key_0), &F::ZoomFit},
       {&F::FActionZoomIn, "ActionZoomIn", "Zoom in", "Enlarge view", K::ZoomIn, &F::ZoomIn},
       {&F::FActionZoomOut, "ActionZoomOut", "Zoom out", "Reduce view", K::ZoomOut, &F::ZoomOut},
-      {&F::FActionViewLayers, "ActionViewLayers", "Layers", "Show/hide layer list", {},
-       [](F &AForm) { AForm.SetShowLayers(!AForm.FShowLayers); }, true},
-      {&F::FActionViewProperties, "ActionViewProperties", "Properties", "Show/hide layer property editor",
-       {}, [](F &AForm) { AForm.SetShowProperties(!AForm.FShowProperties); }, true},
-      {&F::FActionViewPlaceholders, "ActionViewPlaceholders", "Placeholders", "Show/hide placeholders", {},
-       [](F &AForm) { AForm.SetReplacePlaceHolders(!AForm.ReplacePlaceHolders()); }, true},
-      {&F::FActionViewGrid, "ActionViewGrid", "Grid", "Show/hide grid", {},
-       [](F &AForm) { AForm.SetShowPlotGrid(!AForm.ShowPlotGrid()); }, true},
-      {&F::FActionPageBounds, "ActionPageBounds", "Page bounds", "Limit moving layers to page bounds", {},
-       [](F &AForm) { AForm.FDocViewer.Selection().ParentBounds = AForm.FActionPageBounds->isChecked(); }, true},
+      {&F::FActionViewLayers,
+       "ActionViewLayers",
+       "Layers",
+       "Show/hide layer list",
+       {},
+       [](F &AForm) { AForm.SetShowLayers(!AForm.FShowLayers); },
+       true},
+      {&F::FActionViewProperties,
+       "ActionViewProperties",
+       "Properties",
+       "Show/hide layer property editor",
+       {},
+       [](F &AForm) { AForm.SetShowProperties(!AForm.FShowProperties); },
+       true},
+      {&F::FActionViewPlaceholders,
+       "ActionViewPlaceholders",
+       "Placeholders",
+       "Show/hide placeholders",
+       {},
+       [](F &AForm) { AForm.SetReplacePlaceHolders(!AForm.ReplacePlaceHolders()); },
+       true},
+      {&F::FActionViewGrid,
+       "ActionViewGrid",
+       "Grid",
+       "Show/hide grid",
+       {},
+       [](F &AForm) { AForm.SetShowPlotGrid(!AForm.ShowPlotGrid()); },
+       true},
+      {&F::FActionPageBounds,
+       "ActionPageBounds",
+       "Page bounds",
+       "Limit moving layers to page bounds",
+       {},
+       [](F &AForm) { AForm.FDocViewer.Selection().ParentBounds = AForm.FActionPageBounds->isChecked(); },
+       true},
   };
 }
 
@@ -256,8 +308,8 @@ void TFormDocEdit::BuildLayout() {
                         "RowLayer"),
                 QStringLiteral("Layer"));
   FTabs->addTab(MakeRow(FTabs,
-                        {FActionAlignLeft, FActionAlignHCenter, FActionAlignRight, FActionAlignTop,
-                         FActionAlignVCenter, FActionAlignBottom, FActionToFront, FActionToBack},
+                        {FActionAlignLeft, FActionAlignHCenter, FActionAlignRight, FActionAlignTop, FActionAlignVCenter,
+                         FActionAlignBottom, FActionToFront, FActionToBack},
                         "RowAlign"),
                 QStringLiteral("Align"));
   bar->addWidget(FTabs, 3);
@@ -438,7 +490,8 @@ void TFormDocEdit::UpdateTextFit() {
   // The preview screens say it in their own status line.
   const bool full = FMode == TDocEditMode::Full || FMode == TDocEditMode::FullNoFileMenu;
   const QStringList cut = FDocTree && full ? FDocViewer.TextsCut() : QStringList();
-  TnWidgetKit::SetStatus(FLabelTextFit, cut.isEmpty() ? QString() : QStringLiteral("Text does not fit: ") + cut.join(u", "));
+  TnWidgetKit::SetStatus(FLabelTextFit,
+                         cut.isEmpty() ? QString() : QStringLiteral("Text does not fit: ") + cut.join(u", "));
   FLabelTextFit->setVisible(!cut.isEmpty());
 }
 
@@ -544,9 +597,9 @@ void TFormDocEdit::SaveDocumentAs() {
 
 void TFormDocEdit::SaveImage() {
   if (!FDocTree) return;
-  if (!FDlg->FileSaveAs(QStringLiteral("Save Image"), FFileDialog.SaveFilename().isEmpty()
-                                                          ? FFileDialog.InitialDir()
-                                                          : QFileInfo(FFileDialog.SaveFilename()).path() + u'/',
+  if (!FDlg->FileSaveAs(QStringLiteral("Save Image"),
+                        FFileDialog.SaveFilename().isEmpty() ? FFileDialog.InitialDir()
+                                                             : QFileInfo(FFileDialog.SaveFilename()).path() + u'/',
                         QStringLiteral("Jpeg Image (*.jpg)|*.JPG|Png Image (*.png)|*.PNG"), QStringLiteral(".jpg")))
     return;
   // The format follows the name, so a name of another kind becomes a JPEG name.

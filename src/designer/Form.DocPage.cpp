@@ -69,9 +69,19 @@ TFormDocPage::TFormDocPage(QWidget *AParent) : QWidget(AParent) {
   BuildNotesTab(tabs);
   BuildPlaceholdersTab(tabs);
   // Down the settings, then into the notes and placeholders.
-  QWidget *const order[] = {FComboUnits, FSpinDpi, FComboOrientation, FSpinWidth, FSpinHeight,
-                            FButtonBackgroundColor, FCheckRealign, FComboFileExt, tabs, FMemoNotes,
-                            FMemoPlaceholders, FButtonClearPlaceholders, FButtonAddDefaultPlaceholders};
+  QWidget *const order[] = {FComboUnits,
+                            FSpinDpi,
+                            FComboOrientation,
+                            FSpinWidth,
+                            FSpinHeight,
+                            FButtonBackgroundColor,
+                            FCheckRealign,
+                            FComboFileExt,
+                            tabs,
+                            FMemoNotes,
+                            FMemoPlaceholders,
+                            FButtonClearPlaceholders,
+                            FButtonAddDefaultPlaceholders};
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
   ConnectControls();
 }
@@ -91,8 +101,8 @@ QGridLayout *TFormDocPage::BuildSettings() {
     grid->addWidget(AControl, line, 1);
     ++line;
   };
-  FComboUnits = NewCombo(this, "ComboUnits", {QStringLiteral("Pixel"), QStringLiteral("Inch"), QStringLiteral("CM"),
-                                              QStringLiteral("MM")});
+  FComboUnits = NewCombo(this, "ComboUnits",
+                         {QStringLiteral("Pixel"), QStringLiteral("Inch"), QStringLiteral("CM"), QStringLiteral("MM")});
   addRow(QStringLiteral("Units"), FComboUnits);
   FSpinDpi = NewSpin(this, "SpinDpi", 50, 2400);
   FSpinDpi->setDecimals(0);
@@ -140,10 +150,9 @@ void TFormDocPage::BuildNotesTab(QTabWidget *ATabs) {
 
 void TFormDocPage::BuildPlaceholdersTab(QTabWidget *ATabs) {
   QVBoxLayout *layout = nullptr;
-  FMemoPlaceholders =
-      AddMemoTab(ATabs, QStringLiteral("Placeholders"), "MemoPlaceholders",
-                 QStringLiteral("During editing a placeholder can be replaced with a value (e.g. LastName=Miller)"),
-                 layout);
+  FMemoPlaceholders = AddMemoTab(
+      ATabs, QStringLiteral("Placeholders"), "MemoPlaceholders",
+      QStringLiteral("During editing a placeholder can be replaced with a value (e.g. LastName=Miller)"), layout);
   QWidget *tab = FMemoPlaceholders->parentWidget();
   auto *buttons = new QHBoxLayout();
   FButtonClearPlaceholders = FormButton(tab, "ButtonClearPlaceholders", QStringLiteral("Clear"));
@@ -186,8 +195,7 @@ bool TFormDocPage::ShowDialog(bool AShowCheckBoxRealignControls, const QString &
   FButtonClearPlaceholders->setVisible(withDefaults);
   FButtonAddDefaultPlaceholders->setVisible(withDefaults);
   FillControls();
-  const bool ok =
-      FDlg->MsgCancelOK(QStringLiteral("Document settings|")).Embed(this, 1, 1, 1, 1).Show();
+  const bool ok = FDlg->MsgCancelOK(QStringLiteral("Document settings|")).Embed(this, 1, 1, 1, 1).Show();
   if (ok) WriteBack();
   return ok;
 }
@@ -196,16 +204,13 @@ void TFormDocPage::SetSizeDecimals(TnUnits AUnits) {
   int decimals = 0;
   double step = 1;
   switch (AUnits) {
-  case TnUnits::Pixel:
-    break;
+  case TnUnits::Pixel: break;
   case TnUnits::Inch:
   case TnUnits::CM:
     decimals = 2;
     step = 0.1;
     break;
-  case TnUnits::MM:
-    decimals = 1;
-    break;
+  case TnUnits::MM: decimals = 1; break;
   }
   for (QDoubleSpinBox *spin : {FSpinWidth, FSpinHeight}) {
     spin->setDecimals(decimals);

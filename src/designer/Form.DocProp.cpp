@@ -43,8 +43,20 @@
 
 // The parts of the panel a row can sit in: the top block, the tabs, and the
 // insides of the effect groups.
-enum class TPropSection { Common, ImageFile, ImageMode, Text, Code, Fill, Stroke, Corners, Effects, Shadow,
-                          Monochrome, Reflection };
+enum class TPropSection {
+  Common,
+  ImageFile,
+  ImageMode,
+  Text,
+  Code,
+  Fill,
+  Stroke,
+  Corners,
+  Effects,
+  Shadow,
+  Monochrome,
+  Reflection
+};
 
 // What a row reads from an item and writes into it, in the control's terms:
 // a number for a spin box, the entry index for a box of entries (-1: none),
@@ -56,8 +68,21 @@ struct TPropBinding {
 
 struct TPropRow {
   enum class TKind {
-    Spin, Combo, SizeText, FontName, Color, Picker, Check, Toggle, Expander, Line, Memo, // bound to the item
-    Button, DropArea, Note, ErrorLine                                                   // the panel's own
+    Spin,
+    Combo,
+    SizeText,
+    FontName,
+    Color,
+    Picker,
+    Check,
+    Toggle,
+    Expander,
+    Line,
+    Memo, // bound to the item
+    Button,
+    DropArea,
+    Note,
+    ErrorLine // the panel's own
   };
   TPropSection Section = TPropSection::Common;
   TKind Kind = TKind::Note;
@@ -74,12 +99,12 @@ struct TPropRow {
   QString Short; // its own label inside a shared line
   int Stretch = 0;
   const char *LineName = nullptr;
-  std::function<bool()> Shown;            // the line shows only while true
-  std::function<bool()> Enabled;          // the control takes input only while true
+  std::function<bool()> Shown;                               // the line shows only while true
+  std::function<bool()> Enabled;                             // the control takes input only while true
   enum class TUnit { None, Page, Pixel } Unit = TUnit::None; // the suffix of a length
-  std::function<void(QWidget *)> Dress;   // a last touch after it is made
-  TPropSection Content = TPropSection::Common; // inside an expander
-  std::function<void()> Click;            // a button's action
+  std::function<void(QWidget *)> Dress;                      // a last touch after it is made
+  TPropSection Content = TPropSection::Common;               // inside an expander
+  std::function<void()> Click;                               // a button's action
   QWidget *Control = nullptr;
   QWidget *Line = nullptr;
   QFormLayout *Form = nullptr; // that holds the line
@@ -119,9 +144,7 @@ QString ShortestFloatText(float AValue) {
   return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
-QString JoinLines(const QPlainTextEdit *AMemo) {
-  return AMemo->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
-}
+QString JoinLines(const QPlainTextEdit *AMemo) { return AMemo->toPlainText().replace(u'\n', QStringLiteral("\r\n")); }
 
 QString LinesForMemo(const QString &AText) {
   QString s = AText;
@@ -260,12 +283,15 @@ QListWidget *NewPickerList(const TPropRow &ARow, QWidget *AParent) {
 
 // Values as the controls hold them: numbers as double, enumerations as their
 // entry index, sets of members as bits.
-template <class T> struct TSetOf : std::false_type {};
-template <class E> struct TSetOf<TnEnumSet<E>> : std::true_type {
+template <class T>
+struct TSetOf : std::false_type {};
+template <class E>
+struct TSetOf<TnEnumSet<E>> : std::true_type {
   using Member = E;
 };
 
-template <class T> QVariant ToValue(const T &AValue) {
+template <class T>
+QVariant ToValue(const T &AValue) {
   if constexpr (std::is_enum_v<T>)
     return int(AValue);
   else if constexpr (std::is_floating_point_v<T>)
@@ -276,7 +302,8 @@ template <class T> QVariant ToValue(const T &AValue) {
     return QVariant::fromValue(AValue);
 }
 
-template <class T> T FromValue(const QVariant &AValue) {
+template <class T>
+T FromValue(const QVariant &AValue) {
   if constexpr (std::is_enum_v<T>)
     return T(AValue.toInt());
   else if constexpr (std::is_floating_point_v<T>)
@@ -292,20 +319,23 @@ template <class T> T FromValue(const QVariant &AValue) {
 }
 
 // Through a getter and a setter of the item.
-template <class FGet, class FSet> TPropBinding Access(FGet AGet, FSet ASet) {
+template <class FGet, class FSet>
+TPropBinding Access(FGet AGet, FSet ASet) {
   using T = std::remove_cvref_t<decltype(AGet(std::declval<const TDocItem &>()))>;
   return {[AGet](const TDocItem &AItem) { return ToValue(AGet(AItem)); },
           [ASet](TDocItem &AItem, const QVariant &AValue) { ASet(AItem, FromValue<T>(AValue)); }};
 }
 
 // Straight onto a field; AField is `[](auto &I) -> auto & { return I.X; }`.
-template <class FField> TPropBinding Field(FField AField) {
+template <class FField>
+TPropBinding Field(FField AField) {
   return Access([AField](const TDocItem &AItem) { return AField(AItem); },
                 [AField](TDocItem &AItem, auto AValue) { AField(AItem) = AValue; });
 }
 
 // An enumeration whose member ANone has no entry: the box shows none.
-template <class FField, class E> TPropBinding FieldOr(FField AField, E ANone) {
+template <class FField, class E>
+TPropBinding FieldOr(FField AField, E ANone) {
   TPropBinding bind = Field(AField);
   bind.Read = [AField, ANone](const TDocItem &AItem) {
     return AField(AItem) == ANone ? QVariant(-1) : QVariant(int(AField(AItem)));
@@ -314,13 +344,15 @@ template <class FField, class E> TPropBinding FieldOr(FField AField, E ANone) {
 }
 
 // A fraction shown in percent.
-template <class FField> TPropBinding Percent(FField AField) {
+template <class FField>
+TPropBinding Percent(FField AField) {
   return {[AField](const TDocItem &AItem) { return QVariant(std::round(double(AField(AItem)) * 100)); },
           [AField](TDocItem &AItem, const QVariant &AValue) { AField(AItem) = float(AValue.toDouble() / 100.0); }};
 }
 
 // Page pixels shown in the page's units.
-template <class FField> TPropBinding InPageUnits(const TFormDocProp &AForm, FField AField) {
+template <class FField>
+TPropBinding InPageUnits(const TFormDocProp &AForm, FField AField) {
   return {[&AForm, AField](const TDocItem &AItem) { return QVariant(double(AForm.PixelsToShown(AField(AItem)))); },
           [&AForm, AField](TDocItem &AItem, const QVariant &AValue) {
             AField(AItem) = AForm.ShownToPixels(AValue.toDouble());
@@ -414,8 +446,8 @@ TPropRow Row(K AKind, const char *AName, const QString &ACaption, TPropBinding A
   row.Caption = ACaption;
   row.Bind = std::move(ABind);
   // Boxes sit beside their caption; texts, checks, buttons and groups span the form.
-  const bool labelled = AKind == K::Spin || AKind == K::Combo || AKind == K::Color || AKind == K::Picker ||
-                        AKind == K::Line;
+  const bool labelled =
+      AKind == K::Spin || AKind == K::Combo || AKind == K::Color || AKind == K::Picker || AKind == K::Line;
   if (labelled) row.LineLabel = ACaption;
   return row;
 }
@@ -547,13 +579,17 @@ void TFormDocProp::AddPlacementRows() {
     return InUnit(Spin(AName, ACaption, AMin, kMaxPos, 2, 1, InPageUnits(*this, AField)), TPropRow::TUnit::Page);
   };
   AddRows(TPropSection::Common,
-          {Starts(length("SpinEditPositionX", QStringLiteral("X"), -kMaxPos, [](auto &I) -> auto & { return I.PosX; }),
+          {Starts(length(
+                      "SpinEditPositionX", QStringLiteral("X"), -kMaxPos, [](auto &I) -> auto & { return I.PosX; }),
                   {}, QStringLiteral("X")),
-           Joins(length("SpinEditPositionY", QStringLiteral("Y"), -kMaxPos, [](auto &I) -> auto & { return I.PosY; }),
+           Joins(length(
+                     "SpinEditPositionY", QStringLiteral("Y"), -kMaxPos, [](auto &I) -> auto & { return I.PosY; }),
                  QStringLiteral("Y")),
-           Starts(length("SpinEditWidth", QStringLiteral("W"), 0, [](auto &I) -> auto & { return I.SizeX; }), {},
-                  QStringLiteral("W")),
-           Joins(length("SpinEditHeight", QStringLiteral("H"), 0, [](auto &I) -> auto & { return I.SizeY; }),
+           Starts(length(
+                      "SpinEditWidth", QStringLiteral("W"), 0, [](auto &I) -> auto & { return I.SizeX; }),
+                  {}, QStringLiteral("W")),
+           Joins(length(
+                     "SpinEditHeight", QStringLiteral("H"), 0, [](auto &I) -> auto & { return I.SizeY; }),
                  QStringLiteral("H")),
            Spin("SpinEditRotationAngle", QStringLiteral("Rotation"), -359, 359, 2, 0.25,
                 Field([](auto &I) -> auto & { return I.RotationAngle; })),
@@ -562,13 +598,14 @@ void TFormDocProp::AddPlacementRows() {
 }
 
 void TFormDocProp::AddImageRows() {
-  AddRows(TPropSection::ImageFile,
-          {Row(K::Line, "EditImageFilename", QStringLiteral("Filename"),
-               Field([](auto &I) -> auto & { return I.Filename; })),
-           Button("ButtonImageInsertPlaceholder", QStringLiteral("Insert Placeholder..."),
-                  [this] { InsertPlaceholder(Control("EditImageFilename")); }),
-           Button("ButtonImageFilenameBrowse", QStringLiteral("Browse for Image File..."), [this] { BrowseImageFile(); }),
-           Row(K::DropArea, "LayoutImageDropArea", QStringLiteral("Drag and drop image file here"))});
+  AddRows(
+      TPropSection::ImageFile,
+      {Row(K::Line, "EditImageFilename", QStringLiteral("Filename"),
+           Field([](auto &I) -> auto & { return I.Filename; })),
+       Button("ButtonImageInsertPlaceholder", QStringLiteral("Insert Placeholder..."),
+              [this] { InsertPlaceholder(Control("EditImageFilename")); }),
+       Button("ButtonImageFilenameBrowse", QStringLiteral("Browse for Image File..."), [this] { BrowseImageFile(); }),
+       Row(K::DropArea, "LayoutImageDropArea", QStringLiteral("Drag and drop image file here"))});
   const QStringList h = Entries({"Center", "Left", "Right"}), v = Entries({"Center", "Top", "Bottom"});
   auto modeIs = [this](std::initializer_list<TDocImagePaintMode> AModes) {
     return [this, modes = std::vector(AModes)] {
@@ -577,31 +614,31 @@ void TFormDocProp::AddImageRows() {
     };
   };
   using M = TDocImagePaintMode;
-  AddRows(
-      TPropSection::ImageMode,
-      {Combo("ComboBoxImagePaintMode", QStringLiteral("Paintmode"), Entries({"Stretch", "Fit", "Crop", "Scaled"}),
-             Field([](auto &I) -> auto & { return I.ImageSettings.PaintMode; })),
-       ShownWhen(Starts(Combo("ComboBoxImageAlignH", QStringLiteral("Alignment H"), h,
-                              Field([](auto &I) -> auto & { return I.ImageSettings.AlignH; })),
-                        QStringLiteral("Alignment"), QStringLiteral("H"), 1, "LayoutImageAlign"),
-                 modeIs({M::Inside, M::Outside})),
-       Joins(Combo("ComboBoxImageAlignV", QStringLiteral("Alignment V"), v,
-                   Field([](auto &I) -> auto & { return I.ImageSettings.AlignV; })),
-             QStringLiteral("V")),
-       ShownWhen(Spin("SpinBoxImageScale", QStringLiteral("Scale"), 1, 5, 2, 0.1,
-                      Field([](auto &I) -> auto & { return I.ImageSettings.Scale; })),
-                 modeIs({M::Scaled})),
-       ShownWhen(Starts(Spin("SpinBoxImageDeltaX", QStringLiteral("Offset X"), -1, 1, 2, 0.1,
-                             Field([](auto &I) -> auto & { return I.ImageSettings.DeltaX; })),
-                        QStringLiteral("Offset"), QStringLiteral("X"), 1, "LayoutImageOffset"),
-                 modeIs({M::Scaled})),
-       Joins(Spin("SpinBoxImageDeltaY", QStringLiteral("Offset Y"), -1, 1, 2, 0.1,
-                  Field([](auto &I) -> auto & { return I.ImageSettings.DeltaY; })),
-             QStringLiteral("Y")),
-       Combo("ComboBoxImageCropMode", QStringLiteral("Autocropping"), Entries({"None", "Image"}),
-             FieldOr([](auto &I) -> auto & { return I.ImageSettings.CropMode; }, TDocImageCropMode::Area)),
-       Combo("ComboBoxImageAutoRotateMode", QStringLiteral("Autorotation"), Entries({"None", "Left", "Right"}),
-             Field([](auto &I) -> auto & { return I.ImageSettings.AutoRotateMode; }))});
+  AddRows(TPropSection::ImageMode,
+          {Combo("ComboBoxImagePaintMode", QStringLiteral("Paintmode"), Entries({"Stretch", "Fit", "Crop", "Scaled"}),
+                 Field([](auto &I) -> auto & { return I.ImageSettings.PaintMode; })),
+           ShownWhen(Starts(Combo("ComboBoxImageAlignH", QStringLiteral("Alignment H"), h,
+                                  Field([](auto &I) -> auto & { return I.ImageSettings.AlignH; })),
+                            QStringLiteral("Alignment"), QStringLiteral("H"), 1, "LayoutImageAlign"),
+                     modeIs({M::Inside, M::Outside})),
+           Joins(Combo("ComboBoxImageAlignV", QStringLiteral("Alignment V"), v,
+                       Field([](auto &I) -> auto & { return I.ImageSettings.AlignV; })),
+                 QStringLiteral("V")),
+           ShownWhen(Spin("SpinBoxImageScale", QStringLiteral("Scale"), 1, 5, 2, 0.1,
+                          Field([](auto &I) -> auto & { return I.ImageSettings.Scale; })),
+                     modeIs({M::Scaled})),
+           ShownWhen(Starts(Spin("SpinBoxImageDeltaX", QStringLiteral("Offset X"), -1, 1, 2, 0.1,
+                                 Field([](auto &I) -> auto & { return I.ImageSettings.DeltaX; })),
+                            QStringLiteral("Offset"), QStringLiteral("X"), 1, "LayoutImageOffset"),
+                     modeIs({M::Scaled})),
+           Joins(Spin("SpinBoxImageDeltaY", QStringLiteral("Offset Y"), -1, 1, 2, 0.1,
+                      Field([](auto &I) -> auto & { return I.ImageSettings.DeltaY; })),
+                 QStringLiteral("Y")),
+           Combo("ComboBoxImageCropMode", QStringLiteral("Autocropping"), Entries({"None", "Image"}),
+                 FieldOr(
+                     [](auto &I) -> auto & { return I.ImageSettings.CropMode; }, TDocImageCropMode::Area)),
+           Combo("ComboBoxImageAutoRotateMode", QStringLiteral("Autorotation"), Entries({"None", "Left", "Right"}),
+                 Field([](auto &I) -> auto & { return I.ImageSettings.AutoRotateMode; }))});
 }
 
 void TFormDocProp::AddTextRows() {
@@ -618,31 +655,30 @@ void TFormDocProp::AddTextRows() {
   italic.Entries = QStringList{QStringLiteral("I")};
   TPropRow size = Row(K::SizeText, "ComboEditFontSize", QStringLiteral("Font"),
                       Field([](auto &I) -> auto & { return I.TextSettings.Size; }));
-  size.Entries = Entries({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72",
-                          "96", "128", "164", "192", "256"});
+  size.Entries = Entries({"8",  "9",  "10", "11", "12", "14", "16",  "18",  "20",  "22", "24",
+                          "26", "28", "36", "48", "72", "96", "128", "164", "192", "256"});
   const QStringList align = Entries({"Center", "Left", "Right"}), valign = Entries({"Center", "Top", "Bottom"});
-  AddRows(
-      TPropSection::Text,
-      {Row(K::Memo, "MemoText", QStringLiteral("Text"), Field([](auto &I) -> auto & { return I.Text; })),
-       Button("ButtonTextInsertPlaceholder", QStringLiteral("Insert Placeholder..."),
-              [this] { InsertPlaceholder(Control("MemoText")); }),
-       Starts(size, QStringLiteral("Font"), {}, 2),
-       Joins(Row(K::FontName, "FontNamePicker", QStringLiteral("Font name"),
-                 Field([](auto &I) -> auto & { return I.TextSettings.Name; })),
-             {}, 5),
-       Row(K::ErrorLine, "LabelFontSizeError", {}),
-       Starts(Dressed(bold, face(true)), {}, {}, 0), Joins(Dressed(italic, face(false)), {}, 0),
-       Starts(Combo("ComboBoxTextAlignH", QStringLiteral("Text Alignment H"), align,
-                    Field([](auto &I) -> auto & { return I.TextSettings.HorzAlign; })),
-              QStringLiteral("Text Alignment"), QStringLiteral("H")),
-       Joins(Combo("ComboBoxTextAlignV", QStringLiteral("Text Alignment V"), valign,
-                   Field([](auto &I) -> auto & { return I.TextSettings.VertAlign; })),
-             QStringLiteral("V")),
-       Combo("ComboBoxTextCaseChange", QStringLiteral("Case change"),
-             Entries({"None", "Uppercase", "Lowercase", "Capitalize"}),
-             Field([](auto &I) -> auto & { return I.TextSettings.CaseChange; })),
-       Row(K::Check, "CheckBoxTextWordWrap", QStringLiteral("Wordwrap"),
-           Field([](auto &I) -> auto & { return I.TextSettings.WordWrap; }))});
+  AddRows(TPropSection::Text,
+          {Row(K::Memo, "MemoText", QStringLiteral("Text"), Field([](auto &I) -> auto & { return I.Text; })),
+           Button("ButtonTextInsertPlaceholder", QStringLiteral("Insert Placeholder..."),
+                  [this] { InsertPlaceholder(Control("MemoText")); }),
+           Starts(size, QStringLiteral("Font"), {}, 2),
+           Joins(Row(K::FontName, "FontNamePicker", QStringLiteral("Font name"),
+                     Field([](auto &I) -> auto & { return I.TextSettings.Name; })),
+                 {}, 5),
+           Row(K::ErrorLine, "LabelFontSizeError", {}), Starts(Dressed(bold, face(true)), {}, {}, 0),
+           Joins(Dressed(italic, face(false)), {}, 0),
+           Starts(Combo("ComboBoxTextAlignH", QStringLiteral("Text Alignment H"), align,
+                        Field([](auto &I) -> auto & { return I.TextSettings.HorzAlign; })),
+                  QStringLiteral("Text Alignment"), QStringLiteral("H")),
+           Joins(Combo("ComboBoxTextAlignV", QStringLiteral("Text Alignment V"), valign,
+                       Field([](auto &I) -> auto & { return I.TextSettings.VertAlign; })),
+                 QStringLiteral("V")),
+           Combo("ComboBoxTextCaseChange", QStringLiteral("Case change"),
+                 Entries({"None", "Uppercase", "Lowercase", "Capitalize"}),
+                 Field([](auto &I) -> auto & { return I.TextSettings.CaseChange; })),
+           Row(K::Check, "CheckBoxTextWordWrap", QStringLiteral("Wordwrap"),
+               Field([](auto &I) -> auto & { return I.TextSettings.WordWrap; }))});
 }
 
 void TFormDocProp::AddCodeRows() {
@@ -666,8 +702,8 @@ void TFormDocProp::AddBrushRows(bool AStroke) {
       }};
   const TPropBinding first{[AStroke](const TDocItem &AItem) {
                              const TDocBrush &b = BrushOf(AItem, AStroke);
-                             return QVariant(uint(b.Kind == TDocBrushKind::Gradient ? b.Gradient.Stops[0].Color
-                                                                                    : b.Color));
+                             return QVariant(
+                                 uint(b.Kind == TDocBrushKind::Gradient ? b.Gradient.Stops[0].Color : b.Color));
                            },
                            [AStroke](TDocItem &AItem, const QVariant &AValue) {
                              TDocBrush &b = BrushOf(AItem, AStroke);
@@ -689,24 +725,24 @@ void TFormDocProp::AddBrushRows(bool AStroke) {
   const char *typeName = AStroke ? "ComboBoxStrokeFillType" : "ComboBoxFillType";
   // A second colour and an angle mean something to the gradient entries only.
   auto gradient = [this, typeName] { return ValueOf(typeName).toInt() >= 2; };
-  AddRows(AStroke ? TPropSection::Stroke : TPropSection::Fill,
-          {Combo(typeName, QStringLiteral("Fill"),
-                 Entries({"None", "Solid", "Gradient Linear", "Gradient Radial"}), type),
-           Row(K::Color, color1, QStringLiteral("Color"), first),
-           EnabledWhen(Row(K::Color, color2, QStringLiteral("Gradient Color"), second), gradient),
-           EnabledWhen(Spin(AStroke ? "SpinEditStrokeGradientAngle" : "SpinEditFillGradientAngle",
-                            QStringLiteral("Gradient Angle"), -359, 359, 0, 1, angle),
-                       gradient)});
+  AddRows(
+      AStroke ? TPropSection::Stroke : TPropSection::Fill,
+      {Combo(typeName, QStringLiteral("Fill"), Entries({"None", "Solid", "Gradient Linear", "Gradient Radial"}), type),
+       Row(K::Color, color1, QStringLiteral("Color"), first),
+       EnabledWhen(Row(K::Color, color2, QStringLiteral("Gradient Color"), second), gradient),
+       EnabledWhen(Spin(AStroke ? "SpinEditStrokeGradientAngle" : "SpinEditFillGradientAngle",
+                        QStringLiteral("Gradient Angle"), -359, 359, 0, 1, angle),
+                   gradient)});
   if (!AStroke) return;
-  AddRows(TPropSection::Stroke,
-          {InUnit(Spin("SpinEditStrokeThickness", QStringLiteral("Thickness"), 0, kMaxPos, 0, 1,
-                       Field([](auto &I) -> auto & { return I.Stroke.Thickness; })),
-                  TPropRow::TUnit::Pixel),
-           Combo("ComboBoxStrokeDash", QStringLiteral("Dash Type"),
-                 Entries({"Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot"}),
-                 FieldOr([](auto &I) -> auto & { return I.Stroke.Dash; }, TDocStrokeDash::Custom)),
-           Combo("ComboBoxStrokeCap", QStringLiteral("Dash Contour"), Entries({"Flat", "Round"}),
-                 Field([](auto &I) -> auto & { return I.Stroke.Cap; }))});
+  AddRows(TPropSection::Stroke, {InUnit(Spin("SpinEditStrokeThickness", QStringLiteral("Thickness"), 0, kMaxPos, 0, 1,
+                                             Field([](auto &I) -> auto & { return I.Stroke.Thickness; })),
+                                        TPropRow::TUnit::Pixel),
+                                 Combo("ComboBoxStrokeDash", QStringLiteral("Dash Type"),
+                                       Entries({"Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot"}),
+                                       FieldOr(
+                                           [](auto &I) -> auto & { return I.Stroke.Dash; }, TDocStrokeDash::Custom)),
+                                 Combo("ComboBoxStrokeCap", QStringLiteral("Dash Contour"), Entries({"Flat", "Round"}),
+                                       Field([](auto &I) -> auto & { return I.Stroke.Cap; }))});
 }
 
 void TFormDocProp::AddCornerRows() {
@@ -753,12 +789,13 @@ void TFormDocProp::AddEffectRows() {
                 MiscNumber("ShadowSoftness")),
            Row(K::Color, "ColorButtonShadowColor", QStringLiteral("Color"), MiscColor("ShadowColor"))});
   AddRows(TPropSection::Monochrome, {Row(K::Note, nullptr, QStringLiteral("No settings"))});
-  AddRows(TPropSection::Reflection,
-          {Spin("SpinEditReflectionLength", QStringLiteral("Length"), 0.1, 1, 2, 0.1, MiscNumber("ReflectionLength")),
-           InUnit(Spin("SpinEditReflectionOffset", QStringLiteral("Offset"), 0, 500, 0, 10, MiscWhole("ReflectionOffset")),
-                  TPropRow::TUnit::Pixel),
-           Spin("SpinEditReflectionOpacity", QStringLiteral("Opacity"), 0, 100, 0, 1,
-                MiscNumber("ReflectionOpacity", 100))});
+  AddRows(
+      TPropSection::Reflection,
+      {Spin("SpinEditReflectionLength", QStringLiteral("Length"), 0.1, 1, 2, 0.1, MiscNumber("ReflectionLength")),
+       InUnit(Spin("SpinEditReflectionOffset", QStringLiteral("Offset"), 0, 500, 0, 10, MiscWhole("ReflectionOffset")),
+              TPropRow::TUnit::Pixel),
+       Spin("SpinEditReflectionOpacity", QStringLiteral("Opacity"), 0, 100, 0, 1,
+            MiscNumber("ReflectionOpacity", 100))});
 }
 
 // ---------------------------------------------------------------- building
@@ -1018,7 +1055,8 @@ void TFormDocProp::ShowValue(const TPropRow &ARow, const QVariant &AValue) {
   case K::Toggle: static_cast<QAbstractButton *>(w)->setChecked(AValue.toBool()); break;
   case K::Expander: static_cast<QGroupBox *>(w)->setChecked(AValue.toBool()); break;
   case K::Line:
-    if (static_cast<QLineEdit *>(w)->text() != AValue.toString()) static_cast<QLineEdit *>(w)->setText(AValue.toString());
+    if (static_cast<QLineEdit *>(w)->text() != AValue.toString())
+      static_cast<QLineEdit *>(w)->setText(AValue.toString());
     break;
   case K::Memo: {
     // Rewriting an unchanged memo would move the caret of a user typing.
@@ -1123,9 +1161,7 @@ float TFormDocProp::ShownToPixels(double AValue) const {
   return float(TnUnitConvert::UnitsToPixels(float(AValue), page->DPI, page->Units));
 }
 
-TAlphaColor TFormDocProp::ButtonColor(const QPushButton *AButton) {
-  return AButton->property(kColorProperty).toUInt();
-}
+TAlphaColor TFormDocProp::ButtonColor(const QPushButton *AButton) { return AButton->property(kColorProperty).toUInt(); }
 
 void TFormDocProp::SetButtonColor(QPushButton *AButton, TAlphaColor AColor) {
   AButton->setProperty(kColorProperty, uint(AColor));
@@ -1134,7 +1170,6 @@ void TFormDocProp::SetButtonColor(QPushButton *AButton, TAlphaColor AColor) {
   AButton->setIcon(QIcon(swatch));
   AButton->setText(ColorText(AColor));
 }
-
 
 // ---------------------------------------------------------------- filling and applying
 

@@ -327,8 +327,8 @@ void TDocClientFncTreeView::SyncSelection() {
       }
       if (selected && run < 0) run = i;
       if (!selected && run >= 0) {
-        selection.append(QItemSelectionRange(FModel->index(run, 0, parentIndex),
-                                             FModel->index(i - 1, kColumns - 1, parentIndex)));
+        selection.append(
+            QItemSelectionRange(FModel->index(run, 0, parentIndex), FModel->index(i - 1, kColumns - 1, parentIndex)));
         run = -1;
       }
     }

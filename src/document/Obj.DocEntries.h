@@ -16,7 +16,8 @@ namespace DocEntries {
 QString Shown(const QString &AText);
 
 // Adds the entry name to a conversion error raised while reading its value.
-template <class F> auto Entry(const char *AName, F &&AFunc) -> decltype(AFunc()) {
+template <class F>
+auto Entry(const char *AName, F &&AFunc) -> decltype(AFunc()) {
   try {
     return AFunc();
   } catch (const EConvertError &e) {
@@ -50,16 +51,19 @@ inline TAlphaColor GetColor(const TnStringList &AList, const char *AName) {
   return Entry(AName, [&] { return TDocValueText::StrToColor(Get(AList, AName)); });
 }
 
-template <class E> E GetEnum(const TnStringList &AList, const char *AName, E AFallback) {
+template <class E>
+E GetEnum(const TnStringList &AList, const char *AName, E AFallback) {
   E v = AFallback;
   return EnumFromName(Get(AList, AName), v) ? v : AFallback;
 }
 
-template <class E> TnEnumSet<E> GetSet(const TnStringList &AList, const char *AName) {
+template <class E>
+TnEnumSet<E> GetSet(const TnStringList &AList, const char *AName) {
   return Entry(AName, [&] { return StrToEnumSet<E>(Get(AList, AName)); });
 }
 
-inline void ReadSubText(const TnStringList &AList, const char *AName, const std::function<void(const QString &)> &ARead) {
+inline void ReadSubText(const TnStringList &AList, const char *AName,
+                        const std::function<void(const QString &)> &ARead) {
   Entry(AName, [&] { ARead(Get(AList, AName)); });
 }
 

@@ -32,7 +32,8 @@ constexpr const char *kCapNames[] = {"Flat", "Round"};
 constexpr const char *kCornerTypeNames[] = {"Round", "Bevel", "InnerRound", "InnerLine"};
 constexpr const char *kCornerNames[] = {"TopLeft", "TopRight", "BottomLeft", "BottomRight"};
 
-template <class E, std::size_t N> constexpr bool Covers(const char *const (&)[N], E ALast) {
+template <class E, std::size_t N>
+constexpr bool Covers(const char *const (&)[N], E ALast) {
   return std::size_t(ALast) + 1 == N;
 }
 static_assert(Covers(kItemKindNames, TDocItemKind::Code));
@@ -54,39 +55,61 @@ static_assert(Covers(kCapNames, TDocStrokeCap::Round));
 static_assert(Covers(kCornerTypeNames, TDocCornerType::InnerLine));
 static_assert(Covers(kCornerNames, TDocCorner::BottomRight));
 
-template <class E> std::span<const char *const> NamesOf() {
-  if constexpr (std::is_same_v<E, TDocItemKind>) return kItemKindNames;
-  else if constexpr (std::is_same_v<E, TDocSide>) return kSideNames;
-  else if constexpr (std::is_same_v<E, TDocTextAlign>) return kTextAlignNames;
-  else if constexpr (std::is_same_v<E, TDocTextCaseChange>) return kCaseChangeNames;
-  else if constexpr (std::is_same_v<E, TDocFontStyle>) return kFontStyleNames;
-  else if constexpr (std::is_same_v<E, TDocCodeKind>) return kCodeKindNames;
-  else if constexpr (std::is_same_v<E, TDocImagePaintMode>) return kPaintModeNames;
-  else if constexpr (std::is_same_v<E, TDocImageCropMode>) return kCropModeNames;
-  else if constexpr (std::is_same_v<E, TDocImageAutoRotateMode>) return kAutoRotateNames;
-  else if constexpr (std::is_same_v<E, TDocHorzRectAlign>) return kHorzRectAlignNames;
-  else if constexpr (std::is_same_v<E, TDocVertRectAlign>) return kVertRectAlignNames;
-  else if constexpr (std::is_same_v<E, TnUnits>) return kUnitsNames;
-  else if constexpr (std::is_same_v<E, TDocBrushKind>) return kBrushKindNames;
-  else if constexpr (std::is_same_v<E, TDocGradientStyle>) return kGradientStyleNames;
-  else if constexpr (std::is_same_v<E, TDocStrokeDash>) return kDashNames;
-  else if constexpr (std::is_same_v<E, TDocStrokeCap>) return kCapNames;
-  else if constexpr (std::is_same_v<E, TDocCornerType>) return kCornerTypeNames;
-  else if constexpr (std::is_same_v<E, TDocCorner>) return kCornerNames;
-  else static_assert(sizeof(E) == 0, "no member names for this enumeration");
+template <class E>
+std::span<const char *const> NamesOf() {
+  if constexpr (std::is_same_v<E, TDocItemKind>)
+    return kItemKindNames;
+  else if constexpr (std::is_same_v<E, TDocSide>)
+    return kSideNames;
+  else if constexpr (std::is_same_v<E, TDocTextAlign>)
+    return kTextAlignNames;
+  else if constexpr (std::is_same_v<E, TDocTextCaseChange>)
+    return kCaseChangeNames;
+  else if constexpr (std::is_same_v<E, TDocFontStyle>)
+    return kFontStyleNames;
+  else if constexpr (std::is_same_v<E, TDocCodeKind>)
+    return kCodeKindNames;
+  else if constexpr (std::is_same_v<E, TDocImagePaintMode>)
+    return kPaintModeNames;
+  else if constexpr (std::is_same_v<E, TDocImageCropMode>)
+    return kCropModeNames;
+  else if constexpr (std::is_same_v<E, TDocImageAutoRotateMode>)
+    return kAutoRotateNames;
+  else if constexpr (std::is_same_v<E, TDocHorzRectAlign>)
+    return kHorzRectAlignNames;
+  else if constexpr (std::is_same_v<E, TDocVertRectAlign>)
+    return kVertRectAlignNames;
+  else if constexpr (std::is_same_v<E, TnUnits>)
+    return kUnitsNames;
+  else if constexpr (std::is_same_v<E, TDocBrushKind>)
+    return kBrushKindNames;
+  else if constexpr (std::is_same_v<E, TDocGradientStyle>)
+    return kGradientStyleNames;
+  else if constexpr (std::is_same_v<E, TDocStrokeDash>)
+    return kDashNames;
+  else if constexpr (std::is_same_v<E, TDocStrokeCap>)
+    return kCapNames;
+  else if constexpr (std::is_same_v<E, TDocCornerType>)
+    return kCornerTypeNames;
+  else if constexpr (std::is_same_v<E, TDocCorner>)
+    return kCornerNames;
+  else
+    static_assert(sizeof(E) == 0, "no member names for this enumeration");
 }
 
 } // namespace
 
 // ---------------------------------------------------------------- enumerations
 
-template <class E> QString EnumToName(E AValue) {
+template <class E>
+QString EnumToName(E AValue) {
   const auto names = NamesOf<E>();
   const auto i = std::size_t(AValue);
   return i < names.size() ? QString::fromLatin1(names[i]) : QString();
 }
 
-template <class E> bool EnumFromName(const QString &AName, E &AValue) {
+template <class E>
+bool EnumFromName(const QString &AName, E &AValue) {
   const auto names = NamesOf<E>();
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (AName.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0) {
@@ -97,7 +120,8 @@ template <class E> bool EnumFromName(const QString &AName, E &AValue) {
   return false;
 }
 
-template <class E> QString EnumSetToStr(TnEnumSet<E> ASet) {
+template <class E>
+QString EnumSetToStr(TnEnumSet<E> ASet) {
   const auto names = NamesOf<E>();
   QString r;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -108,7 +132,8 @@ template <class E> QString EnumSetToStr(TnEnumSet<E> ASet) {
   return r;
 }
 
-template <class E> TnEnumSet<E> StrToEnumSet(const QString &AText) {
+template <class E>
+TnEnumSet<E> StrToEnumSet(const QString &AText) {
   QStringView s = QStringView(AText).trimmed();
   if (s.size() >= 2 && s.front() == u'[' && s.back() == u']') s = s.sliced(1, s.size() - 2);
   TnEnumSet<E> r;

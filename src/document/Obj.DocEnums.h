@@ -30,7 +30,8 @@ enum class TDocCornerType { Round, Bevel, InnerRound, InnerLine };
 enum class TDocCorner { TopLeft, TopRight, BottomLeft, BottomRight };
 
 // A set of members of a small enumeration.
-template <class E> class TnEnumSet {
+template <class E>
+class TnEnumSet {
 public:
   constexpr TnEnumSet() = default;
   constexpr TnEnumSet(std::initializer_list<E> AMembers) {
@@ -54,10 +55,14 @@ using TDocCorners = TnEnumSet<TDocCorner>;
 
 // Member names and parsing of the enumerations above ("Page", "TopLeft", ...).
 // FromName ignores case and returns false for an unknown or empty name.
-template <class E> QString EnumToName(E AValue);
-template <class E> bool EnumFromName(const QString &AName, E &AValue);
+template <class E>
+QString EnumToName(E AValue);
+template <class E>
+bool EnumFromName(const QString &AName, E &AValue);
 // Set texts: member names in member order joined by "," (written); on reading,
 // names separated by commas or blanks, optionally in "[...]", any case; an
 // unknown name raises EConvertError.
-template <class E> QString EnumSetToStr(TnEnumSet<E> ASet);
-template <class E> TnEnumSet<E> StrToEnumSet(const QString &AText);
+template <class E>
+QString EnumSetToStr(TnEnumSet<E> ASet);
+template <class E>
+TnEnumSet<E> StrToEnumSet(const QString &AText);

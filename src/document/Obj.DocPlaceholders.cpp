@@ -8,8 +8,7 @@ constexpr char16_t kLiteralBase = 0xE000; // + the ASCII code of the character c
 
 constexpr bool IsCarried(QChar C) { return C == u'<' || C == u'>' || C == u'&'; }
 constexpr bool IsLiteral(QChar C) {
-  return C.unicode() == kLiteralBase + u'<' || C.unicode() == kLiteralBase + u'>' ||
-         C.unicode() == kLiteralBase + u'&';
+  return C.unicode() == kLiteralBase + u'<' || C.unicode() == kLiteralBase + u'>' || C.unicode() == kLiteralBase + u'&';
 }
 
 // The value of the first entry named AName that has one.

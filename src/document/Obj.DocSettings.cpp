@@ -16,8 +16,7 @@ TDocBrush::TDocBrush(TDocBrushKind AKind, TAlphaColor AColor) : Kind(AKind), Col
 void TDocBrush::WriteBrushEntries(TnStringList &AList) const {
   Put(AList, "Kind", EnumToName(Kind));
   Put(AList, "GradientStyle", EnumToName(Gradient.Style));
-  Put(AList, "Color1",
-      TDocValueText::ColorToStr(Kind == TDocBrushKind::Gradient ? Gradient.Stops[0].Color : Color));
+  Put(AList, "Color1", TDocValueText::ColorToStr(Kind == TDocBrushKind::Gradient ? Gradient.Stops[0].Color : Color));
   Put(AList, "Color2", TDocValueText::ColorToStr(Gradient.Stops[1].Color));
   Put(AList, "Angle", TDocValueText::FloatToStr(TnGradientAngle::AngleFromStartStopPosition(Gradient)));
 }
@@ -244,9 +243,7 @@ bool TDocMiscSettings::GetValueBool(const QString &AName) const {
   return TDocValueText::TryStrToBool(GetValueStr(AName), v) && v;
 }
 
-qint32 TDocMiscSettings::GetValueInt(const QString &AName) const {
-  return TDocValueText::StrToInt(GetValueStr(AName));
-}
+qint32 TDocMiscSettings::GetValueInt(const QString &AName) const { return TDocValueText::StrToInt(GetValueStr(AName)); }
 
 float TDocMiscSettings::GetValueFloat(const QString &AName) const {
   return TDocValueText::StrToFloat(GetValueStr(AName));

@@ -144,8 +144,8 @@ public:
   QString GetValueStr(const QString &AName) const;
   void SetValueStr(const QString &AName, const QString &AValue);
   bool GetValueBool(const QString &AName) const;
-  qint32 GetValueInt(const QString &AName) const;     // raises on malformed text
-  float GetValueFloat(const QString &AName) const;    // raises on malformed text
+  qint32 GetValueInt(const QString &AName) const;        // raises on malformed text
+  float GetValueFloat(const QString &AName) const;       // raises on malformed text
   TAlphaColor GetValueColor(const QString &AName) const; // raises on malformed text
   void SetValueBool(const QString &AName, bool AValue);
   void SetValueInt(const QString &AName, qint32 AValue);

@@ -239,8 +239,7 @@ void TDocTree::ApplyKindDefaults(TDocItem &AItem) const {
     AItem.Stroke.Kind = TDocBrushKind::None;
     AItem.Stroke.Color = 0xFF000000u;
     break;
-  default:
-    break;
+  default: break;
   }
 }
 

@@ -141,7 +141,8 @@ public:
 
   void ClientsInsertItems(TDocClient *ASender);
   void ClientsUpdateItems(TDocClient *ASender);
-  void ClientsModifyItems(TDocClient *ASender, TEnumOptions AEnumOptions, TModifyClientOperation AModifyClientOperation);
+  void ClientsModifyItems(TDocClient *ASender, TEnumOptions AEnumOptions,
+                          TModifyClientOperation AModifyClientOperation);
   void ClientsUpdateSelection(TDocClient *ASender);
 
   QString DumpToString() const;
@@ -149,7 +150,7 @@ public:
   // --- settings ---
   TnStringList PlaceHolderList;
   bool IncludeBitmapsInFile = true;
-  float DefaultPageWidth = 8;  // inches
+  float DefaultPageWidth = 8;   // inches
   float DefaultPageHeight = 10; // inches
   // Where messages meant for the user go; standard error when none is set.
   void SetMessageSink(TnMessageSink *ASink) { FMessageSink = ASink; }

@@ -152,7 +152,8 @@ const QByteArray &MarkerPng() {
 std::optional<int> DigitsAt(QByteArrayView ALine, qsizetype &AFrom) {
   qsizetype i = AFrom;
   int value = 0;
-  while (i < ALine.size() && i - AFrom < 10 && ALine[i] >= '0' && ALine[i] <= '9') value = value * 10 + (ALine[i++] - '0');
+  while (i < ALine.size() && i - AFrom < 10 && ALine[i] >= '0' && ALine[i] <= '9')
+    value = value * 10 + (ALine[i++] - '0');
   if (i == AFrom || i - AFrom > 9) return std::nullopt;
   AFrom = i;
   return value;
@@ -436,8 +437,8 @@ void TDocTree::UpdateDocItemsFromStringList(const TnStringList &ASL) {
   for (PDocNode n = FTree.First(); n; n = n->Next()) {
     TDocItem *item = n->Data();
     // A hash holding "=" cannot be a key above; ask the list itself.
-    const qsizetype i = item->Hash.contains(u'=') ? ASL.IndexOfName(item->Hash)
-                                                  : firstLine.value(item->Hash.toCaseFolded(), -1);
+    const qsizetype i =
+        item->Hash.contains(u'=') ? ASL.IndexOfName(item->Hash) : firstLine.value(item->Hash.toCaseFolded(), -1);
     if (i >= 0) item->SetAsStr(ASL.GetValueFromIndex(i));
   }
 }

@@ -4,8 +4,8 @@
 
 #include "ToolObj.nClipboard.h"
 
-#include <QScopedValueRollback>
 #include <QBuffer>
+#include <QScopedValueRollback>
 
 namespace {
 

@@ -19,8 +19,8 @@ public:
   // Raises EConvertError on empty or malformed text and outside the float range.
   static float StrToFloat(const QString &AText);
   static QString IntToStr(qint32 AValue);
-  static qint32 StrToInt(const QString &AText);          // raises on empty/malformed
-  static bool StrToBool(const QString &AText);           // raises on anything but True/False/number
+  static qint32 StrToInt(const QString &AText);                 // raises on empty/malformed
+  static bool StrToBool(const QString &AText);                  // raises on anything but True/False/number
   static bool TryStrToBool(const QString &AText, bool &AValue); // false where StrToBool raises
   // The colour name ("White", "Aqua") when the value has one, else "#AARRGGBB".
   static QString ColorToStr(TAlphaColor AColor);
@@ -34,7 +34,7 @@ class TnUnitConvert {
 public:
   TnUnitConvert() = delete;
   static float ConvertUnits(float AValue, float ADpiFrom, float ADpiTo, TnUnits AUnitsFrom, TnUnits AUnitsTo);
-  static int UnitsToPixels(float AValue, float ADpi, TnUnits AUnits);     // halves to even
+  static int UnitsToPixels(float AValue, float ADpi, TnUnits AUnits); // halves to even
   static float PixelsToUnits(int APixels, float ADpi, TnUnits AUnits);
 };
 

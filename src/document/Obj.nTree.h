@@ -10,9 +10,11 @@
 #include <memory>
 #include <utility>
 
-template <class T> class TnTree;
+template <class T>
+class TnTree;
 
-template <class T> class TnTreeNode {
+template <class T>
+class TnTreeNode {
 public:
   T *Data() const noexcept { return FData.get(); }
   // Replaces the node's object; the old one is destroyed.
@@ -80,7 +82,8 @@ private:
   TnTreeNode *FPrev = nullptr;
 };
 
-template <class T> class TnTree {
+template <class T>
+class TnTree {
 public:
   using Node = TnTreeNode<T>;
 

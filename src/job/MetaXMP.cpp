@@ -259,12 +259,16 @@ QByteArray TMetaPic::ExifSegment(const QString &AUserComment) {
   s.append("\x00\x00\x00\x00\x00\x00\x00\x01", 8); // YResolution 0/1
   // Exif IFD
   s.append("\x00\x05", 2);
-  s.append("\x90\x00\x00\x07\x00\x00\x00\x04" "0232", 12); // ExifVersion
+  s.append("\x90\x00\x00\x07\x00\x00\x00\x04"
+           "0232",
+           12);                                                     // ExifVersion
   s.append("\x91\x01\x00\x07\x00\x00\x00\x04\x01\x02\x03\x00", 12); // ComponentsConfiguration
-  s.append("\x92\x86\x00\x07\x00\x00", 6); // UserComment
+  s.append("\x92\x86\x00\x07\x00\x00", 6);                          // UserComment
   AppendBe16(s, count);
   s.append("\x00\x00\x00\x9C", 4);
-  s.append("\xA0\x00\x00\x07\x00\x00\x00\x04" "0100", 12); // FlashpixVersion
+  s.append("\xA0\x00\x00\x07\x00\x00\x00\x04"
+           "0100",
+           12);                                                     // FlashpixVersion
   s.append("\xA0\x01\x00\x03\x00\x00\x00\x01\xFF\xFF\x00\x00", 12); // ColorSpace: uncalibrated
   s.append("\x00\x00\x00\x00", 4);
   s.append("ASCII\0\0\0", 8);
@@ -344,8 +348,7 @@ bool TMetaPic::AddCommentAndSave(QIODevice &AStream, const QString &AFilename, c
   return true;
 }
 
-bool TMetaPic::AddCommentAndSave(const QString &AFilename, const QString &AUserComment,
-                                 const QString &ANewFilename) {
+bool TMetaPic::AddCommentAndSave(const QString &AFilename, const QString &AUserComment, const QString &ANewFilename) {
   try {
     LoadFromFile(AFilename);
     AddUserComment(AUserComment);

@@ -99,7 +99,8 @@ QByteArray EncodeJpeg(const QImage &AImage) {
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(85);
-  if (!writer.write(opaque.format() == QImage::Format_Grayscale8 ? opaque : opaque.convertToFormat(QImage::Format_RGB32)))
+  if (!writer.write(opaque.format() == QImage::Format_Grayscale8 ? opaque
+                                                                 : opaque.convertToFormat(QImage::Format_RGB32)))
     throw EInOutError(QStringLiteral("Cannot encode a small image: %1").arg(writer.errorString()));
   return bytes;
 }
@@ -174,7 +175,8 @@ private:
         QString error;
         image = TnThumbnail::Decode(AEntry.FileName, FBox, &error);
         if (image.isNull())
-          thumb.Problems << TnCompositeList::FailedText(QStringLiteral("the exported image cannot be read (%1)").arg(error));
+          thumb.Problems << TnCompositeList::FailedText(
+              QStringLiteral("the exported image cannot be read (%1)").arg(error));
       }
       if (image.isNull() && AEntry.Render) {
         if (!ARenderer) ARenderer = std::make_unique<TDocRenderer>(&ASink);
@@ -228,7 +230,8 @@ public:
   void Commit() {
     const QByteArray temp = TempName();
     const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::fsync(fd) == 0 && ::rename(temp.constData(), QFile::encodeName(FFileName).constData()) == 0;
+    const bool ok =
+        fd >= 0 && ::fsync(fd) == 0 && ::rename(temp.constData(), QFile::encodeName(FFileName).constData()) == 0;
     const QString error = QString::fromLocal8Bit(std::strerror(errno));
     if (fd >= 0) ::close(fd);
     if (!ok) throw EInOutError(QStringLiteral("Cannot write the contact sheet \"%1\": %2").arg(FFileName, error));
@@ -259,8 +262,10 @@ public:
   TSheetWriter(PoDoFo::PdfStreamedDocument &ADoc, QSizeF APage) : FDoc(ADoc), FPage(APage) {
     using namespace PoDoFo;
     const PdfEncoding *ansi = PdfEncodingFactory::GlobalWinAnsiEncodingInstance();
-    FFont = FDoc.CreateFont("Helvetica", false, false, false, ansi, PdfFontCache::eFontCreationFlags_AutoSelectBase14, false);
-    FBold = FDoc.CreateFont("Helvetica", true, false, false, ansi, PdfFontCache::eFontCreationFlags_AutoSelectBase14, false);
+    FFont = FDoc.CreateFont("Helvetica", false, false, false, ansi, PdfFontCache::eFontCreationFlags_AutoSelectBase14,
+                            false);
+    FBold = FDoc.CreateFont("Helvetica", true, false, false, ansi, PdfFontCache::eFontCreationFlags_AutoSelectBase14,
+                            false);
     if (!FFont || !FBold) throw EInOutError(QStringLiteral("Cannot find the fonts of the contact sheet"));
     CellW = (FPage.width() - 2 * kMargin - (kColumns - 1) * kGap) / kColumns;
     ThumbH = CellW * 1.25;
@@ -355,7 +360,8 @@ private:
     line(FFont, QStringLiteral("Album: ") + AEntry.Album, false);
     line(FFont, QStringLiteral("Template: ") + AEntry.Template, false);
     if (problem)
-      for (const QString &part : Wrap(FBold, 7, AEntry.Problems.join(QStringLiteral("; ")), CellW, 2)) line(FBold, part, true);
+      for (const QString &part : Wrap(FBold, 7, AEntry.Problems.join(QStringLiteral("; ")), CellW, 2))
+        line(FBold, part, true);
     else if (AThumb.Rendered)
       line(FFont, QStringLiteral("Not exported yet"), false);
   }
@@ -453,9 +459,9 @@ bool TContactSheet::Write(std::vector<TComposite> &AEntries, const QString &AFil
     PoDoFo::PdfStreamedDocument doc(&device, PoDoFo::ePdfVersion_1_4);
     doc.GetInfo()->SetCreator(PoDoFo::PdfString("Zelbo"));
     TSheetWriter writer(doc, page);
-    const QSize box(int(std::lround(writer.CellW / 72 * Options.Dpi)), int(std::lround(writer.ThumbH / 72 * Options.Dpi)));
-    const int threads =
-        Options.Threads > 0 ? Options.Threads : std::max(1, int(std::thread::hardware_concurrency()));
+    const QSize box(int(std::lround(writer.CellW / 72 * Options.Dpi)),
+                    int(std::lround(writer.ThumbH / 72 * Options.Dpi)));
+    const int threads = Options.Threads > 0 ? Options.Threads : std::max(1, int(std::thread::hardware_concurrency()));
     const QString job = TnPath::ExtractFileName(TnPath::ExcludeTrailingPathDelimiter(FJob.FolderJob()));
     writer.Title(QStringLiteral("Contact sheet: ") + job,
                  QStringLiteral("%1 images, %2 with problems, made %3")

@@ -34,7 +34,7 @@ int Render(TDocRenderer &ARenderer, const TCompositeRender &AInput, QSize ABox, 
 
 struct TContactSheetOptions {
   QPageSize::PageSizeId Paper = QPageSize::A4;
-  int Dpi = 150; // of the small images
+  int Dpi = 150;   // of the small images
   int Threads = 0; // 0: one per core
 };
 

@@ -110,8 +110,8 @@ void BuildCompositeTemplate(TDocTree &ADoc) {
   band->Data()->Fill.Color = 0xFF23395Bu;
   band->Data()->Stroke.Kind = TDocBrushKind::None;
   AddPhoto(ADoc, QStringLiteral("[GroupPhotoLoop]"), {100, 100, 2300, 1567}, TDocImagePaintMode::Outside);
-  PDocNode indiv = AddPhoto(ADoc, QStringLiteral("[IndivPhotoLoop]"), {1500, 1720, 2300, 2920},
-                            TDocImagePaintMode::Outside);
+  PDocNode indiv =
+      AddPhoto(ADoc, QStringLiteral("[IndivPhotoLoop]"), {1500, 1720, 2300, 2920}, TDocImagePaintMode::Outside);
   indiv->Data()->MiscSettings.SetValueBool(TDocEffectKey::ShadowEnabled, true);
   indiv->Data()->MiscSettings.SetValueFloat(TDocEffectKey::ShadowDistance, 12);
   AddText(ADoc, QStringLiteral("[Firstname] [Lastname]"), {100, 1720, 1400, 1900}, 48, true, 0xFFFFFFFFu);
@@ -152,10 +152,10 @@ QString Create(const QString &AWorkDir, const TOptions &AOptions, TnMessageSink 
   TJobService::SetAlbumGrouping(job, TOutputAlbumType::Team);
   TnFile::ForceDirectories(job.FolderImport());
 
-  static const char *const kFirst[] = {"Anna", "Ben", "Clara", "David", "Emma", "Felix", "Greta", "Hugo",
-                                       "Ida", "Jonas", "Klara", "Leon", "Mia", "Noah", "Olivia", "Paul"};
-  static const char *const kLast[] = {"Adler", "Berg", "Conrad", "Dorn", "Engel", "Fuchs", "Graf", "Hahn",
-                                      "Imhof", "Jung", "Keller", "Lang", "Moser", "Neumann", "Ott", "Pohl"};
+  static const char *const kFirst[] = {"Anna", "Ben",   "Clara", "David", "Emma", "Felix", "Greta",  "Hugo",
+                                       "Ida",  "Jonas", "Klara", "Leon",  "Mia",  "Noah",  "Olivia", "Paul"};
+  static const char *const kLast[] = {"Adler", "Berg", "Conrad", "Dorn", "Engel", "Fuchs",   "Graf", "Hahn",
+                                      "Imhof", "Jung", "Keller", "Lang", "Moser", "Neumann", "Ott",  "Pohl"};
   QStringList lines{QStringLiteral("album,Type,Access Code,Barcode,photo,photo_id,Firstname,Lastname")};
   quint32 seed = 1;
   QStringList drawn; // individual photos drawn so far
@@ -180,8 +180,8 @@ QString Create(const QString &AWorkDir, const TOptions &AOptions, TnMessageSink 
   int person = 0;
   for (int a = 0; a < AOptions.Albums; ++a) {
     const QString album = QStringLiteral("Class %1%2").arg(1 + a / 2).arg(QChar(u'A' + a % 2));
-    addPhoto(album, QStringLiteral("group"), QString(), QString(), QStringLiteral("group_%1.jpg").arg(a + 1),
-             QString(), QString(), AOptions.GroupPhotoSize, album);
+    addPhoto(album, QStringLiteral("group"), QString(), QString(), QStringLiteral("group_%1.jpg").arg(a + 1), QString(),
+             QString(), AOptions.GroupPhotoSize, album);
     for (int p = 0; p < AOptions.PeoplePerAlbum; ++p, ++person) {
       const QString first = QString::fromLatin1(kFirst[person % 16]);
       const QString last = QString::fromLatin1(kLast[(person * 7 + 3) % 16]);

@@ -453,7 +453,8 @@ QString TExportEngine::TextsCutText() const {
   constexpr size_t kMaxLines = 40;
   QString text = QStringLiteral("Text does not fit and is cut off in %1 images:").arg(FTextsCut.size());
   for (size_t i = 0; i < std::min(FTextsCut.size(), kMaxLines); ++i)
-    text += QStringLiteral("\n%1: %2").arg(QFileInfo(FTextsCut[i].FileName).fileName(), FTextsCut[i].Layers.join(u", "));
+    text +=
+        QStringLiteral("\n%1: %2").arg(QFileInfo(FTextsCut[i].FileName).fileName(), FTextsCut[i].Layers.join(u", "));
   if (FTextsCut.size() > kMaxLines) text += QStringLiteral("\nand %1 more.").arg(FTextsCut.size() - kMaxLines);
   return text;
 }

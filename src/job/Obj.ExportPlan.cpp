@@ -83,7 +83,9 @@ std::vector<int> TExportPlan::PartBounds(int AParts) const {
   const auto sameAlbum = [](const TPlanEntry &A, const TPlanEntry &B) {
     return A.Template == B.Template && A.Album == B.Album;
   };
-  const auto samePerson = [&](const TPlanEntry &A, const TPlanEntry &B) { return sameAlbum(A, B) && A.Person == B.Person; };
+  const auto samePerson = [&](const TPlanEntry &A, const TPlanEntry &B) {
+    return sameAlbum(A, B) && A.Person == B.Person;
+  };
   for (int k = 1; k < AParts; ++k) {
     const int ideal = int((qint64(k) * total + AParts / 2) / AParts);
     const int after = bounds[size_t(k) - 1];

@@ -317,7 +317,8 @@ void TFilteredLists::FillIndivPhotoList(const QString &ACode) {
 QString TFilteredLists::MakePhotoFilename(const TFilteredItem &AFilteredItem) const {
   if (!MatJob) return QString();
   return MatJob->MakeImportFilename(AFilteredItem.NameValues.GetValue(QStringLiteral("photo")),
-                                    AFilteredItem.NameValues.GetValue(QStringLiteral("photo_id")), AFilteredItem.CsvIndex);
+                                    AFilteredItem.NameValues.GetValue(QStringLiteral("photo_id")),
+                                    AFilteredItem.CsvIndex);
 }
 
 void TFilteredLists::FillPlaceholderList() {
@@ -325,7 +326,8 @@ void TFilteredLists::FillPlaceholderList() {
   TPairCollector pairs;
   auto addPhotos = [&](const TFilteredList &AList, bool ALoop, const QString &ALoopName, const QString &APrefix) {
     for (int i = 0; i < AList.Count(); ++i) {
-      if (i == 0 && ALoop && AList.CurrentItemExists()) pairs.AddPair(ALoopName, MakePhotoFilename(*AList.CurrentItem()));
+      if (i == 0 && ALoop && AList.CurrentItemExists())
+        pairs.AddPair(ALoopName, MakePhotoFilename(*AList.CurrentItem()));
       pairs.AddPair(APrefix + QString::number(i + 1), MakePhotoFilename(AList[i]));
     }
   };

@@ -67,8 +67,8 @@ QString CombineInFolder(const QString &AFolder, const QString &AName, const QStr
                        AName.contains(u'/') || AName.contains(u'\\') || TnPath::IsRooted(AName);
   if (escapes) {
     const QString where = ARow >= 0 ? QStringLiteral(" of CSV row %1").arg(ARow) : QString();
-    throw EArgumentError(QStringLiteral("The %1 \"%2\"%3 would lead out of the folder \"%4\"")
-                             .arg(AWhat, AValue, where, AFolder));
+    throw EArgumentError(
+        QStringLiteral("The %1 \"%2\"%3 would lead out of the folder \"%4\"").arg(AWhat, AValue, where, AFolder));
   }
   return TnPath::Combine(AFolder, AName);
 }
@@ -337,7 +337,9 @@ QString TMatJob::ExportBaseName(const QString &AFilename) const {
   return TnPath::ExtractFileNameWithoutExt(MakeExportFilename(AFilename));
 }
 
-int TMatJob::IndexOfEditedDoc(const QString &AFilename) const { return int(Edits.IndexOfName(ExportBaseName(AFilename))); }
+int TMatJob::IndexOfEditedDoc(const QString &AFilename) const {
+  return int(Edits.IndexOfName(ExportBaseName(AFilename)));
+}
 
 QString TMatJob::EditedDocText(const QString &AFilename) const {
   const QString base = ExportBaseName(AFilename);
@@ -371,7 +373,8 @@ void TMatJob::ExtractPageInfo(const QString &ATemplateFilename, QString &AOutput
     throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2").arg(ATemplateFilename, f.errorString()));
   const QByteArray bytes = TnSysTools::ReadBytesZeroTerminated(f);
   // Templates are UTF-8 unless a byte-order mark says otherwise.
-  const TnEncoding encoding = TnCodePage::DetectMark(bytes) == TnEncoding::Default ? TnEncoding::UTF8 : TnEncoding::Default;
+  const TnEncoding encoding =
+      TnCodePage::DetectMark(bytes) == TnEncoding::Default ? TnEncoding::UTF8 : TnEncoding::Default;
   const QStringList lines = TnStringList::SplitText(TnCodePage::DecodeText(bytes, encoding));
   if (lines.size() < 3)
     throw EListError(QStringLiteral("List index 2 out of bounds: the template \"%1\" has %2 line(s)")
@@ -433,7 +436,8 @@ QString TMatJob::MakeExportFilename(const QString &ATemplateFilename) const {
   const QString b = indiv ? indiv->NameValues.GetValue(QStringLiteral("Access Code")) : QStringLiteral("NoIndiv");
   const QString c = TnStr::HashShort32(photoName(groupPhoto, QStringLiteral("NoGroupPhoto")) +
                                        photoName(indivPhoto, QStringLiteral("NoIndivPhoto")));
-  const bool composite = tmp && TnStr::StrToBoolDef(tmp->NameValues.GetValue(QStringLiteral("OutputIsComposite")), false);
+  const bool composite =
+      tmp && TnStr::StrToBoolDef(tmp->NameValues.GetValue(QStringLiteral("OutputIsComposite")), false);
   const QString s = composite ? QStringLiteral("_MM") : QStringLiteral("_MISC");
 
   const QString name = TnPath::ChangeFileExt(a + u'_' + b + u'_' + c + s, outputFormat);

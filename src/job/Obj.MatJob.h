@@ -31,7 +31,7 @@ public:
   bool IsChecked = false;
   QString FileName; // relative to the job folder
   QString OutputAlbumName;
-  QString OutputFormat; // ".jpg" or ".png"
+  QString OutputFormat;    // ".jpg" or ".png"
   QString OutputImageType; // "individual" or "group"
   bool OutputIsComposite = false;
   bool LoopGroupPhoto = false;

@@ -12,10 +12,9 @@
 
 int TMatJob::RepaintDoc(TDocRenderer &ARenderer) const { return ARenderer.Repaint(Lists.PlaceholderList); }
 
-bool TMatJob::SaveDocImage(TDocRenderer &ARenderer, const QString &ATemplateFilename,
-                           const QString &AOutputImageType, bool /*AOutputIsComposite*/, int AQuality,
-                           const QString &ABarCode, bool AOverwrite, bool ASkipImagesWithMissingPhotos,
-                           TPdfOutput *APdf) const {
+bool TMatJob::SaveDocImage(TDocRenderer &ARenderer, const QString &ATemplateFilename, const QString &AOutputImageType,
+                           bool /*AOutputIsComposite*/, int AQuality, const QString &ABarCode, bool AOverwrite,
+                           bool ASkipImagesWithMissingPhotos, TPdfOutput *APdf) const {
   TOutputImage::TRequest request;
   request.FileName = MakeExportFilename(ATemplateFilename);
   if (!AOverwrite && TnFile::FileExists(request.FileName)) return false;
@@ -42,8 +41,8 @@ QString TMatJob::PdfFilename() const {
 int TMatJob::AddTemplateFile(const QString &ASource) {
   if (FolderJob().isEmpty()) throw EArgumentError(QStringLiteral("No job is loaded"));
   if (TmpList.ItemIndexOfFilenameNoPath(ASource) >= 0)
-    throw EArgumentError(QStringLiteral("The selected template name already exists in job. (%1)")
-                             .arg(TnPath::ExtractFileName(ASource)));
+    throw EArgumentError(
+        QStringLiteral("The selected template name already exists in job. (%1)").arg(TnPath::ExtractFileName(ASource)));
   const QString target = TnPath::Combine(FolderJob(), TnPath::ExtractFileName(ASource));
   if (QFileInfo(ASource).absoluteFilePath().compare(QFileInfo(target).absoluteFilePath(), Qt::CaseInsensitive) != 0) {
     if (!TnFile::FileExists(ASource)) throw EInOutError(QStringLiteral("Cannot open file \"%1\"").arg(ASource));

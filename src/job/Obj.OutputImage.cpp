@@ -72,7 +72,8 @@ private:
     FStream.next_in = AFlush == Z_FINISH ? nullptr : FRow.data();
     FStream.avail_in = AFlush == Z_FINISH ? 0 : uInt(FRow.size());
     for (;;) {
-      if (FOut.size() - qsizetype(FStream.total_out) < 65536) FOut.resize(std::max<qsizetype>(FOut.size() * 2, 1 << 20));
+      if (FOut.size() - qsizetype(FStream.total_out) < 65536)
+        FOut.resize(std::max<qsizetype>(FOut.size() * 2, 1 << 20));
       FStream.next_out = reinterpret_cast<Bytef *>(FOut.data()) + FStream.total_out;
       FStream.avail_out = uInt(FOut.size() - qsizetype(FStream.total_out));
       const int rc = deflate(&FStream, AFlush);
@@ -267,8 +268,9 @@ TPdfPage TPdfPage::Encode(const QImage &ABitmap, bool AJpeg) {
   }
   const bool alpha = opaque.hasAlphaChannel();
   // Straight (not premultiplied) colours: the soft mask is applied on top.
-  const QImage source = alpha ? opaque.convertToFormat(QImage::Format_ARGB32)
-                              : (opaque.format() == QImage::Format_RGB32 ? opaque : opaque.convertToFormat(QImage::Format_RGB32));
+  const QImage source =
+      alpha ? opaque.convertToFormat(QImage::Format_ARGB32)
+            : (opaque.format() == QImage::Format_RGB32 ? opaque : opaque.convertToFormat(QImage::Format_RGB32));
   TRowDeflater colour(page.Width, 3);
   std::optional<TRowDeflater> mask;
   if (alpha) mask.emplace(page.Width, 1);
@@ -518,8 +520,7 @@ QString CommentFor(const QString &AOutputImageType, const QString &ABarCode) {
 }
 
 QImage OpaqueView(const QImage &AImage) {
-  if (AImage.format() != QImage::Format_ARGB32_Premultiplied && AImage.format() != QImage::Format_ARGB32)
-    return AImage;
+  if (AImage.format() != QImage::Format_ARGB32_Premultiplied && AImage.format() != QImage::Format_ARGB32) return AImage;
   // Runs over every pixel of every page: the bounds stay out of the loop.
   const int w = AImage.width(), h = AImage.height();
   for (int y = 0; y < h; ++y) {

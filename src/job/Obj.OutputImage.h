@@ -23,10 +23,10 @@ struct TPdfPage {
 
   int Width = 0;
   int Height = 0;
-  bool Jpeg = false;  // Colour holds a JPEG file; else deflated RGB rows
-  bool Gray = false;  // the JPEG has one grey channel
-  QByteArray Colour;  // deflated rows each start with a PNG "Up" filter byte
-  QByteArray Alpha;   // deflated 8-bit alpha rows, same form; empty: opaque
+  bool Jpeg = false; // Colour holds a JPEG file; else deflated RGB rows
+  bool Gray = false; // the JPEG has one grey channel
+  QByteArray Colour; // deflated rows each start with a PNG "Up" filter byte
+  QByteArray Alpha;  // deflated 8-bit alpha rows, same form; empty: opaque
 
   bool IsEmpty() const { return Colour.isEmpty(); }
   // AJpeg: the image may be kept as JPEG (it goes out as one anyway).

@@ -31,8 +31,8 @@ QString PartBase(const TMatJob &AJob, int AIndex, int ACount) {
 // The counts N of the records beside the job.
 QSet<int> RecordCounts(const TMatJob &AJob) {
   const QString base = TnPath::ExtractFileName(PdfBase(AJob));
-  const QRegularExpression pattern(QRegularExpression::anchoredPattern(QRegularExpression::escape(base) +
-                                                                         QStringLiteral("\\.part-\\d+-of-(\\d+)\\.json")));
+  const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+      QRegularExpression::escape(base) + QStringLiteral("\\.part-\\d+-of-(\\d+)\\.json")));
   QSet<int> counts;
   for (const QString &name : QDir(AJob.FolderJob()).entryList(QDir::Files)) {
     const QRegularExpressionMatch m = pattern.match(name);
@@ -84,7 +84,8 @@ void CopyPages(TPdfOutput &AOutput, const QString &APart, int AExpected) {
     for (int i = 0; i < part.GetPageCount(); ++i) AOutput.AddPage(PageImage(*part.GetPage(i)));
   } catch (const PoDoFo::PdfError &e) {
     const char *name = PoDoFo::PdfError::ErrorName(e.GetError());
-    throw EInOutError(QStringLiteral("Cannot read the PDF part \"%1\": %2").arg(APart, QString::fromUtf8(name ? name : "PDF error")));
+    throw EInOutError(
+        QStringLiteral("Cannot read the PDF part \"%1\": %2").arg(APart, QString::fromUtf8(name ? name : "PDF error")));
   } catch (const EInOutError &e) {
     throw EInOutError(QStringLiteral("Cannot join the PDF part \"%1\": %2").arg(APart, e.Message()));
   }
@@ -92,7 +93,9 @@ void CopyPages(TPdfOutput &AOutput, const QString &APart, int AExpected) {
 
 } // namespace
 
-QString PartPdf(const TMatJob &AJob, int AIndex, int ACount) { return PartBase(AJob, AIndex, ACount) + QStringLiteral(".pdf"); }
+QString PartPdf(const TMatJob &AJob, int AIndex, int ACount) {
+  return PartBase(AJob, AIndex, ACount) + QStringLiteral(".pdf");
+}
 
 QString PartRecord(const TMatJob &AJob, int AIndex, int ACount) {
   return PartBase(AJob, AIndex, ACount) + QStringLiteral(".json");
@@ -100,8 +103,7 @@ QString PartRecord(const TMatJob &AJob, int AIndex, int ACount) {
 
 void RemoveRecord(const TMatJob &AJob, int AIndex, int ACount) {
   const QString file = PartRecord(AJob, AIndex, ACount);
-  if (QFile::exists(file) && !QFile::remove(file))
-    throw EInOutError(QStringLiteral("Cannot remove \"%1\"").arg(file));
+  if (QFile::exists(file) && !QFile::remove(file)) throw EInOutError(QStringLiteral("Cannot remove \"%1\"").arg(file));
 }
 
 void WriteRecord(const TMatJob &AJob, const TRecord &ARecord) {
@@ -169,13 +171,16 @@ TMergeResult Merge(const TMatJob &AJob, const QByteArray &AFingerprint, int ACou
     if (!r || r->Index != k || r->Count != ACount)
       result.Problems << QStringLiteral("part %1/%2 is missing or incomplete").arg(k).arg(ACount);
     else if (r->Fingerprint != AFingerprint)
-      result.Problems << QStringLiteral("part %1/%2 is older than the job: the job changed after it was made").arg(k).arg(ACount);
-    else if (!records.empty() && (r->Quality != records.front().Quality || r->SkipMissing != records.front().SkipMissing))
+      result.Problems
+          << QStringLiteral("part %1/%2 is older than the job: the job changed after it was made").arg(k).arg(ACount);
+    else if (!records.empty() &&
+             (r->Quality != records.front().Quality || r->SkipMissing != records.front().SkipMissing))
       result.Problems << QStringLiteral("part %1/%2 was made with other options (quality %3, %4) than part %5/%2")
                              .arg(k)
                              .arg(ACount)
                              .arg(r->Quality)
-                             .arg(r->SkipMissing ? QStringLiteral("skipping missing photos") : QStringLiteral("not skipping"))
+                             .arg(r->SkipMissing ? QStringLiteral("skipping missing photos")
+                                                 : QStringLiteral("not skipping"))
                              .arg(records.front().Index);
     else
       records.push_back(*r);

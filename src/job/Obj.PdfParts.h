@@ -38,10 +38,10 @@ void WriteRecord(const TMatJob &AJob, const TRecord &ARecord);
 std::optional<TRecord> ReadRecord(const QString &AFilename);
 
 struct TMergeResult {
-  int Count = 0;         // the parts looked for
-  QStringList Problems;  // one line per missing, incomplete or stale part
+  int Count = 0;        // the parts looked for
+  QStringList Problems; // one line per missing, incomplete or stale part
   int Pages = 0;
-  QString PdfWritten;    // empty when nothing was written
+  QString PdfWritten; // empty when nothing was written
 };
 
 // Joins parts 0..ACount-1 into the job's PDF; ACount 0 takes the count of the

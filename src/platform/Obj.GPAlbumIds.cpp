@@ -10,7 +10,9 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-QString TGPAlbumIds::FileName(const TMatJob &AJob) { return TnPath::Combine(AJob.FolderJob(), QStringLiteral("Job.ZelboAlbums")); }
+QString TGPAlbumIds::FileName(const TMatJob &AJob) {
+  return TnPath::Combine(AJob.FolderJob(), QStringLiteral("Job.ZelboAlbums"));
+}
 
 std::optional<TGPAlbumIds> TGPAlbumIds::Load(const TMatJob &AJob) {
   QFile f(FileName(AJob));

@@ -16,7 +16,7 @@ class TMatJob;
 class TGPAlbumIds {
 public:
   qint64 JobId = 0;
-  QString Grouping; // the job's "ExportAlbumNames" they were made for
+  QString Grouping;          // the job's "ExportAlbumNames" they were made for
   QMap<QString, qint64> Ids; // album name → id
 
   static QString FileName(const TMatJob &AJob);

@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QEventLoop>
-#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -18,6 +17,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTime>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -181,8 +181,8 @@ void TGPApi::LogMsg(const QString &AText, bool AEvent, int ALevel, const QString
   try {
     const QString code = ACode.trimmed();
     const QString prefix = code.isEmpty() ? QString() : u'[' + code + QStringLiteral("]: ");
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                          QStringLiteral(": ");
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(": ");
     LogAll.append(stamp + prefix + AText);
     if (ALevel >= 9) Log.append(stamp + AText);
     if (AEvent) Q_EMIT Message(AText);
@@ -210,8 +210,7 @@ void TGPApi::LogProgress(int AShownIndex, int AShownTotal, int ADone, int ATotal
     const double remainingDays = (elapsed / d * t - elapsed) / 86400000.0;
     QString text = QStringLiteral("%1 %2 of %3").arg(AVerb).arg(AShownIndex).arg(AShownTotal);
     if (ADone > 5 && remainingDays > 0.000025)
-      text += QStringLiteral(", Time left: ") + FormatElapsed(qint64(std::llround(remainingDays * 86400000.0))) +
-              u'.';
+      text += QStringLiteral(", Time left: ") + FormatElapsed(qint64(std::llround(remainingDays * 86400000.0))) + u'.';
     else
       text += u'.';
     LogMsg(text, AEvent, ALevel, ACode);
@@ -322,8 +321,8 @@ QStringList TGPApi::TestConnection() {
   QStringList lines;
   if (const QStringList missing = MissingSettings(); !missing.isEmpty())
     lines << QStringLiteral("Not configured: the %1 %2 missing.")
-                 .arg(missing.join(QStringLiteral(", ")), missing.size() == 1 ? QStringLiteral("is")
-                                                                              : QStringLiteral("are"));
+                 .arg(missing.join(QStringLiteral(", ")),
+                      missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
   const struct {
     const char *Name;
     const QString &Base;
@@ -347,7 +346,8 @@ QStringList TGPApi::TestConnection() {
       }
       const TGPHttpResult r = ExecuteShared(req);
       line += QStringLiteral("answered %1 %2").arg(r.Status).arg(r.StatusText);
-      if (const QString said = RefusalText(r.Body); r.Status >= 400 && !said.isEmpty()) line += QStringLiteral(" (%1)").arg(said);
+      if (const QString said = RefusalText(r.Body); r.Status >= 400 && !said.isEmpty())
+        line += QStringLiteral(" (%1)").arg(said);
     } catch (const std::exception &e) {
       line += QStringLiteral("no answer: ") + GPErrorMessage(e);
     }
@@ -418,8 +418,8 @@ bool TGPApi::GetToken() {
       if (const QStringList missing = MissingSettings(); !missing.isEmpty()) {
         FLoginOutcome = TLoginOutcome::NotConfigured;
         FLoginError = QStringLiteral("The platform connection is not configured: the %1 %2 missing.")
-                          .arg(missing.join(QStringLiteral(", ")), missing.size() == 1 ? QStringLiteral("is")
-                                                                                       : QStringLiteral("are"));
+                          .arg(missing.join(QStringLiteral(", ")),
+                               missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
         LogMsg(FLoginError, true, 9);
         NoteError(TGPErrorKind::NotConfigured, FLoginError);
         return false;
@@ -517,8 +517,9 @@ bool TGPApi::GetGalleries(bool Aforce) {
   }
   try {
     const QByteArray body =
-        Simulate ? SampleGalleriesAnswer()
-                 : GetApiBody(QStringLiteral("/v4/jobs/%1/galleries?limit=%2").arg(FCurrentJobID).arg(FMaxGalleriesLoaded));
+        Simulate
+            ? SampleGalleriesAnswer()
+            : GetApiBody(QStringLiteral("/v4/jobs/%1/galleries?limit=%2").arg(FCurrentJobID).arg(FMaxGalleriesLoaded));
     bool isArray = false;
     if (galleries.LoadAnswer(body, isArray)) {
       if (isArray) {

@@ -16,8 +16,8 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
-#include <QSslCertificate>
 #include <QSet>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 

@@ -59,17 +59,31 @@ void WriteFileAtomic(const QString &AFileName, const QByteArray &AData) {
 
 QString TGPApi::MapCsvHeader(const QString &AHeader) {
   static const char *const kMap[][2] = {
-      {"photo id", "photo_id"},   {"Foto ID", "photo_id"},      {"foto", "photo"},
-      {"art", "type"},            {"album", "album"},           {"vorname", "firstname"},
-      {"nachname", "lastname"},   {"geschlecht", "gender"},     {"geburtsdatum", "birthdate"},
-      {"einrichtung", "institution"}, {"bezeichner", "identifier"}, {"gruppe", "group"},
-      {"lehrer", "teacher"},      {"g\xc3\xbcltig bis", "expires"}, {"stra\xc3\x9f""e", "street"},
-      {"plz", "zip"},             {"ort", "city"},              {"staat", "state"},
-      {"zugangscode", "access code"}, {"barcode", "barcode"},
+      {"photo id", "photo_id"},
+      {"Foto ID", "photo_id"},
+      {"foto", "photo"},
+      {"art", "type"},
+      {"album", "album"},
+      {"vorname", "firstname"},
+      {"nachname", "lastname"},
+      {"geschlecht", "gender"},
+      {"geburtsdatum", "birthdate"},
+      {"einrichtung", "institution"},
+      {"bezeichner", "identifier"},
+      {"gruppe", "group"},
+      {"lehrer", "teacher"},
+      {"g\xc3\xbcltig bis", "expires"},
+      {"stra\xc3\x9f"
+       "e",
+       "street"},
+      {"plz", "zip"},
+      {"ort", "city"},
+      {"staat", "state"},
+      {"zugangscode", "access code"},
+      {"barcode", "barcode"},
   };
   QString s = AHeader;
-  for (const auto &m : kMap)
-    s.replace(QString::fromUtf8(m[0]), QString::fromUtf8(m[1]), Qt::CaseInsensitive);
+  for (const auto &m : kMap) s.replace(QString::fromUtf8(m[0]), QString::fromUtf8(m[1]), Qt::CaseInsensitive);
   return s;
 }
 
@@ -122,8 +136,7 @@ bool TGPApi::GetCsv(bool Aforce) {
       while (watch.elapsed() < 360000 && !frequestCompleted && !fStop.load()) {
         ++n;
         RaiseProgress(10.0 * k + n / 10.0);
-        LogMsg(QStringLiteral("AsyncWait: cnt=%1 ms=%2").arg(n).arg(watch.elapsed()), false, 1,
-               QStringLiteral("GCSV"));
+        LogMsg(QStringLiteral("AsyncWait: cnt=%1 ms=%2").arg(n).arg(watch.elapsed()), false, 1, QStringLiteral("GCSV"));
         WaitTurn(250);
       }
       if (!frequestCompleted && FCurrentCsvAttempt) FCurrentCsvAttempt->Abandon.store(true);
@@ -143,8 +156,9 @@ bool TGPApi::GetCsv(bool Aforce) {
     }
   }
   FCurrentCsvAttempt.reset();
-  LogMsg(QStringLiteral("GetCSV finished (%1) %2").arg(attempts).arg(result ? QStringLiteral("(+).")
-                                                                             : QStringLiteral("(-).")),
+  LogMsg(QStringLiteral("GetCSV finished (%1) %2")
+             .arg(attempts)
+             .arg(result ? QStringLiteral("(+).") : QStringLiteral("(-).")),
          false, 1);
   if (!Aforce) RaiseProgress(100);
   return result;
@@ -163,8 +177,8 @@ void TGPApi::StartCsvRequest(int AAttempt) {
     return;
   }
   try {
-    attempt->Request = PrepareRequest(UrlApi, QStringLiteral("/v4/jobs/%1/export-metadata").arg(FCurrentJobID),
-                                      "POST", true);
+    attempt->Request =
+        PrepareRequest(UrlApi, QStringLiteral("/v4/jobs/%1/export-metadata").arg(FCurrentJobID), "POST", true);
     attempt->Request.HasBody = true;
     attempt->Request.TimeOutMs = 2 * FTimeOut;
     attempt->Request.DeadlineMs = 2 * FTimeOut;
@@ -174,7 +188,8 @@ void TGPApi::StartCsvRequest(int AAttempt) {
     if (!GetCSVAsync) {
       if (const QString refused = TGPHttp::RefusedUrl(attempt->Request.Url); !refused.isEmpty())
         LogMsg(refused, true, 9);
-      attempt->Result = TGPHttp::ExecuteAside(*FRequestThread, attempt->Request, [this] { DrainPosted(); }, &fStop);
+      attempt->Result = TGPHttp::ExecuteAside(
+          *FRequestThread, attempt->Request, [this] { DrainPosted(); }, &fStop);
       if (attempt->Result.TransportError) LogMsg(attempt->Result.ErrorText, false, 1, QStringLiteral("GEA1"));
       CsvRequestCompleted(attempt);
       return;
@@ -190,7 +205,8 @@ void TGPApi::StartCsvRequest(int AAttempt) {
         shared->Post([text = attempt->Result.ErrorText](TGPApi &AApi) {
           AApi.LogMsg(QStringLiteral("ENetHTTPClientException: ") + text, false, 1, QStringLiteral("GEA1"));
         });
-      shared->Post([](TGPApi &AApi) { AApi.LogMsg(QStringLiteral("CSV Async STOP."), false, 1, QStringLiteral("GEA")); });
+      shared->Post(
+          [](TGPApi &AApi) { AApi.LogMsg(QStringLiteral("CSV Async STOP."), false, 1, QStringLiteral("GEA")); });
       shared->Post([attempt](TGPApi &AApi) { AApi.CsvRequestCompleted(attempt); });
     });
   } catch (const std::exception &e) {
@@ -333,7 +349,7 @@ std::optional<QByteArray> FetchPhotoRecord(const TDownTaskParams &p, const TDown
 }
 
 std::optional<TGPPhotoRecord> ParsePhotoRecord(const QByteArray &ABody, const TDownTaskParams &p,
-                                             const TDownTaskSink &ASink) {
+                                               const TDownTaskSink &ASink) {
   return ReadGPPhotoRecord(ABody, p.Folder, p.PhotoId, p.SaveAsPhotoID, p.Row, [&](const QString &AFileName) {
     ASink.Log(QStringLiteral("CRC empty: %1 - %2 ").arg(p.Row).arg(TnPath::ExtractFileName(AFileName)), QString());
   });
@@ -419,14 +435,16 @@ void RunDownTask(const TDownTaskParams &p, const TDownTaskSink &ASink) {
   // the transfers, and fixed pauses only lengthen a large import.
   QSaveFile file(record->FileName);
   if (!TnFile::OpenSaveFile(file))
-    throw EInOutError(QStringLiteral("The photo \"%1\" could not be written: %2").arg(record->FileName, file.errorString()));
+    throw EInOutError(
+        QStringLiteral("The photo \"%1\" could not be written: %2").arg(record->FileName, file.errorString()));
   const std::optional<quint32> crc = TransferPhoto(*record, p, ASink, file);
   const bool match = crc && *crc == record->Expected;
   // A failed transfer writes nothing, and a good file is never replaced by
   // one that does not match.
   if (crc && (match || !existing.Matches)) {
     if (!file.commit())
-      throw EInOutError(QStringLiteral("The photo \"%1\" could not be written: %2").arg(record->FileName, file.errorString()));
+      throw EInOutError(
+          QStringLiteral("The photo \"%1\" could not be written: %2").arg(record->FileName, file.errorString()));
   } else {
     file.cancelWriting();
   }

@@ -9,19 +9,17 @@ QByteArray TGPApi::SampleTokenAnswer() {
 }
 
 QByteArray TGPApi::SampleJobsAnswer() {
-  return QByteArrayLiteral(
-      "[{\"id\": \"1001\", \"name\": \"Sample School 2021\", \"internal_name\": \"S-2021\","
-      " \"created\": \"2021-12-15T08:12:16-05:00\"},"
-      " {\"id\": \"1002\", \"name\": \"Sample School 2022\", \"internal_name\": \"S-2022\","
-      " \"created\": \"2022-02-15T06:57:37-05:00\"}]");
+  return QByteArrayLiteral("[{\"id\": \"1001\", \"name\": \"Sample School 2021\", \"internal_name\": \"S-2021\","
+                           " \"created\": \"2021-12-15T08:12:16-05:00\"},"
+                           " {\"id\": \"1002\", \"name\": \"Sample School 2022\", \"internal_name\": \"S-2022\","
+                           " \"created\": \"2022-02-15T06:57:37-05:00\"}]");
 }
 
 QByteArray TGPApi::SampleGalleriesAnswer() {
-  return QByteArrayLiteral(
-      "[{\"id\": \"3411001\", \"name\": \"Class 1A\", \"description\": \"\", \"job_id\": \"1002\","
-      " \"photo_count\": \"2\"},"
-      " {\"id\": \"3411002\", \"name\": \"Class 1B\", \"description\": \"\", \"job_id\": \"1002\","
-      " \"photo_count\": \"1\"}]");
+  return QByteArrayLiteral("[{\"id\": \"3411001\", \"name\": \"Class 1A\", \"description\": \"\", \"job_id\": \"1002\","
+                           " \"photo_count\": \"2\"},"
+                           " {\"id\": \"3411002\", \"name\": \"Class 1B\", \"description\": \"\", \"job_id\": \"1002\","
+                           " \"photo_count\": \"1\"}]");
 }
 
 QByteArray TGPApi::SampleCsv() {

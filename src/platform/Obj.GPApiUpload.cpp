@@ -47,7 +47,8 @@ bool TGPApi::SecureGallery(const QString &AGalleryName, bool Aforce) {
       if (Simulate) {
         body = QByteArrayLiteral("{\"resource_id\": \"3411700\"}");
       } else {
-        TGPHttpRequest req = PrepareRequest(UrlApi, QStringLiteral("/v4/jobs/%1/galleries").arg(FCurrentJobID), "POST", true);
+        TGPHttpRequest req =
+            PrepareRequest(UrlApi, QStringLiteral("/v4/jobs/%1/galleries").arg(FCurrentJobID), "POST", true);
         req.HasBody = true;
         req.Body = GPJsonObjectText({{QStringLiteral("name"), name},
                                      {QStringLiteral("description"), QStringLiteral("(Zelbo)")},
@@ -85,7 +86,8 @@ TGPApi::TCsvFileIndex TGPApi::CsvFileIndex() const {
   TCsvFileIndex index;
   index.reserve(Csv.Count());
   for (int i = 0; i < Csv.Count(); ++i)
-    index[Csv.GetValueStr(i, QStringLiteral("photo")).toUpper()].insert(Csv.GetValueStr(i, QStringLiteral("album")).toUpper());
+    index[Csv.GetValueStr(i, QStringLiteral("photo")).toUpper()].insert(
+        Csv.GetValueStr(i, QStringLiteral("album")).toUpper());
   return index;
 }
 
@@ -304,7 +306,8 @@ bool TGPApi::WaitForUploads(TGPTaskSet &ATasks, int AToUpload, const QElapsedTim
     const int n = FNumPhotosUpLoaded.load();
     if (n != lastUploaded) {
       lastUploaded = n;
-      LogProgress(n + fSkipped.load(), listLength, n, AToUpload, AWatch.elapsed(), QStringLiteral("Uploading"), true, 9);
+      LogProgress(n + fSkipped.load(), listLength, n, AToUpload, AWatch.elapsed(), QStringLiteral("Uploading"), true,
+                  9);
     }
     RaiseProgress((n + fSkipped.load()) * 100.0 / listLength);
   }

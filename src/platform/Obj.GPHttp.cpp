@@ -76,7 +76,9 @@ void TGPHttp::ProcessingSleep(int AMs) {
   loop.exec();
 }
 
-TGPHttpResult TGPHttp::Execute(const TGPHttpRequest &ARequest) { return TGPHttpConnection::ForThread().Execute(ARequest); }
+TGPHttpResult TGPHttp::Execute(const TGPHttpRequest &ARequest) {
+  return TGPHttpConnection::ForThread().Execute(ARequest);
+}
 
 namespace {
 
@@ -98,9 +100,7 @@ TGPHttpResult TGPHttp::ExecuteAside(QThreadPool &APool, const TGPHttpRequest &AR
   auto run = std::make_shared<TAsideRun>();
   run->Request = ARequest;
   run->Request.Cancel = &run->Cancel;
-  const auto cancelled = [&]() {
-    return (ACancel && ACancel->load()) || (ARequest.Cancel && ARequest.Cancel->load());
-  };
+  const auto cancelled = [&]() { return (ACancel && ACancel->load()) || (ARequest.Cancel && ARequest.Cancel->load()); };
   QEventLoop loop;
   {
     QMutexLocker lock(&run->Mutex);

@@ -35,11 +35,11 @@ enum class TGPErrorKind {
   TooLarge,      // the answer is beyond its bound
   TimedOut,
   Cancelled,
-  Connection, // no connection, or it broke off
-  Tls,        // the certificate or the handshake failed
-  BadAnswer,  // the answer is not sound HTTP
-  File,       // a local file could not be read or written
-  Status,     // the platform answered with an unexpected status
+  Connection,   // no connection, or it broke off
+  Tls,          // the certificate or the handshake failed
+  BadAnswer,    // the answer is not sound HTTP
+  File,         // a local file could not be read or written
+  Status,       // the platform answered with an unexpected status
   Unauthorized, // 401: the platform refused the credentials or the token
   NoToken,      // an answer without an access token
 };

@@ -19,11 +19,11 @@
 
 namespace {
 
-constexpr qint64 kBlock = 1 << 20;           // read from disk and handed to the socket at a time
-constexpr qint64 kHighWater = 4 << 20;       // unsent bytes before the writer waits
-constexpr qsizetype kMaxHead = 64 * 1024;    // status lines and headers of an answer, trailers
-constexpr qsizetype kMaxChunkLine = 4096;    // a chunk's size line with its extensions
-constexpr int kSliceMs = 100;                // waits are cut into slices to see a Stop
+constexpr qint64 kBlock = 1 << 20;        // read from disk and handed to the socket at a time
+constexpr qint64 kHighWater = 4 << 20;    // unsent bytes before the writer waits
+constexpr qsizetype kMaxHead = 64 * 1024; // status lines and headers of an answer, trailers
+constexpr qsizetype kMaxChunkLine = 4096; // a chunk's size line with its extensions
+constexpr int kSliceMs = 100;             // waits are cut into slices to see a Stop
 constexpr int kMaxRedirects = 5;
 constexpr char kClass[] = "ENetHTTPClientException";
 using K = TGPErrorKind;
@@ -51,7 +51,8 @@ QNetworkProxy ProxyFor(const QUrl &AUrl) {
   for (const QNetworkProxy &p : proxies) {
     const bool tunnel = p.type() == QNetworkProxy::HttpProxy || p.type() == QNetworkProxy::Socks5Proxy;
     // Plain http is only sent to this computer, so a proxy is always a tunnel for https.
-    if (p.type() == QNetworkProxy::NoProxy || (tunnel && AUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0))
+    if (p.type() == QNetworkProxy::NoProxy ||
+        (tunnel && AUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0))
       return p;
   }
   return QNetworkProxy(QNetworkProxy::NoProxy);
@@ -84,8 +85,10 @@ struct TGPHttpBody {
   qint64 Length = 0;
 
   void Add(const QByteArray &ABytes) {
-    if (!Pieces.empty() && Pieces.back().Path.isEmpty()) Pieces.back().Bytes += ABytes;
-    else Pieces.push_back({ABytes, QString(), 0});
+    if (!Pieces.empty() && Pieces.back().Path.isEmpty())
+      Pieces.back().Bytes += ABytes;
+    else
+      Pieces.push_back({ABytes, QString(), 0});
     Length += ABytes.size();
   }
 };
@@ -97,9 +100,8 @@ bool BuildBody(const TGPHttpRequest &ARequest, TGPHttpBody &ABody, TGPHttpResult
     if (!ARequest.Body.isEmpty()) ABody.Add(ARequest.Body);
     return true;
   }
-  const QByteArray boundary =
-      "zelbo-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
-      QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+  const QByteArray boundary = "zelbo-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+                              QByteArray::number(QRandomGenerator::global()->generate64(), 16);
   ABody.ContentType = "multipart/form-data; boundary=" + boundary;
   for (const TGPHttpPart &p : ARequest.Parts) {
     QByteArray head = "--" + boundary + "\r\nContent-Disposition: " + TGPHttp::FormDisposition(p) + "\r\n";
@@ -243,14 +245,16 @@ TGPHttpResult TGPHttpConnection::Execute(const TGPHttpRequest &ARequest) {
     const QUrl target = request.Url.resolved(QUrl::fromEncoded(result.Location.trimmed()));
     const QString shown = target.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
     if (hop >= kMaxRedirects) {
-      Fail(result, K::Redirect, QStringLiteral("The platform redirected the request too often (last to %1)").arg(shown));
+      Fail(result, K::Redirect,
+           QStringLiteral("The platform redirected the request too often (last to %1)").arg(shown));
       return result;
     }
     const bool https = target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     if (!SameOrigin(request.Url, target)) {
       if (request.Redirects != TGPHttpRequest::TRedirects::HttpsElsewhere || !https) {
-        Fail(result, K::Redirect,
-             QStringLiteral("The platform redirected the request to another address, which is refused (%1)").arg(shown));
+        Fail(
+            result, K::Redirect,
+            QStringLiteral("The platform redirected the request to another address, which is refused (%1)").arg(shown));
         return result;
       }
       // Another host never sees the token.
@@ -317,8 +321,9 @@ TGPHttpResult TGPHttpConnection::ExecuteOnce(const TGPHttpRequest &ARequest) {
 // second later) failed as "Socket operation timed out", and an upload with
 // it. So the connection is awaited through the socket's own signals.
 bool TGPHttpConnection::WaitToConnect(QSslSocket &ASocket, TWaitFor AFor, int AMs) {
-  const auto done = [&]() { return AFor == TWaitFor::Connected ? ASocket.state() == QAbstractSocket::ConnectedState
-                                                               : ASocket.isEncrypted(); };
+  const auto done = [&]() {
+    return AFor == TWaitFor::Connected ? ASocket.state() == QAbstractSocket::ConnectedState : ASocket.isEncrypted();
+  };
   if (done()) return true;
   QEventLoop loop;
   QObject::connect(&ASocket, &QAbstractSocket::stateChanged, &loop, &QEventLoop::quit);
@@ -395,8 +400,7 @@ TGPHttpConnection::TOutcome TGPHttpConnection::Exchange(const QByteArray &AHead,
     }
     QFile f(piece.Path);
     if (!f.open(QIODevice::ReadOnly)) {
-      Fail(AResult, K::File,
-           QStringLiteral("The file \"%1\" could not be read: %2").arg(piece.Path, f.errorString()));
+      Fail(AResult, K::File, QStringLiteral("The file \"%1\" could not be read: %2").arg(piece.Path, f.errorString()));
       return TOutcome::Failed;
     }
     qint64 left = piece.Size;
@@ -437,7 +441,9 @@ private:
 
   bool More();
   TOutcome Failed(TGPErrorKind AKind, const QString &AText);
-  TOutcome TooLarge() { return Failed(K::TooLarge, QStringLiteral("The answer is larger than %1 bytes").arg(FMaxTotal)); }
+  TOutcome TooLarge() {
+    return Failed(K::TooLarge, QStringLiteral("The answer is larger than %1 bytes").arg(FMaxTotal));
+  }
   TOutcome Lost();
   TStep Find(const char *AMark, qsizetype &AAt, qsizetype AMaxLength, const QString &ATooLong);
   bool Need(qint64 ABytes);
@@ -524,8 +530,7 @@ TGPHttpConnection::TOutcome TGPHttpConnection::TAnswerReader::Failed(TGPErrorKin
 // connection closed before any answer byte counts as never having been used.
 TGPHttpConnection::TOutcome TGPHttpConnection::TAnswerReader::Lost() {
   if (!FEndText.isEmpty()) return Failed(FEndKind, FEndText);
-  if (s.state() == QAbstractSocket::ConnectedState)
-    return Failed(K::TimedOut, QStringLiteral("The answer timed out"));
+  if (s.state() == QAbstractSocket::ConnectedState) return Failed(K::TimedOut, QStringLiteral("The answer timed out"));
   Fail(FResult, K::Connection,
        QStringLiteral("The connection closed before the answer was complete (%1)").arg(s.errorString()));
   return FResult.BytesRead == 0 ? TOutcome::FailedBeforeAnswer : TOutcome::Failed;
@@ -534,8 +539,8 @@ TGPHttpConnection::TOutcome TGPHttpConnection::TAnswerReader::Lost() {
 // Waits until AMark stands in the buffer from the parse position on, at most
 // AMaxLength bytes on; its place goes to AAt.
 TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::Find(const char *AMark, qsizetype &AAt,
-                                                                                qsizetype AMaxLength,
-                                                                                const QString &ATooLong) {
+                                                                               qsizetype AMaxLength,
+                                                                               const QString &ATooLong) {
   qsizetype from = FPos;
   const qsizetype markLength = qsizetype(qstrlen(AMark));
   while ((AAt = FBuf.indexOf(AMark, from)) < 0) {
@@ -636,7 +641,8 @@ TGPHttpConnection::TAnswerReader::TStep TGPHttpConnection::TAnswerReader::ReadCh
     }
     if (const TStep f = Take(size)) return f;
     if (!Need(2)) return Lost();
-    if (FBuf.mid(FPos, 2) != "\r\n") return Failed(K::BadAnswer, QStringLiteral("The answer's chunk is longer than its size"));
+    if (FBuf.mid(FPos, 2) != "\r\n")
+      return Failed(K::BadAnswer, QStringLiteral("The answer's chunk is longer than its size"));
     FPos += 2;
   }
 }

@@ -66,7 +66,7 @@ private:
   const std::function<bool(QByteArrayView)> *FSink = nullptr;
 
   std::unique_ptr<QSslSocket> FSocket;
-  QString FKey; // scheme, host, port, proxy and trusted roots of the open connection
+  QString FKey;         // scheme, host, port, proxy and trusted roots of the open connection
   QString FProxyOrigin; // the address FProxy was looked up for
   std::unique_ptr<QNetworkProxy> FProxy;
 };

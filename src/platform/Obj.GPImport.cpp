@@ -25,7 +25,8 @@ QStringList TGPImport::DistinctAlbums(const TCsvList &ACsv) {
 void TGPImport::KeepAlbums(TCsvList &ACsv, const QStringList &AAlbums) {
   QSet<QString> keep;
   for (const QString &a : AAlbums) keep.insert(a.toUpper());
-  ACsv.DeleteWhere([&](int AIndex) { return !keep.contains(ACsv.GetValueStr(AIndex, QStringLiteral("Album")).toUpper()); });
+  ACsv.DeleteWhere(
+      [&](int AIndex) { return !keep.contains(ACsv.GetValueStr(AIndex, QStringLiteral("Album")).toUpper()); });
 }
 
 TGPImport::TResult TGPImport::Run(TGPApi &AApi, TMatJob &AJob, const QStringList &AAlbums,
@@ -97,8 +98,9 @@ TGPImport::TResult TGPImport::Run(TGPApi &AApi, TMatJob &AJob, const QStringList
   AApi.SaveAsPhotoID = true;
   AApi.DownloadOverwrite = false;
   r.Ok = AApi.TASK_GetPhotos(AJob.FolderImport(), 3);
-  r.Message = r.Ok ? QStringLiteral("Finished|All %1 photos processed.").arg(AApi.NumPhotosDownLoaded())
-                   : QStringLiteral("Stopped|%1 of %2 photos processed.").arg(AApi.NumPhotosDownLoaded()).arg(AApi.Csv.Count());
+  r.Message =
+      r.Ok ? QStringLiteral("Finished|All %1 photos processed.").arg(AApi.NumPhotosDownLoaded())
+           : QStringLiteral("Stopped|%1 of %2 photos processed.").arg(AApi.NumPhotosDownLoaded()).arg(AApi.Csv.Count());
   return r;
 }
 
@@ -107,7 +109,8 @@ QString TGPImport::AlbumChoice(const TnStringList &AJobData) {
   if (!own.isEmpty()) return own;
   // The old key also holds the export's grouping name, which is no album choice.
   const QString old = AJobData.GetValue(OldAlbumChoiceKey);
-  for (TOutputAlbumType t : {TOutputAlbumType::Flat, TOutputAlbumType::Template, TOutputAlbumType::Team, TOutputAlbumType::Code})
+  for (TOutputAlbumType t :
+       {TOutputAlbumType::Flat, TOutputAlbumType::Template, TOutputAlbumType::Team, TOutputAlbumType::Code})
     if (old.compare(TMatJob::OutputAlbumTypeName(t), Qt::CaseInsensitive) == 0) return QString();
   return old;
 }

@@ -43,8 +43,8 @@ public:
   // AAlbums names the albums to import (case ignored); empty means all. A
   // chooser, when given, decides instead (the screen's dialog). The job must
   // have "GpJobID" and a file name.
-  static TResult Run(TGPApi &AApi, TMatJob &AJob, const QStringList &AAlbums,
-                     const TAlbumChooser &AChooser = {}, const TCsvFilter &AFilter = {});
+  static TResult Run(TGPApi &AApi, TMatJob &AJob, const QStringList &AAlbums, const TAlbumChooser &AChooser = {},
+                     const TCsvFilter &AFilter = {});
 
   // The distinct values of "Album" in row order; the first spelling wins.
   static QStringList DistinctAlbums(const TCsvList &ACsv);

@@ -165,8 +165,14 @@ void TSelectionEx::Resize(float AX, float AY) {
 // its thickness when it is stretched the other way.
 TSelectionEx::TResizeRect TSelectionEx::ProposedRect(float AX, float AY) const {
   const TGrabHandle handle = FActiveHandle;
-  TResizeRect r{MovesLeftEdge(handle), MovesRightEdge(handle), MovesTopEdge(handle), MovesBottomEdge(handle),
-                AX, AY, Width(), Height()};
+  TResizeRect r{MovesLeftEdge(handle),
+                MovesRightEdge(handle),
+                MovesTopEdge(handle),
+                MovesBottomEdge(handle),
+                AX,
+                AY,
+                Width(),
+                Height()};
   const float w = Width(), h = Height();
   const float minSize = float(FMinSize);
   if (r.Left) r.W = w - r.X;

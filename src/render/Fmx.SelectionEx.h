@@ -63,7 +63,8 @@ public:
 protected:
   float RepaintMargin() const override { return FGripSize + 1; }
   // Changes a setting that shows and repaints, the margin before and after.
-  template <class T> void ChangeShown(T &AField, const T &AValue) {
+  template <class T>
+  void ChangeShown(T &AField, const T &AValue) {
     if (AField == AValue) return;
     const QRectF before = RepaintRect();
     AField = AValue;

@@ -80,15 +80,14 @@ bool TnCustomImage::Decode(double AFactor) {
   double factor = 1;
   if (AFactor < 1 && full.isValid() && !full.isEmpty()) {
     factor = AFactor;
-    reader.setScaledSize(QSize(std::max(1, int(std::ceil(full.width() * factor))),
-                               std::max(1, int(std::ceil(full.height() * factor)))));
+    reader.setScaledSize(
+        QSize(std::max(1, int(std::ceil(full.width() * factor))), std::max(1, int(std::ceil(full.height() * factor)))));
   }
   QImage image;
   if (!reader.read(&image) || image.isNull()) return false;
   if (!full.isValid() || full.isEmpty() || factor == 1) full = image.size();
   // Opaque pictures stay 32-bit RGB; everything else is drawn premultiplied.
-  const QImage::Format format =
-      image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+  const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
   if (image.format() != format) image.convertTo(format);
   FBitmap = std::move(image);
   FFullSize = full;
@@ -125,8 +124,8 @@ bool TnCustomImage::CalcPlacement(TRectF &ASrc, TRectF &ADst) const {
   }
   ASrc = TRectF{};
   ADst = TRectF{};
-  TnBmpFmx::CalcPaintRects(turned, crop, TRectF{0, 0, Width(), Height()}, BmpPaintMode, BmpAlignH, BmpAlignV,
-                           BmpScale, BmpDeltaX, BmpDeltaY, ASrc, ADst);
+  TnBmpFmx::CalcPaintRects(turned, crop, TRectF{0, 0, Width(), Height()}, BmpPaintMode, BmpAlignH, BmpAlignV, BmpScale,
+                           BmpDeltaX, BmpDeltaY, ASrc, ADst);
   return !ASrc.IsEmpty() && !ADst.IsEmpty();
 }
 
@@ -155,8 +154,8 @@ double TnCustomImage::UnboundedFactor(double AScale) const {
   TnBmpFmx::CalcPaintRects(turned, TRectF{}, TRectF{0, 0, Width(), Height()}, BmpPaintMode, BmpAlignH, BmpAlignV,
                            BmpScale, BmpDeltaX, BmpDeltaY, src, dst);
   if (src.IsEmpty() || dst.IsEmpty()) return 1;
-  const double need = std::max(std::fabs(dst.Width() * AScale / src.Width()),
-                               std::fabs(dst.Height() * AScale / src.Height()));
+  const double need =
+      std::max(std::fabs(dst.Width() * AScale / src.Width()), std::fabs(dst.Height() * AScale / src.Height()));
   if (!std::isfinite(need)) return 1;
   double factor = 1;
   while (factor / 2 >= need && factor / 2 >= kMinDecodeFactor) factor /= 2;
@@ -185,10 +184,10 @@ TRectF TnCustomImage::ContentRect(const QImage &AImage, int AAngle) {
   const int tw = turned ? h : w;
   const int th = turned ? w : h;
   const bool hasAlpha = AImage.hasAlphaChannel();
-  const QImage img = hasAlpha && AImage.format() != QImage::Format_ARGB32_Premultiplied &&
-                             AImage.format() != QImage::Format_ARGB32
-                         ? AImage.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                         : AImage;
+  const QImage img =
+      hasAlpha && AImage.format() != QImage::Format_ARGB32_Premultiplied && AImage.format() != QImage::Format_ARGB32
+          ? AImage.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+          : AImage;
   // Alpha of pixel (x, y) of the turned picture.
   auto Alpha = [&](int x, int y) -> int {
     if (!hasAlpha) return 255;

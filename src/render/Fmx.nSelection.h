@@ -57,7 +57,8 @@ protected:
   float RepaintMargin() const override;
 
 private:
-  template <class B> void SetBrush(B &AOwned, const B &ABrush) {
+  template <class B>
+  void SetBrush(B &AOwned, const B &ABrush) {
     const QRectF before = RepaintRect();
     AOwned = ABrush;
     RequestRepaint(before | RepaintRect());

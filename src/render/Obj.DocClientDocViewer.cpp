@@ -17,7 +17,6 @@ bool NestedTooDeep(PDocNode PItem) {
   return false;
 }
 
-
 // Forgets the items of a control subtree that is about to go: their slots
 // are emptied, so no item points at a freed control.
 void UnlinkSubtree(TnControl &AControl) {

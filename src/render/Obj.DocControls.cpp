@@ -107,8 +107,12 @@ bool TDocText::TextFits() {
 QString TDocText::PictureKey() const {
   if (!DocItem) return {};
   const TDocItem *page = PageItem();
-  return QStringList{PaintedText(), DocItem->TextSettings.AsStr(), QString::number(page ? page->DPI : 0, 'g', 9),
-                     DocItem->Fill.AsStr(), DocItem->Stroke.AsStr(), QString::number(DocItem->SizeX, 'g', 9),
+  return QStringList{PaintedText(),
+                     DocItem->TextSettings.AsStr(),
+                     QString::number(page ? page->DPI : 0, 'g', 9),
+                     DocItem->Fill.AsStr(),
+                     DocItem->Stroke.AsStr(),
+                     QString::number(DocItem->SizeX, 'g', 9),
                      QString::number(DocItem->SizeY, 'g', 9)}
       .join(QChar(0x1F));
 }

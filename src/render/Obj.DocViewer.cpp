@@ -6,8 +6,8 @@
 #include "ToolObj.nHtmlText.h"
 
 #include <QFileInfo>
-#include <QScopedValueRollback>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +29,8 @@ TDocViewer::TDocViewer()
   s.SetButtonStroke(Coloured(s.ButtonStroke(), kFrameColor));
   s.SetButtonFill(Coloured(s.ButtonFill(), 0xFFFFFFFFu));
   SizeFrameForScale(1);
-  s.OnSelectionMouseDown = [this](TnControl *ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift,
-                                  float AX, float AY) { SelectionMouseDown(ASender, AButton, AShift, AX, AY); };
+  s.OnSelectionMouseDown = [this](TnControl *ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX,
+                                  float AY) { SelectionMouseDown(ASender, AButton, AShift, AX, AY); };
   s.OnSelectionMouseUp = [this](TnControl *ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX,
                                 float AY) { SelectionMouseUp(ASender, AButton, AShift, AX, AY); };
   s.OnTrack = [this](TnControl *ASender) { SelectionTrack(ASender); };

@@ -81,15 +81,13 @@ public:
   QStringList TextsCut() const;
 
   // --- mouse hooks, called through the controls by the view ---
-  void ControlMouseDown(TnControl *AControl, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX,
-                        float AY);
+  void ControlMouseDown(TnControl *AControl, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX, float AY);
   void ControlMouseUp(TnControl *, Qt::MouseButton, Qt::KeyboardModifiers, float, float) {}
   void ControlClick(TnControl *) {}
   void SelectionMouseDown(TnControl *ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX,
                           float AY);
   void SelectionTrack(TnControl *ASender);
-  void SelectionMouseUp(TnControl *ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX,
-                        float AY);
+  void SelectionMouseUp(TnControl *ASender, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX, float AY);
   // The zoom changed: the frame keeps its size on screen.
   void ControlViewerResize();
   void SizeFrameForScale(float z);

@@ -671,10 +671,9 @@ bool TQRCode::Module(int AX, int AY) const {
 void TQRCode::Paint(QPainter &APainter, const QRectF &ARect) {
   if (!Encode()) return;
   // An area without positive width or height leaves the unit square as it is.
-  const QRectF square =
-      TnBmpFmx::FitRect(TRectF{0, 0, 1, 1}, TRectF{float(ARect.left()), float(ARect.top()), float(ARect.right()),
-                                                   float(ARect.bottom())})
-          .ToQRectF();
+  const QRectF square = TnBmpFmx::FitRect(TRectF{0, 0, 1, 1}, TRectF{float(ARect.left()), float(ARect.top()),
+                                                                     float(ARect.right()), float(ARect.bottom())})
+                            .ToQRectF();
   const qreal m = square.width() / FSize;
   const QColor bar = QColor::fromRgba(BarColor);
   APainter.save();

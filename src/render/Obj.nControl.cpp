@@ -260,8 +260,7 @@ void TnControl::MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, f
   if (OnMouseUp) OnMouseUp(this, AButton, AShift, AX, AY);
 }
 
-void TnControl::MouseMove(Qt::MouseButtons /*AHeld*/, Qt::KeyboardModifiers /*AShift*/, float /*AX*/,
-                          float /*AY*/) {}
+void TnControl::MouseMove(Qt::MouseButtons /*AHeld*/, Qt::KeyboardModifiers /*AShift*/, float /*AX*/, float /*AY*/) {}
 
 void TnControl::MouseLeave() {}
 
@@ -377,9 +376,9 @@ bool TnControl::PaintKeptPicture(QPainter &APainter, float AOpacity) {
 
 // Where a control's effect picture lies in device pixels.
 struct TnControl::TEffectPlace {
-  double Scale = 0; // device pixels per local unit, limited to kMaxEffectSide
-  bool View = false; // painting on a view that keeps pictures
-  double FracX = 0, FracY = 0; // the item's offset into its first device pixel
+  double Scale = 0;              // device pixels per local unit, limited to kMaxEffectSide
+  bool View = false;             // painting on a view that keeps pictures
+  double FracX = 0, FracY = 0;   // the item's offset into its first device pixel
   double ShiftX = 0, ShiftY = 0; // to the nearest whole pixel, on a view
   int ItemW = 0, ItemH = 0;
   QMargins Margins; // what the effects need around the item
@@ -399,8 +398,8 @@ void TnControl::PaintWithEffects(QPainter &APainter, float AOpacity, const TEffe
   APainter.save();
   APainter.setOpacity(AOpacity);
   const QRectF target(-(place.Margins.left() + place.FracX - place.ShiftX) / place.Scale,
-                      -(place.Margins.top() + place.FracY - place.ShiftY) / place.Scale,
-                      picture.width() / place.Scale, picture.height() / place.Scale);
+                      -(place.Margins.top() + place.FracY - place.ShiftY) / place.Scale, picture.width() / place.Scale,
+                      picture.height() / place.Scale);
   APainter.drawImage(target, picture);
   APainter.restore();
 }
@@ -438,8 +437,7 @@ bool TnControl::PlaceEffects(const QPainter &APainter, const TEffectSettings &AE
 // A control that describes its picture by a key is not even painted when
 // the key says its effect result still holds; others are painted and
 // compared with what the effects last ran on.
-QImage TnControl::EffectPicture(const QPainter &APainter, const TEffectPlace &APlace,
-                                const TEffectSettings &AEffects) {
+QImage TnControl::EffectPicture(const QPainter &APainter, const TEffectPlace &APlace, const TEffectSettings &AEffects) {
   QString key = APlace.View && FChildren.empty() ? PictureKey() : QString();
   const TEffectCache *cache = CachePictures ? FEffectCache.get() : nullptr;
   const bool same = cache && cache->Scale == APlace.Scalef() && cache->Effects == AEffects &&
@@ -479,8 +477,8 @@ void TnControl::ApplyEffects(QImage &APicture, const TEffectPlace &APlace, const
   ++FEffectRuns;
   if (!CachePictures) return;
   if (!FEffectCache) FEffectCache = std::make_unique<TEffectCache>();
-  *FEffectCache = TEffectCache{std::move(source), APicture, AEffects, APlace.Scalef(), QSizeF(FWidth, FHeight),
-                               std::move(AKey), APlace.View};
+  *FEffectCache = TEffectCache{std::move(source),       APicture,        AEffects,   APlace.Scalef(),
+                               QSizeF(FWidth, FHeight), std::move(AKey), APlace.View};
 }
 
 // ---------------------------------------------------------------- brushes
@@ -619,8 +617,7 @@ QPainterPath TRectangleEx::SidesPath(const QRectF &ARect, float AXRadius, float 
   // Side i runs from corner i to corner i + 1 (clockwise from the top-left).
   const bool side[4] = {ASides.Contains(TDocSide::Top), ASides.Contains(TDocSide::Right),
                         ASides.Contains(TDocSide::Bottom), ASides.Contains(TDocSide::Left)};
-  if (side[0] && side[1] && side[2] && side[3])
-    return RoundRectPath(ARect, AXRadius, AYRadius, ACorners, ACornerType);
+  if (side[0] && side[1] && side[2] && side[3]) return RoundRectPath(ARect, AXRadius, AYRadius, ACorners, ACornerType);
   qreal rx, ry;
   LimitRadii(ARect, AXRadius, AYRadius, rx, ry);
   TCornerGeo g[4];

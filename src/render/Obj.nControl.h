@@ -83,7 +83,8 @@ public:
   // --- tree ---
   // Appends an owned child on top of the others.
   TnObject *AddChild(std::unique_ptr<TnObject> AChild);
-  template <class T> T *AddChild(std::unique_ptr<T> AChild) {
+  template <class T>
+  T *AddChild(std::unique_ptr<T> AChild) {
     T *p = AChild.get();
     AddChild(std::unique_ptr<TnObject>(std::move(AChild)));
     return p;

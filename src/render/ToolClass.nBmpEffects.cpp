@@ -131,8 +131,8 @@ void StackBlurRow(const std::uint8_t *ASrc, std::uint8_t *AOut, int AW, int ARad
 // the cost per pixel does not depend on the radius. ASrc and ADst may be the
 // same plane: a source row is always read before its output row is written.
 template <int AC, class TDivider>
-void StackBlurPlane(const std::uint8_t *ASrc, qsizetype ASrcStride, std::uint8_t *ADst, qsizetype ADstStride,
-                    int AW, int AH, int ARadius, const TDivider &ADivide) {
+void StackBlurPlane(const std::uint8_t *ASrc, qsizetype ASrcStride, std::uint8_t *ADst, qsizetype ADstStride, int AW,
+                    int AH, int ARadius, const TDivider &ADivide) {
   const int r = ARadius;
   const qsizetype n = qsizetype(AW) * AC; // bytes in a tight row
 
@@ -141,10 +141,10 @@ void StackBlurPlane(const std::uint8_t *ASrc, qsizetype ASrcStride, std::uint8_t
   const int ringRows = std::min(AH, 2 * r + 2);
   std::vector<std::uint8_t> ring(size_t(n) * size_t(ringRows));
   std::vector<std::uint8_t> line;
-  auto ringRow = [&](int AY) {
-    return ring.data() + size_t(std::clamp(AY, 0, AH - 1) % ringRows) * size_t(n);
+  auto ringRow = [&](int AY) { return ring.data() + size_t(std::clamp(AY, 0, AH - 1) % ringRows) * size_t(n); };
+  auto blurRow = [&](int AY) {
+    StackBlurRow<AC>(ASrc + qsizetype(AY) * ASrcStride, ringRow(AY), AW, r, ADivide, line);
   };
-  auto blurRow = [&](int AY) { StackBlurRow<AC>(ASrc + qsizetype(AY) * ASrcStride, ringRow(AY), AW, r, ADivide, line); };
 
   for (int y = 0; y <= std::min(r, AH - 1); ++y) blurRow(y);
   // Columns, all of them at once row by row, so memory is read in order.
@@ -175,8 +175,8 @@ void StackBlurPlane(const std::uint8_t *ASrc, qsizetype ASrcStride, std::uint8_t
 }
 
 template <int AC>
-void StackBlurPlane(const std::uint8_t *ASrc, qsizetype ASrcStride, std::uint8_t *ADst, qsizetype ADstStride,
-                    int AW, int AH, int ARadius) {
+void StackBlurPlane(const std::uint8_t *ASrc, qsizetype ASrcStride, std::uint8_t *ADst, qsizetype ADstStride, int AW,
+                    int AH, int ARadius) {
   if (AW <= 0 || AH <= 0) return;
   const int r = std::min(ARadius, kMaxRadius);
   if (r <= 0) {
@@ -288,14 +288,12 @@ TEffectSettings TEffectSettings::FromMisc(const TDocMiscSettings &AMisc) {
     try {
       const float v = AMisc.GetValueFloat(AName);
       if (std::isfinite(v)) AValue = v;
-    } catch (const EConvertError &) {
-    }
+    } catch (const EConvertError &) {}
   };
   auto Int = [&](const QString &AName, int &AValue) {
     try {
       AValue = AMisc.GetValueInt(AName);
-    } catch (const EConvertError &) {
-    }
+    } catch (const EConvertError &) {}
   };
   auto Bool = [&](const QString &AName) { return AMisc.GetValueBool(AName); };
 
@@ -305,8 +303,7 @@ TEffectSettings TEffectSettings::FromMisc(const TDocMiscSettings &AMisc) {
   Float(TDocEffectKey::ShadowOpacity, s.ShadowOpacity);
   try {
     s.ShadowColor = AMisc.GetValueColor(TDocEffectKey::ShadowColor);
-  } catch (const EConvertError &) {
-  }
+  } catch (const EConvertError &) {}
   Float(TDocEffectKey::ShadowSoftness, s.ShadowSoftness);
   s.MonochromeEnabled = Bool(TDocEffectKey::MonochromeEnabled);
   s.ContrastEnabled = Bool(TDocEffectKey::ContrastEnabled);
@@ -351,7 +348,8 @@ QMargins TnBmpEffects::RequiredMargins(const TEffectSettings &ASettings, const Q
     // that starts between two pixels.
     const double h = std::isfinite(AItemSize.height()) ? std::max(AItemSize.height(), 0.0) : 0.0;
     const int itemRows = RoundClamp(std::ceil(h * s) + 1, 0, INT32_MAX / 4);
-    const int below = ReflectionGap(ASettings.ReflectionOffset, s) + ReflectionRows(ASettings.ReflectionLength, itemRows);
+    const int below =
+        ReflectionGap(ASettings.ReflectionOffset, s) + ReflectionRows(ASettings.ReflectionLength, itemRows);
     bottom = std::max(bottom, below);
   }
   if (ASettings.BevelEnabled) {
@@ -568,6 +566,5 @@ void TnBmpEffects::StackBlur(QImage &AImage, int ARadius) {
   TPremultiplied scope(AImage);
   if (!scope.Usable()) return;
   std::uint8_t *bits = AImage.bits();
-  StackBlurPlane<4>(bits, AImage.bytesPerLine(), bits, AImage.bytesPerLine(), AImage.width(), AImage.height(),
-                    ARadius);
+  StackBlurPlane<4>(bits, AImage.bytesPerLine(), bits, AImage.bytesPerLine(), AImage.width(), AImage.height(), ARadius);
 }

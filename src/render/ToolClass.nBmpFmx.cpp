@@ -117,14 +117,13 @@ void TnBmpFmx::CalcPaintRects(const QImage *ABmpSrc, const TRectF &ARectSrc, con
                  ABmpDeltaY, AOutRectSrc, AOutRectDst);
 }
 
-void TnBmpFmx::DrawBitmapEx(QPainter &ACanvasDst, const QImage *ABmpSrc, const TRectF &ARectSrc,
-                            const TRectF &ARectDst, TBmpPaintMode ABmpPaintMode, TBmpAlignH ABmpAlignH,
-                            TBmpAlignV ABmpAlignV, float ABmpScale, float ABmpDeltaX, float ABmpDeltaY,
-                            float AOpacity, bool AHighspeed) {
+void TnBmpFmx::DrawBitmapEx(QPainter &ACanvasDst, const QImage *ABmpSrc, const TRectF &ARectSrc, const TRectF &ARectDst,
+                            TBmpPaintMode ABmpPaintMode, TBmpAlignH ABmpAlignH, TBmpAlignV ABmpAlignV, float ABmpScale,
+                            float ABmpDeltaX, float ABmpDeltaY, float AOpacity, bool AHighspeed) {
   if (!ABmpSrc || ABmpSrc->isNull()) return;
   TRectF src, dst;
-  CalcPaintRects(ABmpSrc, ARectSrc, ARectDst, ABmpPaintMode, ABmpAlignH, ABmpAlignV, ABmpScale, ABmpDeltaX,
-                 ABmpDeltaY, src, dst);
+  CalcPaintRects(ABmpSrc, ARectSrc, ARectDst, ABmpPaintMode, ABmpAlignH, ABmpAlignV, ABmpScale, ABmpDeltaX, ABmpDeltaY,
+                 src, dst);
   if (src.IsEmpty() || dst.IsEmpty()) return;
   ACanvasDst.save();
   ACanvasDst.setOpacity(AOpacity);
@@ -213,11 +212,10 @@ void TnBmpFmx::FitPath(QPainterPath &APath, float AWidth, float AHeight, TDocTex
   APath = t.map(APath);
 }
 
-void TnBmpFmx::DrawText(QPainter &ACanvasDst, const TnTextStyle &AStyle, const TRectF &ARectDst,
-                        const QString &AText, bool AWordWrap, float AOpacity, TDocTextAlign AHTextAlign,
-                        TDocTextAlign AVTextAlign) {
-  QPainterPath path = TextPath(QSizeF(ARectDst.Width(), ARectDst.Height()), AText, AStyle.Font, AWordWrap,
-                               AHTextAlign, AVTextAlign);
+void TnBmpFmx::DrawText(QPainter &ACanvasDst, const TnTextStyle &AStyle, const TRectF &ARectDst, const QString &AText,
+                        bool AWordWrap, float AOpacity, TDocTextAlign AHTextAlign, TDocTextAlign AVTextAlign) {
+  QPainterPath path =
+      TextPath(QSizeF(ARectDst.Width(), ARectDst.Height()), AText, AStyle.Font, AWordWrap, AHTextAlign, AVTextAlign);
   if (path.isEmpty()) return;
   FitPath(path, ARectDst.Width(), ARectDst.Height(), AHTextAlign, AVTextAlign);
   path.translate(ARectDst.Left, ARectDst.Top);

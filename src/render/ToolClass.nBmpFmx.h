@@ -50,19 +50,16 @@ public:
   // on the canvas. ARectSrc empty means the whole bitmap. Leaves the outputs
   // untouched when the bitmap is empty.
   static void CalcPaintRects(QSize ABmpSize, const TRectF &ARectSrc, const TRectF &ARectDst,
-                             TBmpPaintMode ABmpPaintMode, TBmpAlignH ABmpAlignH, TBmpAlignV ABmpAlignV,
-                             float ABmpScale, float ABmpDeltaX, float ABmpDeltaY, TRectF &AOutRectSrc,
-                             TRectF &AOutRectDst);
+                             TBmpPaintMode ABmpPaintMode, TBmpAlignH ABmpAlignH, TBmpAlignV ABmpAlignV, float ABmpScale,
+                             float ABmpDeltaX, float ABmpDeltaY, TRectF &AOutRectSrc, TRectF &AOutRectDst);
   static void CalcPaintRects(const QImage *ABmpSrc, const TRectF &ARectSrc, const TRectF &ARectDst,
-                             TBmpPaintMode ABmpPaintMode, TBmpAlignH ABmpAlignH, TBmpAlignV ABmpAlignV,
-                             float ABmpScale, float ABmpDeltaX, float ABmpDeltaY, TRectF &AOutRectSrc,
-                             TRectF &AOutRectDst);
+                             TBmpPaintMode ABmpPaintMode, TBmpAlignH ABmpAlignH, TBmpAlignV ABmpAlignV, float ABmpScale,
+                             float ABmpDeltaX, float ABmpDeltaY, TRectF &AOutRectSrc, TRectF &AOutRectDst);
   // CalcPaintRects, then draws the source part into the destination at the
   // opacity, smooth unless AHighspeed.
-  static void DrawBitmapEx(QPainter &ACanvasDst, const QImage *ABmpSrc, const TRectF &ARectSrc,
-                           const TRectF &ARectDst, TBmpPaintMode ABmpPaintMode, TBmpAlignH ABmpAlignH,
-                           TBmpAlignV ABmpAlignV, float ABmpScale, float ABmpDeltaX, float ABmpDeltaY,
-                           float AOpacity, bool AHighspeed);
+  static void DrawBitmapEx(QPainter &ACanvasDst, const QImage *ABmpSrc, const TRectF &ARectSrc, const TRectF &ARectDst,
+                           TBmpPaintMode ABmpPaintMode, TBmpAlignH ABmpAlignH, TBmpAlignV ABmpAlignV, float ABmpScale,
+                           float ABmpDeltaX, float ABmpDeltaY, float AOpacity, bool AHighspeed);
 
   // --- outline text ---
   // Glyph outlines of AText laid out in a box of ASize with the font, word
@@ -70,9 +67,8 @@ public:
   static QPainterPath TextPath(const QSizeF &ASize, const QString &AText, const QFont &AFont, bool AWordWrap,
                                TDocTextAlign AHTextAlign, TDocTextAlign AVTextAlign);
   // Fills and outlines the glyphs of AText so that they always fit ARectDst.
-  static void DrawText(QPainter &ACanvasDst, const TnTextStyle &AStyle, const TRectF &ARectDst,
-                       const QString &AText, bool AWordWrap, float AOpacity, TDocTextAlign AHTextAlign,
-                       TDocTextAlign AVTextAlign);
+  static void DrawText(QPainter &ACanvasDst, const TnTextStyle &AStyle, const TRectF &ARectDst, const QString &AText,
+                       bool AWordWrap, float AOpacity, TDocTextAlign AHTextAlign, TDocTextAlign AVTextAlign);
   // Fits APath into a box of AWidth x AHeight when its bounds are larger
   // (moved to the origin, scaled by 1 / ratio, shifted by the alignment).
   static void FitPath(QPainterPath &APath, float AWidth, float AHeight, TDocTextAlign AHTextAlign,

@@ -27,27 +27,23 @@ struct TEntity {
 // Replaced one after the other in this order; "&amp;" comes before the
 // others so that "&amp;lt;" stays visible text.
 const TEntity kEntities[] = {
-    {u"&lt;", u"<"},          {u"&gt;", u">"},          {u"&amp;", u"&"},         {u"&quot;", u"\""},
-    {u"&nbsp;", u" "},        {u"&eacute;", u"é"},      {u"&egrave;", u"è"},      {u"&euml;", u"ë"},
-    {u"&ecirc;", u"ê"},       {u"&oacute;", u"ó"},      {u"&ograve;", u"ò"},      {u"&ouml;", u"ö"},
-    {u"&ocirc;", u"ô"},       {u"&iacute;", u"í"},      {u"&igrave;", u"ì"},      {u"&iuml;", u"ï"},
-    {u"&icirc;", u"î"},       {u"&uacute;", u"ú"},      {u"&ugrave;", u"ù"},      {u"&uuml;", u"ü"},
-    {u"&ucirc;", u"û"},       {u"&aacute;", u"á"},      {u"&agrave;", u"à"},      {u"&auml;", u"ä"},
-    {u"&acirc;", u"â"},       {u"&Eacute;", u"É"},      {u"&Egrave;", u"È"},      {u"&Euml;", u"Ë"},
-    {u"&Ecirc;", u"Ê"},       {u"&Oacute;", u"Ó"},      {u"&Ograve;", u"Ò"},      {u"&Ouml;", u"Ö"},
-    {u"&Ocirc;", u"Ô"},       {u"&Iacute;", u"Í"},      {u"&Igrave;", u"Ì"},      {u"&Iuml;", u"Ï"},
-    {u"&Icirc;", u"Î"},       {u"&Uacute;", u"Ú"},      {u"&Ugrave;", u"Ù"},      {u"&Uuml;", u"Ü"},
-    {u"&Ucirc;", u"Û"},       {u"&Aacute;", u"Á"},      {u"&Agrave;", u"À"},      {u"&Auml;", u"Ä"},
-    {u"&Acirc;", u"Â"},       {u"&ccedil;", u"ç"},      {u"&Ccedil;", u"Ç"},      {u"&oslash;", u"ø"},
-    {u"&Oslash;", u"Ø"},      {u"&aring;", u"å"},       {u"&Aring;", u"Å"},       {u"&copy;", u"©"},
-    {u"&reg;", u"®"},         {u"&euro;", u"€"},        {u"&laquo;", u"«"},       {u"&raquo;", u"»"},
-    {u"&atilde;", u"ã"},      {u"&Atilde;", u"Ã"},      {u"&otilde;", u"õ"},      {u"&Otilde", u"Õ"},
-    {u"&trade;", u"™"},       {u"&sect;", u"§"},        {u"&para;", u"¶"},        {u"&szlig;", u"ß"},
-    {u"&pound;", u"£"},       {u"&dollar;", u"$"},      {u"&permil;", u"‰"},      {u"&#39;", u"'"},
-    {u"&yen;", u"¥"},         {u"&curren;", u"¤"},      {u"&cent;", u"¢"},        {u"&plusmn;", u"±"},
-    {u"&iexcl;", u"¡"},       {u"&deg;", u"°"},         {u"&#x00FD;", u"ý"},      {u"&#221;", u"Ý"},
-    {u"&frac14;", u"¼"},      {u"&frac12;", u"½"},      {u"&frac34;", u"¾"},      {u"&AElig;", u"Æ"},
-    {u"&aelig;", u"æ"},       {u"&Ntilde;", u"Ñ"},      {u"&ntilde;", u"ñ"},      {u"&ETH;", u"Ð"},
+    {u"&lt;", u"<"},     {u"&gt;", u">"},     {u"&amp;", u"&"},    {u"&quot;", u"\""},  {u"&nbsp;", u" "},
+    {u"&eacute;", u"é"}, {u"&egrave;", u"è"}, {u"&euml;", u"ë"},   {u"&ecirc;", u"ê"},  {u"&oacute;", u"ó"},
+    {u"&ograve;", u"ò"}, {u"&ouml;", u"ö"},   {u"&ocirc;", u"ô"},  {u"&iacute;", u"í"}, {u"&igrave;", u"ì"},
+    {u"&iuml;", u"ï"},   {u"&icirc;", u"î"},  {u"&uacute;", u"ú"}, {u"&ugrave;", u"ù"}, {u"&uuml;", u"ü"},
+    {u"&ucirc;", u"û"},  {u"&aacute;", u"á"}, {u"&agrave;", u"à"}, {u"&auml;", u"ä"},   {u"&acirc;", u"â"},
+    {u"&Eacute;", u"É"}, {u"&Egrave;", u"È"}, {u"&Euml;", u"Ë"},   {u"&Ecirc;", u"Ê"},  {u"&Oacute;", u"Ó"},
+    {u"&Ograve;", u"Ò"}, {u"&Ouml;", u"Ö"},   {u"&Ocirc;", u"Ô"},  {u"&Iacute;", u"Í"}, {u"&Igrave;", u"Ì"},
+    {u"&Iuml;", u"Ï"},   {u"&Icirc;", u"Î"},  {u"&Uacute;", u"Ú"}, {u"&Ugrave;", u"Ù"}, {u"&Uuml;", u"Ü"},
+    {u"&Ucirc;", u"Û"},  {u"&Aacute;", u"Á"}, {u"&Agrave;", u"À"}, {u"&Auml;", u"Ä"},   {u"&Acirc;", u"Â"},
+    {u"&ccedil;", u"ç"}, {u"&Ccedil;", u"Ç"}, {u"&oslash;", u"ø"}, {u"&Oslash;", u"Ø"}, {u"&aring;", u"å"},
+    {u"&Aring;", u"Å"},  {u"&copy;", u"©"},   {u"&reg;", u"®"},    {u"&euro;", u"€"},   {u"&laquo;", u"«"},
+    {u"&raquo;", u"»"},  {u"&atilde;", u"ã"}, {u"&Atilde;", u"Ã"}, {u"&otilde;", u"õ"}, {u"&Otilde", u"Õ"},
+    {u"&trade;", u"™"},  {u"&sect;", u"§"},   {u"&para;", u"¶"},   {u"&szlig;", u"ß"},  {u"&pound;", u"£"},
+    {u"&dollar;", u"$"}, {u"&permil;", u"‰"}, {u"&#39;", u"'"},    {u"&yen;", u"¥"},    {u"&curren;", u"¤"},
+    {u"&cent;", u"¢"},   {u"&plusmn;", u"±"}, {u"&iexcl;", u"¡"},  {u"&deg;", u"°"},    {u"&#x00FD;", u"ý"},
+    {u"&#221;", u"Ý"},   {u"&frac14;", u"¼"}, {u"&frac12;", u"½"}, {u"&frac34;", u"¾"}, {u"&AElig;", u"Æ"},
+    {u"&aelig;", u"æ"},  {u"&Ntilde;", u"Ñ"}, {u"&ntilde;", u"ñ"}, {u"&ETH;", u"Ð"},
 };
 
 // Names match without regard to case, except that an upper-case name that
@@ -57,8 +53,7 @@ bool IsOtherEntityAt(const QString &AText, qsizetype APos, const TEntity &AEntit
   for (const TEntity &e : kEntities) {
     const QStringView other(e.Name);
     if (&e == &AEntity || other.size() != name.size()) continue;
-    if (QStringView(AText).mid(APos, other.size()) == other &&
-        other.compare(name, Qt::CaseInsensitive) == 0)
+    if (QStringView(AText).mid(APos, other.size()) == other && other.compare(name, Qt::CaseInsensitive) == 0)
       return true;
   }
   return false;
@@ -120,9 +115,7 @@ float NumberOf(const QString &AValue) {
 // Pictures and sizes from mark-up are kept within what a layout can hold.
 constexpr float kMaxExtent = 32767;
 
-enum class TTagKind {
-  Unknown, B, I, U, S, Sub, Sup, Shad, Font, Br, P, A, Hi, E, Hr, Ul, Li, Ind, Ofs, Img, Body, Z
-};
+enum class TTagKind { Unknown, B, I, U, S, Sub, Sup, Shad, Font, Br, P, A, Hi, E, Hr, Ul, Li, Ind, Ofs, Img, Body, Z };
 
 struct TTag {
   TTagKind Kind = TTagKind::Unknown;
@@ -140,11 +133,11 @@ struct TTag {
 
 TTagKind KindOf(QStringView AName) {
   static constexpr std::pair<const char16_t *, TTagKind> kNames[] = {
-      {u"B", TTagKind::B},       {u"I", TTagKind::I},     {u"U", TTagKind::U},       {u"S", TTagKind::S},
-      {u"SUB", TTagKind::Sub},   {u"SUP", TTagKind::Sup}, {u"SHAD", TTagKind::Shad}, {u"FONT", TTagKind::Font},
-      {u"BR", TTagKind::Br},     {u"P", TTagKind::P},     {u"A", TTagKind::A},       {u"HI", TTagKind::Hi},
-      {u"E", TTagKind::E},       {u"HR", TTagKind::Hr},   {u"UL", TTagKind::Ul},     {u"LI", TTagKind::Li},
-      {u"IND", TTagKind::Ind},   {u"OFS", TTagKind::Ofs}, {u"IMG", TTagKind::Img},   {u"BODY", TTagKind::Body},
+      {u"B", TTagKind::B},     {u"I", TTagKind::I},     {u"U", TTagKind::U},       {u"S", TTagKind::S},
+      {u"SUB", TTagKind::Sub}, {u"SUP", TTagKind::Sup}, {u"SHAD", TTagKind::Shad}, {u"FONT", TTagKind::Font},
+      {u"BR", TTagKind::Br},   {u"P", TTagKind::P},     {u"A", TTagKind::A},       {u"HI", TTagKind::Hi},
+      {u"E", TTagKind::E},     {u"HR", TTagKind::Hr},   {u"UL", TTagKind::Ul},     {u"LI", TTagKind::Li},
+      {u"IND", TTagKind::Ind}, {u"OFS", TTagKind::Ofs}, {u"IMG", TTagKind::Img},   {u"BODY", TTagKind::Body},
       {u"Z", TTagKind::Z}};
   for (const auto &[n, k] : kNames)
     if (AName.compare(QStringView(n), Qt::CaseInsensitive) == 0) return k;
@@ -259,10 +252,10 @@ struct TPos {
 struct TLine {
   TPos Start, End;
   float Top = 0;
-  float Height = 0;    // whole line including gap and rule
-  float BoxTop = 0;    // top of the box runs are centred in, from Top
-  float BoxH = 0;      // text and picture height
-  float Shift = 0;     // alignment shift against the left-aligned measure
+  float Height = 0; // whole line including gap and rule
+  float BoxTop = 0; // top of the box runs are centred in, from Top
+  float BoxH = 0;   // text and picture height
+  float Shift = 0;  // alignment shift against the left-aligned measure
   std::optional<QRgb> ParaBg, ParaBgTo;
   std::optional<QRgb> Rule; // <HR> colour
 };
@@ -393,14 +386,20 @@ private:
   void FontChanged() { FMetrics.reset(); }
   const QFontMetricsF &Metrics();
   float TextH() { return float(Metrics().height()); }
-  template <class TSink> TLineExtent WalkLine(TPos &APos, const TPos *AEnd, TSink &ASink);
+  template <class TSink>
+  TLineExtent WalkLine(TPos &APos, const TPos *AEnd, TSink &ASink);
   TLineWalk StartWalk(TPos &APos, const TPos *AEnd);
   void MarkContent(TLineWalk &W);
-  template <class TSink> void WalkPicture(TLineWalk &W, const TTag &ATag, TSink &ASink);
-  template <class TSink> void WalkTag(TLineWalk &W, const TTag &ATag, TSink &ASink);
-  template <class TSink> void PlaceBullet(TLineWalk &W, const TTag &ATag, TSink &ASink);
-  template <class TSink> void WalkText(TLineWalk &W, const TToken &AToken, TSink &ASink);
-  template <class TSink> bool PlaceWord(TLineWalk &W, QStringView AWord, qsizetype ATrimmed, TSink &ASink);
+  template <class TSink>
+  void WalkPicture(TLineWalk &W, const TTag &ATag, TSink &ASink);
+  template <class TSink>
+  void WalkTag(TLineWalk &W, const TTag &ATag, TSink &ASink);
+  template <class TSink>
+  void PlaceBullet(TLineWalk &W, const TTag &ATag, TSink &ASink);
+  template <class TSink>
+  void WalkText(TLineWalk &W, const TToken &AToken, TSink &ASink);
+  template <class TSink>
+  bool PlaceWord(TLineWalk &W, QStringView AWord, qsizetype ATrimmed, TSink &ASink);
   bool MeasureLine(TPos &APos, TLine &ALine);
   void DrawLine(const TLine &ALine);
   void ApplyTag(const TTag &ATag, float &AX, bool AHasContent);
@@ -543,10 +542,22 @@ void TLayout::EmitRun(const QString &AText, float AX, float AWidth, const TLine 
 void TLayout::ApplyTag(const TTag &T, float &AX, bool AHasContent) {
   const bool on = !T.Closing;
   switch (T.Kind) {
-  case TTagKind::B: S.Bold = on; FontChanged(); break;
-  case TTagKind::I: S.Italic = on; FontChanged(); break;
-  case TTagKind::U: S.Underline = on; FontChanged(); break;
-  case TTagKind::S: S.StrikeOut = on; FontChanged(); break;
+  case TTagKind::B:
+    S.Bold = on;
+    FontChanged();
+    break;
+  case TTagKind::I:
+    S.Italic = on;
+    FontChanged();
+    break;
+  case TTagKind::U:
+    S.Underline = on;
+    FontChanged();
+    break;
+  case TTagKind::S:
+    S.StrikeOut = on;
+    FontChanged();
+    break;
   case TTagKind::Sub: S.Sub = on; break;
   case TTagKind::Sup: S.Sup = on; break;
   case TTagKind::Shad: S.Shadow = on; break;
@@ -678,7 +689,8 @@ struct TDrawSink {
 // line from APos, applying tags and reporting each placed picture, bullet and
 // text run with its position to ASink. Without AEnd the line ends where it
 // breaks (measuring); with AEnd it ends there (drawing a measured line).
-template <class TSink> TLineExtent TLayout::WalkLine(TPos &APos, const TPos *AEnd, TSink &ASink) {
+template <class TSink>
+TLineExtent TLayout::WalkLine(TPos &APos, const TPos *AEnd, TSink &ASink) {
   TLineWalk w = StartWalk(APos, AEnd);
   while (APos.Tok < FTokens.size() && !w.Ended && !w.AtEnd()) {
     const TToken &tok = FTokens[APos.Tok];
@@ -719,7 +731,8 @@ void TLayout::MarkContent(TLineWalk &W) {
 
 // A picture that does not fit ends a wrapped line unless it floats or is
 // the line's first content.
-template <class TSink> void TLayout::WalkPicture(TLineWalk &W, const TTag &ATag, TSink &ASink) {
+template <class TSink>
+void TLayout::WalkPicture(TLineWalk &W, const TTag &ATag, TSink &ASink) {
   const auto src = ATag.Attr(u"SRC");
   const QImage &image = src ? Picture(*src) : FPictures[QString()];
   if (!image.isNull()) {
@@ -743,7 +756,8 @@ template <class TSink> void TLayout::WalkPicture(TLineWalk &W, const TTag &ATag,
 }
 
 // Applies a tag and ends the line where the tag breaks it.
-template <class TSink> void TLayout::WalkTag(TLineWalk &W, const TTag &ATag, TSink &ASink) {
+template <class TSink>
+void TLayout::WalkTag(TLineWalk &W, const TTag &ATag, TSink &ASink) {
   const bool open = !ATag.Closing;
   ApplyTag(ATag, W.X, W.Content);
   if (!W.Content) W.Extent.ContentRight = W.X;
@@ -770,7 +784,8 @@ template <class TSink> void TLayout::WalkTag(TLineWalk &W, const TTag &ATag, TSi
 }
 
 // A bullet: a glyph in the list colour, 12 pixels further in per level.
-template <class TSink> void TLayout::PlaceBullet(TLineWalk &W, const TTag &ATag, TSink &ASink) {
+template <class TSink>
+void TLayout::PlaceBullet(TLineWalk &W, const TTag &ATag, TSink &ASink) {
   W.X = W.Left + S.Indent + THtmlBase::kListIndent * float(std::max(0, S.ListLevel));
   const QString bullet = BulletGlyph(ATag);
   const float w = float(Metrics().horizontalAdvance(bullet));
@@ -784,7 +799,8 @@ template <class TSink> void TLayout::PlaceBullet(TLineWalk &W, const TTag &ATag,
 
 // Places the words of a text token; a word that does not fit ends the line
 // before it.
-template <class TSink> void TLayout::WalkText(TLineWalk &W, const TToken &AToken, TSink &ASink) {
+template <class TSink>
+void TLayout::WalkText(TLineWalk &W, const TToken &AToken, TSink &ASink) {
   if (!S.Hidden) {
     const QStringView text = QStringView(FText).mid(AToken.Start, AToken.Length);
     qsizetype i = W.Pos.Ofs;
@@ -1052,9 +1068,8 @@ QString THtmlBase::PlainText(const QString &AText) {
   return lines.join(u'\n');
 }
 
-bool THtmlBase::HtmlOutEx(THtmlCanvas &ACanvas, QRectF &ARectF, const QString &AText, float ALineGap,
-                          QRgb ALinkColor, bool AWordWrap, TDocTextAlign AHorzRectAlign,
-                          TDocTextAlign /*AVertRectAlign*/) {
+bool THtmlBase::HtmlOutEx(THtmlCanvas &ACanvas, QRectF &ARectF, const QString &AText, float ALineGap, QRgb ALinkColor,
+                          bool AWordWrap, TDocTextAlign AHorzRectAlign, TDocTextAlign /*AVertRectAlign*/) {
   if (!(ARectF.width() > 0) || !(ARectF.height() > 0)) return AText.trimmed().isEmpty();
   QString text = AText.trimmed();
   switch (AHorzRectAlign) {

@@ -31,8 +31,8 @@ struct THtmlTextFlags {
 };
 
 using THtmlFillTextProc =
-    std::function<void(THtmlCanvas &ACanvas, const QRectF &ARect, const QString &AText, bool AWordWrap,
-                       float AOpacity, THtmlTextFlags AFlags, TDocTextAlign AHorzAlign, TDocTextAlign AVertAlign)>;
+    std::function<void(THtmlCanvas &ACanvas, const QRectF &ARect, const QString &AText, bool AWordWrap, float AOpacity,
+                       THtmlTextFlags AFlags, TDocTextAlign AHorzAlign, TDocTextAlign AVertAlign)>;
 
 class THtmlBase {
 public:

@@ -73,9 +73,8 @@ QRectF THtmlText::LayOut(QPainter *APainter, const TnTextCanvas &ATextCanvas, co
   canvas.Stroke = TnBrushTools::MakePen(ATextCanvas.Stroke);
   THtmlBase html;
   html.OnFillText = [this](THtmlCanvas &ARunCanvas, const QRectF &ARect, const QString &ARunText, bool, float,
-                           THtmlTextFlags, TDocTextAlign, TDocTextAlign AVertAlign) {
-    CaptureRun(ARunCanvas, ARect, ARunText, AVertAlign);
-  };
+                           THtmlTextFlags, TDocTextAlign,
+                           TDocTextAlign AVertAlign) { CaptureRun(ARunCanvas, ARect, ARunText, AVertAlign); };
   if (!html.HtmlOutEx(canvas, layoutRect, AText, 1, kLinkColor, AWordWrap, ATextAlignH, ATextAlignV)) FWhole = false;
 
   QRectF bounds;
@@ -91,8 +90,8 @@ float THtmlText::FontScale(const TnTextCanvas &ATextCanvas) {
   return ATextCanvas.FontSize > 0 && pixels > 0 ? ATextCanvas.FontSize / float(pixels) : 1.0f;
 }
 
-bool THtmlText::TextFits(const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText,
-                         bool AWordWrap, TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV) {
+bool THtmlText::TextFits(const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText, bool AWordWrap,
+                         TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV) {
   LayOut(nullptr, ATextCanvas, ARectDst, AText, AWordWrap, ATextAlignH, ATextAlignV, FontScale(ATextCanvas));
   FPathList.clear();
   return FWhole;
@@ -118,17 +117,17 @@ bool THtmlText::FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas,
     if (ratio > 0) k = 1 / ratio;
   }
   auto alignH = [](TDocTextAlign A) {
-    return A == TDocTextAlign::Leading ? TBmpAlignH::Left
+    return A == TDocTextAlign::Leading    ? TBmpAlignH::Left
            : A == TDocTextAlign::Trailing ? TBmpAlignH::Right
-                                         : TBmpAlignH::Center;
+                                          : TBmpAlignH::Center;
   };
   auto alignV = [](TDocTextAlign A) {
-    return A == TDocTextAlign::Leading ? TBmpAlignV::Top
+    return A == TDocTextAlign::Leading    ? TBmpAlignV::Top
            : A == TDocTextAlign::Trailing ? TBmpAlignV::Bottom
-                                         : TBmpAlignV::Center;
+                                          : TBmpAlignV::Center;
   };
-  const TRectF placed = TnBmpFmx::PlaceRect({0, 0, b.Width() * k, b.Height() * k}, dst, alignH(ATextAlignH),
-                                            alignV(ATextAlignV));
+  const TRectF placed =
+      TnBmpFmx::PlaceRect({0, 0, b.Width() * k, b.Height() * k}, dst, alignH(ATextAlignH), alignV(ATextAlignV));
   const qreal scale = qreal(k) * f;
   const qreal offX = placed.Left - bounds.left() * scale;
   const qreal offY = placed.Top - bounds.top() * scale;

@@ -35,6 +35,6 @@ public:
                             const QString &AText, bool AWordWrap, float AOpacity, TDocTextAlign ATextAlignH,
                             TDocTextAlign ATextAlignV) = 0;
   // Whether FillHtmlText would show the whole text, without painting.
-  virtual bool TextFits(const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText,
-                        bool AWordWrap, TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV) = 0;
+  virtual bool TextFits(const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText, bool AWordWrap,
+                        TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV) = 0;
 };

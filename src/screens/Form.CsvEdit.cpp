@@ -66,9 +66,7 @@ void TFormCsvEdit::Init(const TnDlg &AStyleDlg) {
   FDlg->SetAnswerProvider(AStyleDlg.AnswerProvider());
 }
 
-void TFormCsvEdit::SetClipboard(TnClipboard *AClipboard) {
-  FClipboard = AClipboard ? AClipboard : FOwnClipboard.get();
-}
+void TFormCsvEdit::SetClipboard(TnClipboard *AClipboard) { FClipboard = AClipboard ? AClipboard : FOwnClipboard.get(); }
 
 // ---------------------------------------------------------------- layout
 

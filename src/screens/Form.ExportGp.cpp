@@ -667,11 +667,10 @@ bool TFormExportGp::UploadStep(bool AOverwrite) {
     ok = api.TASK_UploadPhotos();
   }
   if (!alive) return false;
-  SetStatus(FLabelProgressUpload,
-            ok ? QStringLiteral("Uploading of %1 images finished.").arg(api.NumPhotosUpLoaded())
-               : QStringLiteral("Uploading incomplete, stopped at %1 of %2 images.")
-                     .arg(api.NumPhotosUpLoaded())
-                     .arg(total));
+  SetStatus(
+      FLabelProgressUpload,
+      ok ? QStringLiteral("Uploading of %1 images finished.").arg(api.NumPhotosUpLoaded())
+         : QStringLiteral("Uploading incomplete, stopped at %1 of %2 images.").arg(api.NumPhotosUpLoaded()).arg(total));
   FButtonStopUpload->setEnabled(false);
   UpdateGUI();
   return ok;

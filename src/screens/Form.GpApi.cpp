@@ -12,8 +12,8 @@
 #include "ToolObj.nWidgetKit.h"
 
 #include <QCursor>
-#include <QHBoxLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>

@@ -47,8 +47,7 @@ public:
   static inline const QString kNotLoggedIn = QStringLiteral("You are not logged in, please login first.");
   static inline const QString kRefused =
       QStringLiteral("GotPhoto refused the user name or password, please login again.");
-  static inline const QString kSessionEnded =
-      QStringLiteral("Your GotPhoto session has ended, please login again.");
+  static inline const QString kSessionEnded = QStringLiteral("Your GotPhoto session has ended, please login again.");
   static inline const QString kNotConfigured =
       QStringLiteral("The GotPhoto connection is not configured, see \"Application settings...\".");
   static inline const QString kJobSelected = QStringLiteral("Selected job \"%1\".");

@@ -33,8 +33,7 @@ public:
   static inline const QString kAskReimport =
       QStringLiteral("Information|Job already contains data. <BR><BR>Reimporting csv and images from GotPhoto will "
                      "overwrite any edited data. <BR><BR>Do you want to overwrite current csv data and images?");
-  static inline const QString kAskAlbums =
-      QStringLiteral("Album selection|Check albums you want to import to Zelbo.");
+  static inline const QString kAskAlbums = QStringLiteral("Album selection|Check albums you want to import to Zelbo.");
   static inline const QString kButtonAlbumsOK = QStringLiteral("Start import");
   static inline const QString kButtonAlbumsCancel = QStringLiteral("Cancel");
 
@@ -61,8 +60,7 @@ public:
 
 private:
   void SetProcessing(bool AValue);
-  std::optional<QStringList> ChooseAlbums(const QStringList &AAvailable, const QStringList &ATicked,
-                                          bool &ACancelled);
+  std::optional<QStringList> ChooseAlbums(const QStringList &AAvailable, const QStringList &ATicked, bool &ACancelled);
   void ShowProgress(double AValue);
   void ShowMessage(const QString &AText);
   TGPApi &Api();
@@ -79,6 +77,6 @@ private:
   QLabel *FLabelStart = nullptr;
   QProgressBar *FProgressBar = nullptr;
   QLabel *FLabelProgress = nullptr;
-  TFormGpApi *FGpApi = nullptr; // owned by FLayoutConnect
+  TFormGpApi *FGpApi = nullptr;                // owned by FLayoutConnect
   std::unique_ptr<TnTaskbarProgress> FTaskbar; // while an import runs
 };

@@ -7,13 +7,13 @@
 #include "ToolClass.nFile.h"
 #include "ToolClass.nStr.h"
 
-#include <QScopedValueRollback>
 #include <QAction>
 #include <QDate>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTableWidget>

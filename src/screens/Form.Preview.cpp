@@ -30,9 +30,7 @@ class TFilteredListModel final : public QAbstractListModel {
 public:
   TFilteredListModel(std::function<int()> ACount, std::function<QString(int)> AValue, QObject *AParent)
       : QAbstractListModel(AParent), FCount(std::move(ACount)), FValue(std::move(AValue)) {}
-  int rowCount(const QModelIndex &AParent = QModelIndex()) const override {
-    return AParent.isValid() ? 0 : FRows;
-  }
+  int rowCount(const QModelIndex &AParent = QModelIndex()) const override { return AParent.isValid() ? 0 : FRows; }
   QVariant data(const QModelIndex &AIndex, int ARole) const override {
     if (!AIndex.isValid() || (ARole != Qt::DisplayRole && ARole != Qt::AccessibleTextRole)) return {};
     return FValue(AIndex.row());
@@ -198,9 +196,8 @@ QString TFormPreview::ValueOf(int AGrid, int ARow) const {
   case GridTmp: return QFileInfo(v.GetValue(QStringLiteral("Filename"))).completeBaseName();
   case GridGroup: return v.GetValue(QStringLiteral("album"));
   case GridIndiv: {
-    const QString name =
-        TnStr::Concat(v.GetValue(QStringLiteral("Lastname")), v.GetValue(QStringLiteral("Firstname")),
-                      QStringLiteral(", "));
+    const QString name = TnStr::Concat(v.GetValue(QStringLiteral("Lastname")), v.GetValue(QStringLiteral("Firstname")),
+                                       QStringLiteral(", "));
     return name.isEmpty() ? v.GetValue(QStringLiteral("Access Code")) : name;
   }
   default: return v.GetValue(QStringLiteral("Photo"));
@@ -400,12 +397,11 @@ void TFormPreview::SaveImage() {
   const TFilteredItem *indiv = FMatJob->Lists.IndivList.CurrentItem();
   bool made = false;
   try {
-    made = FMatJob->SaveDocImage(renderer, tf, tmp->NameValues.GetValue(QStringLiteral("OutputImageType")),
-                                 TnStr::StrToBoolDef(tmp->NameValues.GetValue(QStringLiteral("OutputIsComposite")),
-                                                     true),
-                                 FFormMain.Opt().ExportJpgQuality(),
-                                 indiv ? indiv->NameValues.GetValue(QStringLiteral("Barcode")) : QString(), true,
-                                 false, nullptr);
+    made = FMatJob->SaveDocImage(
+        renderer, tf, tmp->NameValues.GetValue(QStringLiteral("OutputImageType")),
+        TnStr::StrToBoolDef(tmp->NameValues.GetValue(QStringLiteral("OutputIsComposite")), true),
+        FFormMain.Opt().ExportJpgQuality(), indiv ? indiv->NameValues.GetValue(QStringLiteral("Barcode")) : QString(),
+        true, false, nullptr);
   } catch (const std::exception &e) {
     ShowError(QString::fromUtf8(e.what()));
     return;

@@ -167,8 +167,8 @@ QString TFormTemplate::HelpSource() {
   };
   QStringList parts;
   for (const auto &s : sections)
-    parts << QStringLiteral("<H>") + s[0] + QStringLiteral("</H>") << QStringLiteral("<T>") + s[1] +
-                                                                            QStringLiteral("</T>");
+    parts << QStringLiteral("<H>") + s[0] + QStringLiteral("</H>")
+          << QStringLiteral("<T>") + s[1] + QStringLiteral("</T>");
   parts << QStringLiteral("<H>Image loops</H>")
         << QStringLiteral("<T>If placeholder [IndivPhotoLoop] is used in the template, the appropriate image loop "
                           "checkboxes <U>must</U> be checked.</T>")
@@ -342,9 +342,7 @@ void TFormTemplate::EditTemplate() {
       .Embed(edit.Layout(), 1, 1, 1, 1)
       .SizeToMainForm(100)
       .AllowResize()
-      .AllowClose([&edit](TnDlg &ADlg) {
-        return ADlg.ClosingResult() == TnModalResult::OK || edit.ConfirmClose();
-      });
+      .AllowClose([&edit](TnDlg &ADlg) { return ADlg.ClosingResult() == TnModalResult::OK || edit.ConfirmClose(); });
   edit.BestFit();
   if (!dlg->Show() || !doc.CanUndo()) return;
   try {
@@ -365,8 +363,9 @@ void TFormTemplate::EditTemplate() {
 
 void TFormTemplate::RemoveTemplate() {
   if (!FMatJob) return;
-  if (!FFormMain.Dlg().MsgCancelOK(QStringLiteral("Confirmation|Do you really want to remove the selected template "
-                                                  "from job?"))
+  if (!FFormMain.Dlg()
+           .MsgCancelOK(QStringLiteral("Confirmation|Do you really want to remove the selected template "
+                                       "from job?"))
            .Show())
     return;
   const int row = SelectedRow();

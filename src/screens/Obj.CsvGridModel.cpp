@@ -131,9 +131,7 @@ void TCsvGridModel::Clear() {
 
 int TCsvGridModel::rowCount(const QModelIndex &AParent) const { return AParent.isValid() ? 0 : int(FRows.size()); }
 
-int TCsvGridModel::columnCount(const QModelIndex &AParent) const {
-  return AParent.isValid() ? 0 : int(FHeader.size());
-}
+int TCsvGridModel::columnCount(const QModelIndex &AParent) const { return AParent.isValid() ? 0 : int(FHeader.size()); }
 
 QVariant TCsvGridModel::data(const QModelIndex &AIndex, int ARole) const {
   if (!AIndex.isValid() || (ARole != Qt::DisplayRole && ARole != Qt::EditRole && ARole != Qt::AccessibleTextRole))

@@ -159,9 +159,7 @@ QVariant TReviewModel::data(const QModelIndex &AIndex, int ARole) const {
   case Qt::DecorationRole: {
     if (const QPixmap *p = FCache.object(c->Index)) return *p;
     switch (c->State) {
-    case TCompositeState::Exported:
-      Request(c->Index);
-      return Placeholder(QString());
+    case TCompositeState::Exported: Request(c->Index); return Placeholder(QString());
     case TCompositeState::Skipped: return Placeholder(QStringLiteral("Skipped"));
     case TCompositeState::NotExported: return Placeholder(QStringLiteral("Not exported"));
     case TCompositeState::Failed: return Placeholder(QStringLiteral("Failed"));

@@ -12,7 +12,6 @@
 #include "ToolObj.nIni.h"
 #include "ToolObj.nSystemClipboard.h"
 
-#include <QScopedValueRollback>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -253,8 +253,7 @@ QWidget *TFormMain::BuildContent(QWidget *AParent) {
 }
 
 void TFormMain::UpdateMenuVisibility() {
-  for (const auto &[form, action] : FScreenActions)
-    action->setVisible(HasScreen(form));
+  for (const auto &[form, action] : FScreenActions) action->setVisible(HasScreen(form));
   FActionDesigner->setVisible(bool(FDesignerOpen));
   for (const auto &[action, button] : FMenuButtons) button->setVisible(action->isVisible());
   for (const auto &[label, actions] : FMenuGroups)
@@ -308,7 +307,6 @@ TnWaitLock::TnWaitLock(TFormMain &AFormMain) : FFormMain(&AFormMain), FWasAllowe
 TnWaitLock::~TnWaitLock() {
   if (FFormMain) FFormMain->SetAllowClose(FWasAllowed);
 }
-
 
 void TFormMain::ActionChangeScreen(TNextForm AForm) {
   NextForm(AForm);

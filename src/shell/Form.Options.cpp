@@ -5,11 +5,11 @@
 #include "ToolObj.nOpt.h"
 #include "ToolObj.nWidgetKit.h"
 
-#include <QScopedValueRollback>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 
 using TnWidgetKit::Note;

@@ -158,9 +158,8 @@ QAction *TnFMXTools::MakeAction(QWidget *AOwner, const char *AName, const QStrin
   // Only while the focus is inside the owner, so that a host keeps its keys.
   action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   action->setStatusTip(AHint);
-  action->setToolTip(AShortcut.isEmpty()
-                         ? AHint
-                         : AHint + QStringLiteral(" (") + AShortcut.toString(QKeySequence::NativeText) + u')');
+  action->setToolTip(
+      AShortcut.isEmpty() ? AHint : AHint + QStringLiteral(" (") + AShortcut.toString(QKeySequence::NativeText) + u')');
   AOwner->addAction(action);
   return action;
 }

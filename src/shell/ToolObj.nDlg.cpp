@@ -2,7 +2,6 @@
 
 #include "Obj.nStringList.h"
 
-#include <QScopedValueRollback>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -16,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>

@@ -2,11 +2,11 @@
 
 #include "ToolClass.nFile.h"
 
-#include <QScopedValueRollback>
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>

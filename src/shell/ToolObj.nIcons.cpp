@@ -82,7 +82,8 @@ QIcon ForAction(const QString &AActionName) {
   const QString name = NameForAction(AActionName);
   if (name.isEmpty()) return {};
   const bool dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-  const QString file = QStringLiteral(":/icons/%1/%2.svg").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), name);
+  const QString file =
+      QStringLiteral(":/icons/%1/%2.svg").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"), name);
   return QFile::exists(file) ? QIcon(file) : QIcon();
 }
 
