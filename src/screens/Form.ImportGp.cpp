@@ -203,29 +203,31 @@ void TFormImportGp::StartImport() {
     }
     return ChooseAlbums(AAvailable, ATicked, cancelled);
   };
-  TGPImport::TCsvFilter filter;
-  if (FFormMain.IsTarnwick()) {
-    const QString folderName = TnPath::ExtractPathname(TnPath::ExcludeTrailingPathDelimiter(FMatJob->FolderJob()));
-    filter = [folderName](TCsvList &ACsv) { TarnwickFilter(ACsv, folderName); };
-  }
-
-  QString message;
-  {
-    const TGPApiListener listener(
-        api, FLayoutForm, [this](double AValue) { ShowProgress(AValue); },
-        [this](const QString &AText) { ShowMessage(AText); });
-    try {
-      const TGPImport::TResult r = TGPImport::Run(api, *FMatJob, {}, chooser, filter);
-      if (!cancelled) message = r.Message;
-    } catch (const std::exception &e) {
-      message = QStringLiteral("Problem|") + QString::fromUtf8(e.what());
-    }
-  }
+  const QString message = RunImport(chooser, cancelled);
   if (!alive) return;
   // The album choice and the new CSV belong to the job from now on.
   FFormMain.SaveJob(false);
   FTaskbar.reset();
   if (!message.isEmpty()) dlg.MsgOK(message).Show();
+}
+
+TGPImport::TCsvFilter TFormImportGp::JobCsvFilter() const {
+  if (!FFormMain.IsTarnwick()) return {};
+  const QString folderName = TnPath::ExtractPathname(TnPath::ExcludeTrailingPathDelimiter(FMatJob->FolderJob()));
+  return [folderName](TCsvList &ACsv) { TarnwickFilter(ACsv, folderName); };
+}
+
+QString TFormImportGp::RunImport(const TGPImport::TAlbumChooser &AChooser, const bool &ACancelled) {
+  TGPApi &api = Api();
+  const TGPApiListener listener(
+      api, FLayoutForm, [this](double AValue) { ShowProgress(AValue); },
+      [this](const QString &AText) { ShowMessage(AText); });
+  try {
+    const TGPImport::TResult r = TGPImport::Run(api, *FMatJob, {}, AChooser, JobCsvFilter());
+    return ACancelled ? QString() : r.Message;
+  } catch (const std::exception &e) {
+    return QStringLiteral("Problem|") + QString::fromUtf8(e.what());
+  }
 }
 
 void TFormImportGp::TarnwickFilter(TCsvList &ACsv, const QString &AJobFolderName) {

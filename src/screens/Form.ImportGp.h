@@ -5,6 +5,7 @@
 // running pending events while it waits, so "Stop import..." is served.
 
 #include "Form.Main.h"
+#include "Obj.GPImport.h"
 
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,10 @@ public:
 private:
   void SetProcessing(bool AValue);
   std::optional<QStringList> ChooseAlbums(const QStringList &AAvailable, const QStringList &ATicked, bool &ACancelled);
+  // The job's own CSV rule, if this installation has one.
+  TGPImport::TCsvFilter JobCsvFilter() const;
+  // The import with this screen listening; the message to show, empty when the album choice was cancelled.
+  QString RunImport(const TGPImport::TAlbumChooser &AChooser, const bool &ACancelled);
   void ShowProgress(double AValue);
   void ShowMessage(const QString &AText);
   TGPApi &Api();
