@@ -3,9 +3,12 @@
 // program, a small demo job, and what the export left behind.
 
 #include "Obj.DemoJob.h"
+#include "Obj.JobService.h"
+#include "Obj.MatJob.h"
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,6 +94,38 @@ inline QStringList PdfPageSizes(const QString &APdf) {
                 .globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
   while (it.hasNext()) r << it.next().captured(1);
   return r;
+}
+
+// A one-machine export of a job, put aside as what the parts must make: the
+// images and PDF names depend on the job folder, so the parts write to the
+// same places, and the reference leaves them empty.
+struct TOneMachine {
+  QString Pdf;          // the job's PDF, which a merge of the parts writes
+  QString FolderExport; // the job's image folder, removed after reading
+  QString AsidePdf;     // the one machine's PDF, moved out of the way
+  QMap<QString, QByteArray> Images;
+  // Images with content: a skipped combination leaves an empty file.
+  int Made() const {
+    int r = 0;
+    for (const QByteArray &bytes : Images) r += bytes.isEmpty() ? 0 : 1;
+    return r;
+  }
+};
+
+// Use under ASSERT_NO_FATAL_FAILURE; AAsideFolder takes the PDF as one.pdf.
+inline void ExportOnOneMachine(const QString &AJob, const QString &AAsideFolder, TOneMachine &AResult) {
+  TMatJob names;
+  names.FileName = TJobService::JobFile(AJob);
+  AResult.Pdf = names.PdfFilename();
+  AResult.FolderExport = names.FolderExport();
+  const TRun whole = Cli({QStringLiteral("export"), AJob, QStringLiteral("--threads"), QStringLiteral("2"),
+                          QStringLiteral("--quiet")});
+  ASSERT_EQ(whole.ExitCode, 0) << whole.Err.toStdString();
+  AResult.Images = Files(AResult.FolderExport);
+  ASSERT_GT(AResult.Made(), 0);
+  AResult.AsidePdf = QDir(AAsideFolder).filePath(QStringLiteral("one.pdf"));
+  ASSERT_TRUE(QFile::rename(AResult.Pdf, AResult.AsidePdf));
+  ASSERT_TRUE(QDir(AResult.FolderExport).removeRecursively());
 }
 
 // The JSON summary a part printed last on standard output.

@@ -99,16 +99,10 @@ TEST(CliShards, BadPartIndexesAreUsageErrors) {
 TEST(CliShards, PartsMakeWhatOneMachineMakes) {
   QTemporaryDir dir;
   const QString job = SmallDemo(dir.path());
-  TMatJob names;
-  names.FileName = TJobService::JobFile(job);
-  const QString pdf = names.PdfFilename();
-  // The one-machine export, then put aside: names depend on the job folder.
-  const TRun whole = Cli({QStringLiteral("export"), job, QStringLiteral("--threads"), QStringLiteral("2"), QStringLiteral("--quiet")});
-  ASSERT_EQ(whole.ExitCode, 0) << whole.Err.toStdString();
-  const QMap<QString, QByteArray> reference = Files(names.FolderExport());
-  const QString onePdf = dir.filePath(QStringLiteral("one.pdf"));
-  ASSERT_TRUE(QFile::rename(pdf, onePdf));
-  ASSERT_TRUE(QDir(names.FolderExport()).removeRecursively());
+  TOneMachine one;
+  ASSERT_NO_FATAL_FAILURE(ExportOnOneMachine(job, dir.path(), one));
+  const QString &pdf = one.Pdf, &onePdf = one.AsidePdf;
+  const QMap<QString, QByteArray> &reference = one.Images;
   const int pages = PdfPages(onePdf);
   ASSERT_GT(pages, 4);
 
@@ -127,12 +121,10 @@ TEST(CliShards, PartsMakeWhatOneMachineMakes) {
   }
   EXPECT_EQ(indexes, QSet<int>({0, 1, 2, 3}));
   EXPECT_EQ(existing, 0);
-  const QMap<QString, QByteArray> union_ = Files(names.FolderExport());
+  const QMap<QString, QByteArray> union_ = Files(one.FolderExport);
   EXPECT_EQ(union_.keys(), reference.keys());
   EXPECT_TRUE(union_ == reference) << "the parts' images are the one machine's, byte for byte";
-  int nonEmpty = 0;
-  for (const QByteArray &bytes : reference) nonEmpty += bytes.isEmpty() ? 0 : 1;
-  EXPECT_EQ(made, nonEmpty) << "every image made once";
+  EXPECT_EQ(made, one.Made()) << "every image made once";
   EXPECT_FALSE(QFile::exists(pdf)) << "a part never writes the job's PDF";
 
   Merge(job, 0);
@@ -142,7 +134,7 @@ TEST(CliShards, PartsMakeWhatOneMachineMakes) {
   // Rerun without overwriting after one image was deleted: the PDF keeps every page.
   const auto first = std::find_if(reference.keyBegin(), reference.keyEnd(),
                                   [&](const QString &AName) { return !reference.value(AName).isEmpty(); });
-  ASSERT_TRUE(QFile::remove(QDir(names.FolderExport()).filePath(*first)));
+  ASSERT_TRUE(QFile::remove(QDir(one.FolderExport).filePath(*first)));
   const TRun again = Cli({QStringLiteral("export"), job, QStringLiteral("--quiet")});
   ASSERT_EQ(again.ExitCode, 0) << again.Err.toStdString();
   EXPECT_TRUE(again.Out.contains(QStringLiteral("1 image(s) made"))) << again.Out.toStdString();

@@ -164,16 +164,8 @@ TEST(CliSlurm, ArrayOfFourPartsMakesTheOneMachineExport) {
 
   QTemporaryDir dir;
   const QString job = SmallDemo(dir.filePath(QStringLiteral("work")));
-  TMatJob names;
-  names.FileName = TJobService::JobFile(job);
-  const QString pdf = names.PdfFilename();
-  // The one-machine export, then put aside: names depend on the job folder.
-  const TRun whole = Cli({QStringLiteral("export"), job, QStringLiteral("--threads"), QStringLiteral("2"), QStringLiteral("--quiet")});
-  ASSERT_EQ(whole.ExitCode, 0) << whole.Err.toStdString();
-  const QMap<QString, QByteArray> reference = Files(names.FolderExport());
-  const QString onePdf = dir.filePath(QStringLiteral("one.pdf"));
-  ASSERT_TRUE(QFile::rename(pdf, onePdf));
-  ASSERT_TRUE(QDir(names.FolderExport()).removeRecursively());
+  TOneMachine one;
+  ASSERT_NO_FATAL_FAILURE(ExportOnOneMachine(job, dir.path(), one));
 
   testsupport::WriteFileBytes(dir.filePath(QStringLiteral("export.sh")), kArrayScript);
   QProcessEnvironment env = cluster.Env;
@@ -199,15 +191,13 @@ TEST(CliSlurm, ArrayOfFourPartsMakesTheOneMachineExport) {
     made += s.value(QStringLiteral("made")).toInt();
   }
 
-  const QMap<QString, QByteArray> union_ = Files(names.FolderExport());
-  EXPECT_EQ(union_.keys(), reference.keys());
-  EXPECT_TRUE(union_ == reference) << "the parts' images are the one machine's, byte for byte";
-  int nonEmpty = 0;
-  for (const QByteArray &bytes : reference) nonEmpty += bytes.isEmpty() ? 0 : 1;
-  EXPECT_EQ(made, nonEmpty) << "every combination made exactly once";
+  const QMap<QString, QByteArray> union_ = Files(one.FolderExport);
+  EXPECT_EQ(union_.keys(), one.Images.keys());
+  EXPECT_TRUE(union_ == one.Images) << "the parts' images are the one machine's, byte for byte";
+  EXPECT_EQ(made, one.Made()) << "every combination made exactly once";
 
   const TRun merge = Cli({QStringLiteral("merge"), job}, PlainEnv());
   ASSERT_EQ(merge.ExitCode, 0) << merge.Err.toStdString();
-  EXPECT_EQ(PdfPageSizes(pdf), PdfPageSizes(onePdf));
-  EXPECT_TRUE(PdfImages(pdf) == PdfImages(onePdf)) << "the same pages in the same order";
+  EXPECT_EQ(PdfPageSizes(one.Pdf), PdfPageSizes(one.AsidePdf));
+  EXPECT_TRUE(PdfImages(one.Pdf) == PdfImages(one.AsidePdf)) << "the same pages in the same order";
 }
