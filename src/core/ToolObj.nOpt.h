@@ -21,6 +21,8 @@ public:
   static inline const QString KeyGpClientId = QStringLiteral("GpClientId");
   static inline const QString KeyGpClientSecret = QStringLiteral("GpClientSecret");
   static constexpr int DefaultJpgQuality = 80;
+  static constexpr int MinJpgQuality = 10;
+  static constexpr int MaxJpgQuality = 100;
 
   // "Zelbo/Zelbo.options" below the shared documents folder.
   static QString DefaultFilename();

@@ -17,6 +17,7 @@ using TnWidgetKit::Note;
 TFormOptions::TFormOptions(TnDlg &ADlg, TnOpt &AOpt, QWidget *AParent) : QWidget(AParent), FDlg(ADlg), FOpt(AOpt) {
   QWidget *form = this;
   form->setObjectName(QStringLiteral("LayoutForm"));
+  form->setAccessibleName(QStringLiteral("Application settings"));
   form->hide();
   form->resize(754, 464);
   auto *grid = new QGridLayout(form); // owned by the form
@@ -24,43 +25,71 @@ TFormOptions::TFormOptions(TnDlg &ADlg, TnOpt &AOpt, QWidget *AParent) : QWidget
   grid->setVerticalSpacing(10);
   grid->setColumnStretch(2, 1);
 
-  grid->addWidget(new QLabel(QStringLiteral("Zelbo working folder"), form), 0, 0);
-  FButtonFolderMainSelect = new QPushButton(QStringLiteral("Select folder..."), form);
-  FButtonFolderMainSelect->setObjectName(QStringLiteral("ButtonFolderMainSelect"));
-  grid->addWidget(FButtonFolderMainSelect, 0, 1);
-  FLabelFolderMain = new QLabel(form);
-  FLabelFolderMain->setObjectName(QStringLiteral("LabelFolderMain"));
-  FLabelFolderMain->setTextFormat(Qt::PlainText);
-  FLabelFolderMain->setWordWrap(true);
+  const QString folderCaption = QStringLiteral("Zelbo working folder");
+  FButtonFolderMainSelect = AddRow(
+      grid, 0, folderCaption, TnWidgetKit::Button(form, "ButtonFolderMainSelect", QStringLiteral("Select folder...")));
+  FLabelFolderMain = PathLabel("LabelFolderMain", folderCaption);
   grid->addWidget(FLabelFolderMain, 0, 2);
-  grid->addWidget(Note(QStringLiteral("Each Zelbo job will be stored in a subfolder of the working folder."), form), 1,
-                  0, 1, 3);
+  grid->addWidget(Hint("NoteFolderMain", QStringLiteral("Each Zelbo job will be stored in a subfolder of the working "
+                                                        "folder.")),
+                  1, 0, 1, 3);
 
-  grid->addWidget(new QLabel(QStringLiteral("Jpeg quality (10-100)"), form), 2, 0);
   FSpinBoxQuality = new QSpinBox(form);
   FSpinBoxQuality->setObjectName(QStringLiteral("SpinBoxQuality"));
-  FSpinBoxQuality->setRange(10, 100);
-  grid->addWidget(FSpinBoxQuality, 2, 1);
-  grid->addWidget(Note(QStringLiteral("Used for exporting images, 85=recommended, 100=best quality"), form), 2, 2);
+  FSpinBoxQuality->setRange(TnOpt::MinJpgQuality, TnOpt::MaxJpgQuality);
+  AddRow(grid, 2, QStringLiteral("Jpeg quality (%1-%2)").arg(TnOpt::MinJpgQuality).arg(TnOpt::MaxJpgQuality),
+         FSpinBoxQuality);
+  grid->addWidget(Hint("NoteQuality", QStringLiteral("Used for exporting images, %1=default and recommended, %2=best "
+                                                     "quality")
+                                          .arg(TnOpt::DefaultJpgQuality)
+                                          .arg(TnOpt::MaxJpgQuality)),
+                  2, 2);
 
-  grid->addWidget(new QLabel(QStringLiteral("External photo editor"), form), 3, 0);
-  FButtonPhotoEditorSelect = new QPushButton(QStringLiteral("Select editor..."), form);
-  FButtonPhotoEditorSelect->setObjectName(QStringLiteral("ButtonPhotoEditorSelect"));
-  grid->addWidget(FButtonPhotoEditorSelect, 3, 1);
-  FLabelPhotoEditor = new QLabel(form);
-  FLabelPhotoEditor->setObjectName(QStringLiteral("LabelPhotoEditor"));
-  FLabelPhotoEditor->setTextFormat(Qt::PlainText);
-  FLabelPhotoEditor->setWordWrap(true);
+  const QString editorCaption = QStringLiteral("External photo editor");
+  FButtonPhotoEditorSelect = AddRow(
+      grid, 3, editorCaption, TnWidgetKit::Button(form, "ButtonPhotoEditorSelect", QStringLiteral("Select editor...")));
+  FLabelPhotoEditor = PathLabel("LabelPhotoEditor", editorCaption);
   grid->addWidget(FLabelPhotoEditor, 3, 2);
-  grid->addWidget(Note(QStringLiteral("If a editor software is selected (e.g. Photoshop.exe), downloaded photos can be "
+  grid->addWidget(Hint("NotePhotoEditor",
+                       QStringLiteral("If a editor software is selected (e.g. Photoshop.exe), downloaded photos can be "
                                       "edited in the preview screen by clicking on the \"...\" button near the photo "
-                                      "lists."),
-                       form),
+                                      "lists.")),
                   4, 0, 1, 3);
   grid->setRowStretch(5, 1);
 
   QObject::connect(FButtonFolderMainSelect, &QPushButton::clicked, form, [this] { ButtonFolderMainSelectClick(); });
   QObject::connect(FButtonPhotoEditorSelect, &QPushButton::clicked, form, [this] { ButtonPhotoEditorSelectClick(); });
+}
+
+template <class TControl>
+TControl *TFormOptions::AddRow(QGridLayout *AGrid, int ARow, const QString &ACaption, TControl *AControl) {
+  auto *label = new QLabel(ACaption, this); // owned by the form
+  label->setBuddy(AControl);
+  // A button keeps its own words; the setting's name goes to the description.
+  if (AControl->accessibleName().isEmpty())
+    AControl->setAccessibleName(ACaption);
+  else
+    AControl->setAccessibleDescription(ACaption);
+  AGrid->addWidget(label, ARow, 0);
+  AGrid->addWidget(AControl, ARow, 1);
+  return AControl;
+}
+
+QLabel *TFormOptions::PathLabel(const char *AName, const QString &ACaption) {
+  auto *label = new QLabel(this); // owned by the form
+  label->setObjectName(QLatin1String(AName));
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  // The path itself changes; the name says which setting it is.
+  label->setAccessibleName(ACaption);
+  return label;
+}
+
+QLabel *TFormOptions::Hint(const char *AName, const QString &AText) {
+  QLabel *note = Note(AText, this);
+  note->setObjectName(QLatin1String(AName));
+  note->setAccessibleName(AText);
+  return note;
 }
 
 TFormOptions::~TFormOptions() = default;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -39,6 +40,11 @@ public:
   QWidget *LayoutForm() { return this; }
 
 private:
+  template <class TControl>
+  TControl *AddRow(QGridLayout *AGrid, int ARow, const QString &ACaption, TControl *AControl);
+  QLabel *PathLabel(const char *AName, const QString &ACaption);
+  QLabel *Hint(const char *AName, const QString &AText);
+
   QPushButton *FButtonFolderMainSelect = nullptr;
   QPushButton *FButtonPhotoEditorSelect = nullptr;
   QLabel *FLabelFolderMain = nullptr;

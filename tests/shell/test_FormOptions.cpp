@@ -7,10 +7,13 @@
 #include "ShellTestSupport.h"
 #include "ToolObj.nApi.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -169,4 +172,71 @@ TEST_F(FormOptions, PlatformConnectionIsTestedAndTheSecretKeptInTheStore) {
   EXPECT_EQ(Answers.Unanswered(), 0);
   for (const auto &[name, value] : saved)
     if (!value.isNull()) qputenv(name, value);
+}
+
+// Every control of the dialog, its own buttons included, is named for
+// assistive technology; labels that show a value (a path) are named for the
+// setting, since the value alone does not say what it is.
+TEST_F(FormOptions, EveryControlHasAnAccessibleName) {
+  TFormMain &form = MakeForm();
+  QStringList visited, unnamed;
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    for (QWidget *w : APrompt.Window->findChildren<QWidget *>()) {
+      if (qobject_cast<QAbstractSpinBox *>(w->parentWidget())) continue; // the spin box's own edit
+      const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+                           qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w);
+      auto *label = qobject_cast<QLabel *>(w);
+      const bool valueLabel = label && !label->objectName().isEmpty() && !label->text().isEmpty();
+      if (!control && !valueLabel) continue;
+      const QString id = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+      visited << id;
+      if (w->accessibleName().trimmed().isEmpty()) unnamed << id;
+    }
+    APrompt.Dlg->Button(TnModalResult::Cancel)->click();
+  });
+  EXPECT_FALSE(form.ShowOptions());
+  for (const char *name : {"ButtonFolderMainSelect", "LabelFolderMain", "SpinBoxQuality", "ButtonPhotoEditorSelect",
+                           "EditGpUrlAuth", "EditGpClientSecret", "ButtonGpTest", "NoteQuality"})
+    EXPECT_TRUE(visited.contains(QLatin1String(name))) << name << " not walked: " << visited.join(u',').toStdString();
+  EXPECT_GE(visited.size(), 13) << visited.join(u',').toStdString();
+  EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u',').toStdString();
+}
+
+// The hints state the numbers a fresh installation really uses.
+TEST_F(FormOptions, HintsAgreeWithTheDefaults) {
+  TFormMain &form = MakeForm(); // no options file: every setting at its default
+  struct TSeen {
+    QString Hint;
+    int Value = -1, Minimum = -1, Maximum = -1;
+  };
+  QMap<QString, TSeen> seen;
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    auto *spin = APrompt.Window->findChild<QSpinBox *>(QStringLiteral("SpinBoxQuality"));
+    auto *note = APrompt.Window->findChild<QLabel *>(QStringLiteral("NoteQuality"));
+    ASSERT_TRUE(spin && note);
+    seen[QStringLiteral("note")] = {note->text(), spin->value(), spin->minimum(), spin->maximum()};
+    for (QLabel *label : APrompt.Window->findChildren<QLabel *>())
+      if (label->buddy() == spin) seen[QStringLiteral("caption")] = {label->text(), spin->value(), spin->minimum(), spin->maximum()};
+    APrompt.Dlg->Button(TnModalResult::Cancel)->click();
+  });
+  EXPECT_FALSE(form.ShowOptions());
+  struct TCase {
+    const char *Where;
+    const char *Pattern; // %1 value, %2 minimum, %3 maximum
+  };
+  const TCase cases[] = {
+      {"note", "%1=default and recommended"},
+      {"note", "%3=best quality"},
+      {"caption", "(%2-%3)"},
+  };
+  for (const TCase &c : cases) {
+    ASSERT_TRUE(seen.contains(QLatin1String(c.Where))) << c.Where;
+    const TSeen &s = seen[QLatin1String(c.Where)];
+    const QString says = QString::fromLatin1(c.Pattern)
+                             .replace(QStringLiteral("%1"), QString::number(s.Value))
+                             .replace(QStringLiteral("%2"), QString::number(s.Minimum))
+                             .replace(QStringLiteral("%3"), QString::number(s.Maximum));
+    EXPECT_TRUE(s.Hint.contains(says)) << c.Where << ": \"" << s.Hint.toStdString() << "\" lacks " << says.toStdString();
+  }
+  EXPECT_EQ(seen[QStringLiteral("note")].Value, 80) << "the default the options file gets";
 }
