@@ -121,24 +121,20 @@ TnTreeIconSet TnTreeIconSet::Make(bool ADark) {
     p.setBrush(Qt::NoBrush);
     p.setPen(pen);
   };
-  s.FIcons.insert(QStringLiteral("padlock@24px.png"), DrawIcon(on, [body](QPainter &p, const QPen &pen) {
-                    body(p, pen);
-                    QPainterPath shackle;
-                    shackle.moveTo(16, 22);
-                    shackle.lineTo(16, 15);
-                    shackle.arcTo(QRectF(16, 7, 16, 16), 180, -180);
-                    shackle.lineTo(32, 22);
-                    p.drawPath(shackle);
-                  }));
-  s.FIcons.insert(QStringLiteral("padlock-open@24px.png"), DrawIcon(off, [body](QPainter &p, const QPen &pen) {
-                    body(p, pen);
-                    QPainterPath shackle;
-                    shackle.moveTo(16, 22);
-                    shackle.lineTo(16, 11);
-                    shackle.arcTo(QRectF(16, 3, 16, 16), 180, -180);
-                    shackle.lineTo(32, 14);
-                    p.drawPath(shackle);
-                  }));
+  // The open padlock's shackle is lifted by 4 and its right end stands free of the body.
+  const auto padlock = [body](qreal ALift, qreal ARightEnd) {
+    return [body, ALift, ARightEnd](QPainter &p, const QPen &pen) {
+      body(p, pen);
+      QPainterPath shackle;
+      shackle.moveTo(16, 22);
+      shackle.lineTo(16, 15 - ALift);
+      shackle.arcTo(QRectF(16, 7 - ALift, 16, 16), 180, -180);
+      shackle.lineTo(32, ARightEnd);
+      p.drawPath(shackle);
+    };
+  };
+  s.FIcons.insert(QStringLiteral("padlock@24px.png"), DrawIcon(on, padlock(0, 22)));
+  s.FIcons.insert(QStringLiteral("padlock-open@24px.png"), DrawIcon(off, padlock(4, 14)));
   return s;
 }
 

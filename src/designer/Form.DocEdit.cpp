@@ -285,15 +285,10 @@ QWidget *TFormDocEdit::MakeRow(QWidget *AParent, const QList<QAction *> &AAction
 }
 
 void TFormDocEdit::BuildLayout() {
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
+  auto *outer = TnWidgetKit::Column(this, 0);
 
-  FToolbar = new QWidget(this);
-  FToolbar->setObjectName(QStringLiteral("Toolbar"));
-  auto *bar = new QHBoxLayout(FToolbar);
-  bar->setContentsMargins(0, 0, 0, 0);
-  bar->setSpacing(4);
+  FToolbar = TnWidgetKit::Section(this, "Toolbar");
+  auto *bar = TnWidgetKit::Row(FToolbar, 4);
   FTabs = new QTabWidget(FToolbar);
   FTabs->setObjectName(QStringLiteral("TabsToolbar"));
   FTabs->setAccessibleName(QStringLiteral("Designer tools"));
@@ -322,17 +317,13 @@ void TFormDocEdit::BuildLayout() {
   bar->addWidget(FZoomRow, 1);
   outer->addWidget(FToolbar);
 
-  auto *middle = new QHBoxLayout;
-  middle->setContentsMargins(0, 0, 0, 0);
-  middle->setSpacing(0);
+  auto *middle = TnWidgetKit::Row(nullptr, 0);
   // The item tree and the property panel fill these two areas.
-  FPanelLayers = new QWidget(this);
-  FPanelLayers->setObjectName(QStringLiteral("PanelLayers"));
+  FPanelLayers = TnWidgetKit::Section(this, "PanelLayers");
   FPanelLayers->setAccessibleName(QStringLiteral("Layers"));
   FPanelLayers->setFixedWidth(kPanelLayersWidth);
   new QVBoxLayout(FPanelLayers);
-  FPanelProperties = new QWidget(this);
-  FPanelProperties->setObjectName(QStringLiteral("PanelProperties"));
+  FPanelProperties = TnWidgetKit::Section(this, "PanelProperties");
   FPanelProperties->setAccessibleName(QStringLiteral("Properties"));
   FPanelProperties->setFixedWidth(kPanelPropertiesWidth);
   new QVBoxLayout(FPanelProperties);

@@ -801,11 +801,8 @@ void TFormDocProp::AddEffectRows() {
 // ---------------------------------------------------------------- building
 
 void TFormDocProp::BuildForm() {
-  auto *v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(4);
-  FLayoutCommon = new QWidget(this);
-  FLayoutCommon->setObjectName(QStringLiteral("LayoutCommon"));
+  auto *v = TnWidgetKit::Column(this, 4);
+  FLayoutCommon = TnWidgetKit::Section(this, "LayoutCommon");
   auto *grid = NewForm(FLayoutCommon);
   grid->setContentsMargins(4, 4, 4, 4);
   BuildSection(TPropSection::Common, FLayoutCommon, grid);
@@ -872,8 +869,7 @@ QWidget *TFormDocProp::BuildLine(std::size_t AFirst, std::size_t AEnd, QWidget *
   if (AEnd - AFirst > 1 || !FRows[AFirst].Short.isEmpty()) {
     line = new QWidget(AParent); // owned by AParent
     if (FRows[AFirst].LineName) line->setObjectName(QLatin1String(FRows[AFirst].LineName));
-    auto *h = new QHBoxLayout(line);
-    h->setContentsMargins(0, 0, 0, 0);
+    auto *h = TnWidgetKit::Row(line);
     bool stretched = false;
     for (std::size_t i = AFirst; i < AEnd; ++i) {
       AddToLine(h, FRows[i].Control, FRows[i].Short, FRows[i].Stretch);

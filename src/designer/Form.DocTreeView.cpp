@@ -3,15 +3,14 @@
 #include "Form.DocTreeView.h"
 
 #include "Fmx.nTreeViewDoc.h"
+#include "ToolObj.nWidgetKit.h"
 
 #include <QVBoxLayout>
 
 TFormDocTreeView::TFormDocTreeView(QWidget *AParent) : QWidget(AParent) {
   setObjectName(QStringLiteral("LayoutForm"));
   setAccessibleName(QStringLiteral("Layer panel"));
-  auto *layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  auto *layout = TnWidgetKit::Column(this, 0);
   FTreeView = new TnTreeViewDoc(this);
   layout->addWidget(FTreeView);
   Init(true);

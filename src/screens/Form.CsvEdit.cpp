@@ -6,6 +6,7 @@
 #include "Obj.nStringList.h"
 #include "ToolClass.nFMXTools.h"
 #include "ToolObj.nSystemClipboard.h"
+#include "ToolObj.nWidgetKit.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -133,8 +134,7 @@ const std::vector<TCommand> &Commands() {
 } // namespace
 
 void TFormCsvEdit::BuildLayout() {
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
+  auto *outer = TnWidgetKit::Column(this);
   outer->addWidget(BuildCommandBar());
   BuildSearch();
   outer->addWidget(FSearch);
@@ -153,10 +153,8 @@ QWidget *TFormCsvEdit::BuildCommandBar() {
     if (c.Row != TCommand::NoRow) rows[c.Row == TCommand::EditRow ? 1 : 0].append(a);
   }
   FActionSave = findChild<QAction *>(QStringLiteral("ActionSave"));
-  FCommandBar = new QWidget(this);
-  FCommandBar->setObjectName(QStringLiteral("CommandBar"));
-  auto *bar = new QVBoxLayout(FCommandBar);
-  bar->setContentsMargins(0, 0, 0, 0);
+  FCommandBar = TnWidgetKit::Section(this, "CommandBar");
+  auto *bar = TnWidgetKit::Column(FCommandBar);
   FTabs = new QTabWidget(FCommandBar);
   FTabs->setObjectName(QStringLiteral("TabsCommands"));
   FTabs->setAccessibleName(QStringLiteral("Grid commands"));
@@ -326,34 +324,30 @@ void TFormCsvEdit::New() {
   FModel->Clear();
 }
 
-void TFormCsvEdit::Open() {
-  if (!FDlg->FileOpen(QStringLiteral("Open file"), FFilename, QStringLiteral("Csv file|*.csv"), QStringLiteral(".csv")))
-    return;
+void TFormCsvEdit::ReportingErrors(const std::function<void()> &AFileWork) {
   try {
-    LoadCSVFromFile(FDlg->ResultStr);
+    AFileWork();
   } catch (const std::exception &e) {
     ShowError(QString::fromUtf8(e.what()));
   }
 }
 
+void TFormCsvEdit::Open() {
+  if (!FDlg->FileOpen(QStringLiteral("Open file"), FFilename, QStringLiteral("Csv file|*.csv"), QStringLiteral(".csv")))
+    return;
+  ReportingErrors([this] { LoadCSVFromFile(FDlg->ResultStr); });
+}
+
 void TFormCsvEdit::Save() {
   if (FFilename.isEmpty() || !QFileInfo::exists(FFilename)) return;
-  try {
-    SaveCSVToFile(FFilename);
-  } catch (const std::exception &e) {
-    ShowError(QString::fromUtf8(e.what()));
-  }
+  ReportingErrors([this] { SaveCSVToFile(FFilename); });
 }
 
 void TFormCsvEdit::SaveAs() {
   if (!FDlg->FileSaveAs(QStringLiteral("Save file"), FFilename, QStringLiteral("Csv file|*.csv"),
                         QStringLiteral(".csv")))
     return;
-  try {
-    SaveCSVToFile(FDlg->ResultStr);
-  } catch (const std::exception &e) {
-    ShowError(QString::fromUtf8(e.what()));
-  }
+  ReportingErrors([this] { SaveCSVToFile(FDlg->ResultStr); });
 }
 
 void TFormCsvEdit::Copy() {

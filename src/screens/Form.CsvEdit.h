@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -91,6 +92,8 @@ private:
   QList<int> ShownRows(int ATop, int ABottom) const;
   void UpdateEnabled();
   void ShowError(const QString &AText);
+  // Runs file work; a failure is shown, never thrown to the caller.
+  void ReportingErrors(const std::function<void()> &AFileWork);
 
   TCsvEditMode FMode = TCsvEditMode::None;
   TCsvGridModel *FModel = nullptr; // a child, as the views over it

@@ -35,27 +35,20 @@ QPushButton *ColouredButton(QWidget *AParent, const char *AName, const QString &
 } // namespace
 
 TFormImportGp::TFormImportGp(TFormMain &AFormMain, QWidget *AParent)
-    : FFormMain(AFormMain), FLayoutForm(new QWidget(AParent)) {
+    : FFormMain(AFormMain), FLayoutForm(TnWidgetKit::Section(AParent, "FormImportGp")) {
   QWidget *form = FLayoutForm;
-  form->setObjectName(QStringLiteral("FormImportGp"));
-  auto *column = new QVBoxLayout(form);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(16);
+  auto *column = TnWidgetKit::Column(form, 16);
 
-  FLayoutConnect = new QWidget(form);
-  FLayoutConnect->setObjectName(QStringLiteral("LayoutConnect"));
+  FLayoutConnect = TnWidgetKit::Section(form, "LayoutConnect");
   FLayoutConnect->setAccessibleName(QStringLiteral("GotPhoto connection"));
-  auto *connect = new QVBoxLayout(FLayoutConnect);
-  connect->setContentsMargins(0, 0, 0, 0);
+  auto *connect = TnWidgetKit::Column(FLayoutConnect);
   FGpApi = new TFormGpApi(FFormMain, FLayoutConnect);
   connect->addWidget(FGpApi, 0, Qt::AlignTop);
   QObject::connect(FGpApi, &TFormGpApi::Updated, form, [this] { UpdateGUI(); });
   column->addWidget(FLayoutConnect);
 
-  FLayoutStart = new QWidget(form);
-  FLayoutStart->setObjectName(QStringLiteral("LayoutStart"));
-  auto *start = new QHBoxLayout(FLayoutStart);
-  start->setContentsMargins(0, 0, 0, 0);
+  FLayoutStart = TnWidgetKit::Section(form, "LayoutStart");
+  auto *start = TnWidgetKit::Row(FLayoutStart);
   FButtonStart = ColouredButton(FLayoutStart, "ButtonStart", kButtonStart, QStringLiteral("#52B250"));
   FLabelStart = new QLabel(FLayoutStart);
   FLabelStart->setObjectName(QStringLiteral("LabelStart"));
@@ -64,10 +57,8 @@ TFormImportGp::TFormImportGp(TFormMain &AFormMain, QWidget *AParent)
   start->addWidget(FLabelStart, 1);
   column->addWidget(FLayoutStart);
 
-  FLayoutStop = new QWidget(form);
-  FLayoutStop->setObjectName(QStringLiteral("LayoutStop"));
-  auto *stop = new QVBoxLayout(FLayoutStop);
-  stop->setContentsMargins(0, 0, 0, 0);
+  FLayoutStop = TnWidgetKit::Section(form, "LayoutStop");
+  auto *stop = TnWidgetKit::Column(FLayoutStop);
   FButtonStop = ColouredButton(FLayoutStop, "ButtonStop", kButtonStop, QStringLiteral("#CB525D"));
   stop->addWidget(FButtonStop, 0, Qt::AlignLeft);
   // The message line lies on the bar.

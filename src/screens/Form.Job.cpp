@@ -6,6 +6,7 @@
 #include "ToolClass.nFMXTools.h"
 #include "ToolClass.nFile.h"
 #include "ToolClass.nStr.h"
+#include "ToolObj.nWidgetKit.h"
 
 #include <QAction>
 #include <QDate>
@@ -46,15 +47,12 @@ QString Escaped(const QString &AText) {
 
 } // namespace
 
-TFormJob::TFormJob(TFormMain &AFormMain, QWidget *AParent) : FFormMain(AFormMain), FLayoutForm(new QWidget(AParent)) {
+TFormJob::TFormJob(TFormMain &AFormMain, QWidget *AParent)
+    : FFormMain(AFormMain), FLayoutForm(TnWidgetKit::Section(AParent, "LayoutForm")) {
   QWidget *form = FLayoutForm;
-  form->setObjectName(QStringLiteral("LayoutForm"));
-  auto *columns = new QHBoxLayout(form); // owned by the form
-  columns->setContentsMargins(0, 0, 0, 0);
-  columns->setSpacing(16);
+  auto *columns = TnWidgetKit::Row(form, 16);
 
-  auto *left = new QVBoxLayout();
-  columns->addLayout(left, 1);
+  auto *left = TnWidgetKit::AddColumn(columns, 1);
   left->addWidget(new QLabel(QStringLiteral("Job list"), form));
   FGridJobs = new QTableWidget(0, 1, form);
   FGridJobs->setObjectName(QStringLiteral("GridJobs"));
@@ -78,8 +76,7 @@ TFormJob::TFormJob(TFormMain &AFormMain, QWidget *AParent) : FFormMain(AFormMain
   QObject::connect(FButtonJobNew, &QPushButton::clicked, form, [this] { ButtonJobNewClick(); });
   left->addWidget(FButtonJobNew);
 
-  auto *right = new QVBoxLayout();
-  columns->addLayout(right, 1);
+  auto *right = TnWidgetKit::AddColumn(columns, 1);
   right->addWidget(new QLabel(QStringLiteral("Job information"), form));
   auto *scroll = new QScrollArea(form);
   scroll->setWidgetResizable(true);

@@ -69,15 +69,11 @@ QString CombinationKey(const TFilteredLists &ALists) {
 } // namespace
 
 TFormPreview::TFormPreview(TFormMain &AFormMain, QWidget *AParent)
-    : FFormMain(AFormMain), FLayoutForm(new QWidget(AParent)) {
-  FLayoutForm->setObjectName(QStringLiteral("FormPreview"));
-  auto *columns = new QHBoxLayout(FLayoutForm);
-  columns->setContentsMargins(0, 0, 0, 0);
-  auto *lists = new QVBoxLayout();
-  columns->addLayout(lists, 1);
+    : FFormMain(AFormMain), FLayoutForm(TnWidgetKit::Section(AParent, "FormPreview")) {
+  auto *columns = TnWidgetKit::Row(FLayoutForm);
+  auto *lists = TnWidgetKit::AddColumn(columns, 1);
   for (int g = 0; g < GridCount; ++g) BuildList(g, lists);
-  auto *right = new QVBoxLayout();
-  columns->addLayout(right, 3);
+  auto *right = TnWidgetKit::AddColumn(columns, 3);
   BuildButtons(right);
   BuildStatus(right);
   BuildPreview(right);
@@ -481,7 +477,7 @@ void TFormPreview::EditCsv() {
            .Embed(editor.Layout(), 1, 1, 1, 1)
            .SizeToMainForm(100)
            .AllowResize()
-           .AllowClose([&editor](TnDlg &ADlg) { return !ADlg.ClosingByEscape() || editor.AllowDiscard(); })
+           .EscapeAnswer([&editor] { return editor.AllowDiscard() ? TnModalResult::Cancel : TnModalResult::None; })
            .Show())
     return;
   TnStringList edited;

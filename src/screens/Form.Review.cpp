@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -37,9 +38,7 @@ TFormReview::TFormReview(TFormMain &AFormMain, TMatJob &AMatJob)
   top->addWidget(FLabelCount, 1);
   QPushButton *save = TnWidgetKit::Button(this, "ButtonSaveContactSheet", QStringLiteral("Save contact sheet..."),
                                           QStringLiteral("Every image of the job on printable pages, as a PDF"));
-  top->addWidget(save);
   QPushButton *close = TnWidgetKit::Button(this, "ButtonReviewClose", QStringLiteral("Close"));
-  top->addWidget(close);
 
   FView = new QListView(this);
   FView->setObjectName(QStringLiteral("ReviewGrid"));
@@ -57,6 +56,11 @@ TFormReview::TFormReview(TFormMain &AFormMain, TMatJob &AMatJob)
   FModel = new TReviewModel(FView);
   FView->setModel(FModel);
   column->addWidget(FView, 1);
+  // The dialog's commands in the platform's order.
+  auto *buttons = new QDialogButtonBox(this);
+  buttons->addButton(save, QDialogButtonBox::ActionRole);
+  buttons->addButton(close, QDialogButtonBox::RejectRole);
+  column->addWidget(buttons);
 
   QObject::connect(FCheckProblems, &QCheckBox::toggled, this, [this](bool AOn) { SetOnlyProblems(AOn); });
   QObject::connect(save, &QPushButton::clicked, this, [this] { SaveContactSheet(); });

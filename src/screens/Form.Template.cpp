@@ -37,15 +37,11 @@ void AddLabelled(QFormLayout *ALayout, const QString &ALabel, QWidget *AControl)
 } // namespace
 
 TFormTemplate::TFormTemplate(TFormMain &AFormMain, QWidget *AParent)
-    : FFormMain(AFormMain), FLayoutForm(new QWidget(AParent)) {
+    : FFormMain(AFormMain), FLayoutForm(TnWidgetKit::Section(AParent, "FormTemplate")) {
   QWidget *form = FLayoutForm;
-  form->setObjectName(QStringLiteral("FormTemplate"));
-  auto *columns = new QHBoxLayout(form);
-  columns->setContentsMargins(0, 0, 0, 0);
-  columns->setSpacing(12);
+  auto *columns = TnWidgetKit::Row(form, 12);
   // Left: the list and its buttons.
-  auto *left = new QVBoxLayout();
-  columns->addLayout(left, 2);
+  auto *left = TnWidgetKit::AddColumn(columns, 2);
   BuildGrid(left);
   BuildButtons(left);
   // Middle: the export settings of the selected template with their help.
@@ -91,8 +87,7 @@ void TFormTemplate::BuildButtons(QVBoxLayout *ALeft) {
 
 QWidget *TFormTemplate::BuildSettings() {
   QWidget *form = FLayoutForm;
-  FSettings = new QWidget(form);
-  FSettings->setObjectName(QStringLiteral("PanelSettings"));
+  FSettings = TnWidgetKit::Section(form, "PanelSettings");
   FSettings->setAccessibleName(QStringLiteral("Export settings"));
   auto *settings = new QFormLayout(FSettings);
   settings->addRow(new QLabel(QStringLiteral("<b>Export settings</b>"), FSettings));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -202,10 +203,7 @@ class TnDlg::TWindow final : public QDialog {
 public:
   TWindow(TnDlg &AOwner, QWidget *AParent) : QDialog(AParent), FOwner(AOwner) {}
   // The close box and Escape end here.
-  void reject() override {
-    const QScopedValueRollback escape(FOwner.FClosingByEscape, true);
-    FOwner.TryClose(FOwner.EscapeResult());
-  }
+  void reject() override { FOwner.Escape(); }
   void Finish(TnModalResult AResult) {
     QDialog::done(AResult == TnModalResult::OK || AResult == TnModalResult::Yes ? Accepted : Rejected);
   }
@@ -284,7 +282,7 @@ void TnDlg::ResetContent() {
   FEmbedded = nullptr;
   FEmbeddedParent = nullptr;
   FButtons.clear();
-  FEscapeAnswer = TnModalResult::None;
+  FEscapeAnswer = nullptr;
   FEdit = nullptr;
   FMemo = nullptr;
   FList = nullptr;
@@ -329,6 +327,10 @@ void TnDlg::ResetContent() {
   FLabelInfo->hide();
   FButtonLayout->addWidget(FLabelInfo);
   FButtonLayout->addStretch(1);
+  // The box orders the answers by the platform's convention, whatever order a question added them in.
+  FButtonBox = new QDialogButtonBox(bar);
+  FButtonBox->setObjectName(QStringLiteral("ButtonBox"));
+  FButtonLayout->addWidget(FButtonBox);
   FContentLayout->addWidget(bar);
 }
 
@@ -381,15 +383,16 @@ TnDlg &TnDlg::MsgClose(const QString &ATitle, const QString &AText) { return Msg
 TnDlg &TnDlg::MsgCancel(const QString &ATitle, const QString &AText) { return Msg(ATitle, AText).ButtonCancel(); }
 
 TnDlg &TnDlg::AddButton(TnModalResult AResult, const QString &AText, int AWidth, QRgb AColor, bool ADefault) {
-  auto *button = new QPushButton(AText, FButtonLayout->parentWidget()); // owned by the bar
+  auto *button = new QPushButton(AText, FButtonBox); // owned by the box
   button->setFixedWidth(AWidth < 0 ? kButtonWidth : AWidth);
   button->setMinimumHeight(28);
   button->setStyleSheet(ButtonStyleSheet(AColor, ButtonTextColor));
   button->setAutoDefault(false);
   button->setDefault(ADefault);
+  button->setAccessibleName(AText);
   if (!ButtonStyleLookup.isEmpty()) button->setObjectName(ButtonStyleLookup);
   QObject::connect(button, &QPushButton::clicked, button, [this, AResult] { TryClose(AResult); });
-  FButtonLayout->addWidget(button);
+  FButtonBox->addButton(button, ButtonRole(AResult));
   FButtons.append({AResult, button});
   return *this;
 }
@@ -416,6 +419,18 @@ TnDlg &TnDlg::ButtonClose(const QString &AText, int AWidth, QRgb AColor) {
 }
 TnDlg &TnDlg::ButtonOKCancel() { return ButtonOK().ButtonCancel(); }
 TnDlg &TnDlg::ButtonYesNo() { return ButtonYes().ButtonNo(); }
+
+QDialogButtonBox::ButtonRole TnDlg::ButtonRole(TnModalResult AResult) {
+  switch (AResult) {
+  case TnModalResult::OK: return QDialogButtonBox::AcceptRole;
+  case TnModalResult::Yes: return QDialogButtonBox::YesRole;
+  case TnModalResult::No: return QDialogButtonBox::NoRole;
+  case TnModalResult::Cancel:
+  case TnModalResult::Close:
+  case TnModalResult::None: break;
+  }
+  return QDialogButtonBox::RejectRole;
+}
 
 QPushButton *TnDlg::AddSelectButton(const QString &AText, QRgb AColor) {
   auto *button = new QPushButton(AText, FButtonLayout->parentWidget()); // owned by the bar
@@ -665,17 +680,28 @@ TnDlg &TnDlg::AllowClose(TAllowClose AOnAllowClose) {
 }
 
 TnDlg &TnDlg::EscapeAnswer(TnModalResult AResult) {
-  FEscapeAnswer = AResult;
+  return EscapeAnswer([AResult] { return AResult; });
+}
+
+TnDlg &TnDlg::EscapeAnswer(TEscapeAnswer AAnswer) {
+  FEscapeAnswer = std::move(AAnswer);
   return *this;
 }
 
-TnModalResult TnDlg::EscapeResult() const {
-  if (FEscapeAnswer != TnModalResult::None) return FEscapeAnswer;
-  for (const auto &b : FButtons)
-    if (b.first == TnModalResult::Cancel || b.first == TnModalResult::No) return b.first;
-  for (const auto &b : FButtons)
-    if (b.first == TnModalResult::Close) return b.first;
-  return TnModalResult::None;
+void TnDlg::Escape() {
+  if (FEscapeAnswer) {
+    const TnModalResult answer = FEscapeAnswer();
+    if (answer != TnModalResult::None) TryClose(answer);
+    return;
+  }
+  const auto button = [this](std::initializer_list<TnModalResult> AResults) {
+    for (const auto &b : FButtons)
+      if (std::find(AResults.begin(), AResults.end(), b.first) != AResults.end()) return b.first;
+    return TnModalResult::None;
+  };
+  TnModalResult answer = button({TnModalResult::Cancel, TnModalResult::No});
+  if (answer == TnModalResult::None) answer = button({TnModalResult::Close});
+  TryClose(answer);
 }
 
 bool TnDlg::TryClose(TnModalResult AResult) {

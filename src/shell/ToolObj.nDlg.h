@@ -16,6 +16,7 @@
 #include "ToolObj.nMessageSink.h"
 
 #include <QColor>
+#include <QDialogButtonBox>
 #include <QList>
 #include <QPointer>
 #include <QSize>
@@ -233,8 +234,11 @@ public:
   TnDlg &AllowClose(TAllowClose AOnAllowClose);
   // The answer Escape and the close box give; by default the Cancel or No
   // button, else Close. A question whose Cancel or No throws work away names
-  // the button that keeps it.
+  // the button that keeps it; a dialog whose content holds work decides when
+  // Escape comes, and None keeps the dialog open.
+  using TEscapeAnswer = std::function<TnModalResult()>;
   TnDlg &EscapeAnswer(TnModalResult AResult);
+  TnDlg &EscapeAnswer(TEscapeAnswer AAnswer);
 
   // Opens the dialog; true when it closed with OK or Yes.
   bool Show();
@@ -245,9 +249,8 @@ public:
   TnModalResult ModalResult() const { return FModalResult; }
   // While the close test runs: the result the dialog would close with.
   TnModalResult ClosingResult() const { return FClosingResult; }
-  // While the close test runs: Escape or the window's close box asked, not a button.
-  bool ClosingByEscape() const { return FClosingByEscape; }
   int ResultItemIndex() const { return FResultItemIndex; }
+  // In the order the buttons were added; the window shows them in the platform's order.
   QStringList ButtonTexts() const;
   QAbstractButton *Button(TnModalResult AResult) const;
   QAbstractButton *ButtonByText(const QString &AText) const;
@@ -273,14 +276,14 @@ private:
   void UpdateListResults();
   void SelectFirstMatch(const QString &ASearch);
   bool TryClose(TnModalResult AResult);
-  TnModalResult EscapeResult() const;
+  void Escape();
   static QString ButtonStyleSheet(QRgb ABack, QRgb AText);
+  static QDialogButtonBox::ButtonRole ButtonRole(TnModalResult AResult);
 
   QString FCaption;
   QString FText;
   TnModalResult FModalResult = TnModalResult::None;
   TnModalResult FClosingResult = TnModalResult::None;
-  bool FClosingByEscape = false;
   int FResultItemIndex = -1;
   int FContentW = kContentWidth;
   int FContentH = kContentHeight;
@@ -288,7 +291,7 @@ private:
   int FSizePercentH = -1;
   bool FAllowResize = false;
   TAllowClose FOnAllowClose;
-  TnModalResult FEscapeAnswer = TnModalResult::None;
+  TEscapeAnswer FEscapeAnswer;
 
   std::unique_ptr<QWidget> FContent;
   QVBoxLayout *FContentLayout = nullptr;
@@ -297,6 +300,7 @@ private:
   QVBoxLayout *FInputLayout = nullptr;
   QHBoxLayout *FButtonLayout = nullptr;
   QHBoxLayout *FSelectLayout = nullptr;
+  QDialogButtonBox *FButtonBox = nullptr;
   QLabel *FLabelInfo = nullptr;
   QList<QPair<TnModalResult, QPushButton *>> FButtons;
   QLineEdit *FEdit = nullptr;

@@ -1,6 +1,7 @@
 #include "ToolObj.nWidgetKit.h"
 
 #include <QAccessible>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,6 +46,33 @@ QProgressBar *Progress(QWidget *AParent, const char *AName, const QString &AAcce
   bar->setRange(0, 100);
   bar->setValue(0);
   return bar;
+}
+
+QWidget *Section(QWidget *AParent, const char *AName) {
+  auto *section = new QWidget(AParent); // owned by AParent
+  section->setObjectName(QLatin1String(AName));
+  return section;
+}
+
+namespace {
+
+template <class TLayout>
+TLayout *EdgeToEdge(QWidget *AOwner, int ASpacing) {
+  auto *layout = new TLayout(AOwner); // owned by AOwner, or by the layout it is added to
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (ASpacing >= 0) layout->setSpacing(ASpacing);
+  return layout;
+}
+
+} // namespace
+
+QVBoxLayout *Column(QWidget *AOwner, int ASpacing) { return EdgeToEdge<QVBoxLayout>(AOwner, ASpacing); }
+QHBoxLayout *Row(QWidget *AOwner, int ASpacing) { return EdgeToEdge<QHBoxLayout>(AOwner, ASpacing); }
+
+QVBoxLayout *AddColumn(QBoxLayout *AColumns, int AStretch) {
+  auto *column = new QVBoxLayout(); // owned by AColumns
+  AColumns->addLayout(column, AStretch);
+  return column;
 }
 
 } // namespace TnWidgetKit

@@ -4,9 +4,12 @@
 
 #include <QString>
 
+class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace TnWidgetKit {
@@ -27,5 +30,15 @@ void SetStatus(QLabel *ALabel, const QString &AText);
 
 // A progress bar from 0 to 100 named for tests and assistive technology.
 QProgressBar *Progress(QWidget *AParent, const char *AName, const QString &AAccessibleName);
+
+// A named part of a form that tests and the form's own code show or hide as one.
+QWidget *Section(QWidget *AParent, const char *AName);
+
+// Layouts that fill their owner edge to edge: the margins come from the form
+// around them. ASpacing -1 keeps the style's; a null owner makes a layout to nest.
+QVBoxLayout *Column(QWidget *AOwner, int ASpacing = -1);
+QHBoxLayout *Row(QWidget *AOwner, int ASpacing = -1);
+// A column of a form laid out in columns side by side; AStretch is its share of the width.
+QVBoxLayout *AddColumn(QBoxLayout *AColumns, int AStretch);
 
 } // namespace TnWidgetKit

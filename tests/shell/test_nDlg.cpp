@@ -7,15 +7,18 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -80,6 +83,52 @@ TEST(nDlg, ButtonSetsAndTexts) {
   EXPECT_EQ(german.MsgCancelOK(QStringLiteral("x")).ButtonTexts(), (QStringList{"Abbrechen", "Okay"}));
   const auto copy = TnDlg::CreateDlg(german);
   EXPECT_EQ(copy->MsgClose(QStringLiteral("x")).ButtonTexts(), (QStringList{"Schliessen"}));
+}
+
+// However a question adds its answers, the window shows them in the order a
+// standard button box of this platform uses.
+TEST(nDlg, ButtonsStandInThePlatformsOrder) {
+  const auto shownOrder = [](const std::function<void(TnDlg &)> &ABuild) {
+    TDlgFixture f;
+    ABuild(f.Dlg);
+    QStringList order;
+    f.Answers.Push([&](TnDlgPrompt &APrompt) {
+      QList<QAbstractButton *> buttons;
+      for (const QString &text : APrompt.Dlg->ButtonTexts()) buttons << APrompt.Dlg->ButtonByText(text);
+      std::sort(buttons.begin(), buttons.end(), [&](QAbstractButton *A, QAbstractButton *B) {
+        return A->mapTo(APrompt.Window, QPoint()).x() < B->mapTo(APrompt.Window, QPoint()).x();
+      });
+      for (QAbstractButton *b : buttons) order << b->text();
+      APrompt.Dlg->Button(TnModalResult::Cancel) ? APrompt.Dlg->Button(TnModalResult::Cancel)->click()
+                                                 : APrompt.Dlg->Button(TnModalResult::No)->click();
+    });
+    f.Dlg.Show();
+    return order;
+  };
+  const auto standardOrder = [](QDialogButtonBox::StandardButtons AButtons) {
+    QDialog window;
+    auto *layout = new QVBoxLayout(&window);        // owned by the window
+    auto *box = new QDialogButtonBox(AButtons, &window); // owned by the window
+    layout->addWidget(box);
+    window.show();
+    QList<QAbstractButton *> buttons = box->buttons();
+    std::sort(buttons.begin(), buttons.end(), [](QAbstractButton *A, QAbstractButton *B) { return A->x() < B->x(); });
+    QStringList order;
+    for (QAbstractButton *b : buttons)
+      order << (box->standardButton(b) == QDialogButtonBox::Ok       ? QStringLiteral("OK")
+                : box->standardButton(b) == QDialogButtonBox::Cancel ? QStringLiteral("Cancel")
+                : box->standardButton(b) == QDialogButtonBox::Yes    ? QStringLiteral("Yes")
+                                                                     : QStringLiteral("No"));
+    return order;
+  };
+  const QStringList okCancel = standardOrder(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  const QStringList yesNo = standardOrder(QDialogButtonBox::Yes | QDialogButtonBox::No);
+  ASSERT_EQ(okCancel.size(), 2);
+  ASSERT_EQ(yesNo.size(), 2);
+  EXPECT_EQ(shownOrder([](TnDlg &D) { D.MsgCancelOK(QStringLiteral("Q|x")); }), okCancel);
+  EXPECT_EQ(shownOrder([](TnDlg &D) { D.MsgOKCancel(QStringLiteral("Q|x")); }), okCancel);
+  EXPECT_EQ(shownOrder([](TnDlg &D) { D.MsgYesNo(QStringLiteral("Q|x")); }), yesNo);
+  EXPECT_EQ(shownOrder([](TnDlg &D) { D.MsgNoYes(QStringLiteral("Q|x")); }), yesNo);
 }
 
 TEST(nDlg, EnterConfirmsEscapeCancels) {
@@ -297,6 +346,47 @@ TEST(nDlg, AllowCloseTestCanKeepTheWindowOpen) {
   EXPECT_FALSE(f.Dlg.Show());
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(f.Answers.Asked(), (QStringList{"ZDesigner|", "Confirmation|Discard?", "Confirmation|Discard?"}));
+}
+
+TEST(nDlg, EscapeAnswerNamesTheButtonOrDecides) {
+  TDlgFixture f;
+  // A fixed answer: Escape and the close box give "Don't discard", never the default "Discard".
+  f.Dlg.Msg(QStringLiteral("Q|Discard?"))
+      .ButtonCancel(QStringLiteral("Discard"))
+      .ButtonOK(QStringLiteral("Don't discard"))
+      .EscapeAnswer(TnModalResult::OK);
+  f.Answers.Push([](TnDlgPrompt &APrompt) { QTest::keyClick(APrompt.Window, Qt::Key_Escape); });
+  EXPECT_TRUE(f.Dlg.Show());
+  EXPECT_EQ(f.Dlg.ModalResult(), TnModalResult::OK);
+
+  // A deciding answer: None keeps the dialog open, a result closes with it; buttons never ask.
+  QList<TnModalResult> decisions{TnModalResult::None, TnModalResult::Cancel};
+  int asked = 0;
+  const auto decide = [&] {
+    ++asked;
+    return decisions.takeFirst();
+  };
+  bool openAfterFirst = false;
+  f.Dlg.MsgCancelOK(QStringLiteral("Editor|")).EscapeAnswer(decide);
+  f.Answers.Push([&](TnDlgPrompt &APrompt) {
+    QTest::keyClick(APrompt.Window, Qt::Key_Escape);
+    openAfterFirst = APrompt.Window->isVisible();
+    APrompt.Window->close(); // the close box
+  });
+  EXPECT_FALSE(f.Dlg.Show());
+  EXPECT_TRUE(openAfterFirst);
+  EXPECT_EQ(f.Dlg.ModalResult(), TnModalResult::Cancel);
+  EXPECT_EQ(asked, 2);
+
+  f.Dlg.MsgCancelOK(QStringLiteral("Editor|")).EscapeAnswer(decide);
+  f.Answers.PushResult(TnModalResult::OK);
+  EXPECT_TRUE(f.Dlg.Show());
+  EXPECT_EQ(asked, 2);
+  // A new dialog forgets the answer: the default Cancel again.
+  f.Dlg.MsgCancelOK(QStringLiteral("Plain|"));
+  f.Answers.Push([](TnDlgPrompt &APrompt) { QTest::keyClick(APrompt.Window, Qt::Key_Escape); });
+  EXPECT_FALSE(f.Dlg.Show());
+  EXPECT_EQ(f.Dlg.ModalResult(), TnModalResult::Cancel);
 }
 
 TEST(nDlg, FileAndFolderPickers) {
