@@ -325,10 +325,16 @@ TEST_F(GPApiImport, RefusedTokenEndsTheDownloadAndALoginContinuesIt) {
   ASSERT_TRUE(TGPImport::CanContinue(Api, job));
 
   QList<int> there;
+  // Requests for one photo's file (p-1 must not count p-10).
+  const auto fileGets = [this](int AIndex) {
+    int n = 0;
+    for (const TFakePlatform::TRequest &r : Fake.Requests()) n += r.Path == QStringLiteral("/files/p-%1").arg(AIndex);
+    return n;
+  };
   QMap<int, int> fetched;
   for (int i = 0; i < 12; ++i) {
     if (QFile::exists(ImportFile(job, i))) there << i;
-    fetched[i] = Fake.CountRequests("GET", QStringLiteral("/files/p-%1").arg(i));
+    fetched[i] = fileGets(i);
   }
   EXPECT_FALSE(there.isEmpty());
   EXPECT_LT(there.size(), 12);
@@ -339,7 +345,7 @@ TEST_F(GPApiImport, RefusedTokenEndsTheDownloadAndALoginContinuesIt) {
   EXPECT_EQ(second.Message, QStringLiteral("Finished|All 12 photos processed."));
   for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(testsupport::ReadFileBytes(ImportFile(job, i)), PhotoBytes(i)) << i;
-    const int more = Fake.CountRequests("GET", QStringLiteral("/files/p-%1").arg(i)) - fetched[i];
+    const int more = fileGets(i) - fetched[i];
     EXPECT_EQ(more, there.contains(i) ? 0 : 1) << i;
   }
   EXPECT_FALSE(TGPImport::CanContinue(Api, job));

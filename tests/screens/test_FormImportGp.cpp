@@ -636,10 +636,16 @@ TEST_F(FormImportGp, RefusedTokenDuringTheDownloadAndTheNextLoginContinues) {
   EXPECT_EQ(Answers.Asked().last(), TGPImport::kMsgSessionEndedPhotos);
   EXPECT_EQ(Text("LabelLoginText"), TFormGpApi::kSessionEnded);
   EXPECT_FALSE(screen.Processing());
+  // Requests for one photo's file (p-1 must not count p-10).
+  const auto fileGets = [this](int AIndex) {
+    int n = 0;
+    for (const TFakePlatform::TRequest &r : Fake.Requests()) n += r.Path == QStringLiteral("/files/p-%1").arg(AIndex);
+    return n;
+  };
   QMap<int, int> fetched;
   QList<int> there;
   for (int i = 0; i < 12; ++i) {
-    fetched[i] = Fake.CountRequests("GET", QStringLiteral("/files/p-%1").arg(i));
+    fetched[i] = fileGets(i);
     if (QFile::exists(Form->MatJob().MakeImportFilename(QStringLiteral("IMG_%1.jpg").arg(i), QStringLiteral("p-%1").arg(i))))
       there << i;
   }
@@ -656,7 +662,7 @@ TEST_F(FormImportGp, RefusedTokenDuringTheDownloadAndTheNextLoginContinues) {
   EXPECT_EQ(asked.last(), QStringLiteral("Finished|All 12 photos processed."));
   for (int i = 0; i < 12; ++i) {
     EXPECT_TRUE(QFile::exists(Form->MatJob().MakeImportFilename(QStringLiteral("IMG_%1.jpg").arg(i), QStringLiteral("p-%1").arg(i)))) << i;
-    EXPECT_EQ(Fake.CountRequests("GET", QStringLiteral("/files/p-%1").arg(i)) - fetched[i], there.contains(i) ? 0 : 1) << i;
+    EXPECT_EQ(fileGets(i) - fetched[i], there.contains(i) ? 0 : 1) << i;
   }
   EXPECT_FALSE(screen.Processing());
   EXPECT_TRUE(MenuEnabled());
