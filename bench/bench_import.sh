@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Times the platform client on loopback against the fake platform server:
 #   1. "zelbo-cli platform import" of N photos of SIZE_MB each, beside curl
-#      fetching the same files with 8 parallel transfers;
+#      fetching the same files with 8 parallel transfers, REPEAT times in
+#      turn (default 1; on a busy machine take 5 and read the medians);
 #   2. the same with 10 % of the photos failing their first request (curl
 #      and the import each fetch them in a second pass), checking every file;
 #   3. the upload of the N files through the client (bench_platform);
 #   4. the peak memory (resident) of an import of BIG_N photos of BIG_MB
 #      each (defaults 50 and 50) with the client's 8 workers; BIG_N=0 skips it,
-#      SKIP_SPEED=1 runs it alone.
+#      SKIP_SPEED=1 runs it alone, ONLY_IMPORT=1 skips 2 and 3.
 #
 #   bench/bench_import.sh [N] [SIZE_MB]      (defaults 500 and 4)
 #
@@ -98,9 +99,12 @@ curl_all() { # $1: output folder; fetches every photo not there yet
   curl --no-progress-meter --fail --remove-on-error --parallel --parallel-max 8 -K "$WORK/curl.cfg" 2>/dev/null
 }
 
+median() { python3 -c 'import statistics, sys; print("%.2f" % statistics.median(map(float, sys.argv[1:])))' "$@"; }
+
 import_run() { # $1: label
   local job
   job=$("$CLI" job new "$WORK" "Import $1" | tail -1)
+  LAST_JOB=$job
   "$CLI" platform link "$job" 1 >/dev/null
   local t0 t1 rc=0
   t0=$(now)
@@ -112,13 +116,22 @@ import_run() { # $1: label
 }
 
 if [ "${SKIP_SPEED:-0}" = 0 ]; then
-echo "== 1. import of $N x $SIZE_MB MB"
+echo "== 1. import of $N x $SIZE_MB MB, ${REPEAT:-1} time(s) in turn with curl"
 start_server
-t0=$(now); curl_all "$WORK/curl1"; t1=$(now); CURL_S=$(seconds "$t0" "$t1")
-echo "  curl --parallel-max 8:     ${CURL_S} s"
-import_run plain
-python3 -c "print('  ratio import / curl: %.2f' % ($IMPORT_S / $CURL_S))"
+CURLS=() IMPORTS=()
+for r in $(seq "${REPEAT:-1}"); do
+  rm -rf "$WORK/curl1"
+  t0=$(now); curl_all "$WORK/curl1"; t1=$(now); CURL_S=$(seconds "$t0" "$t1")
+  echo "  curl --parallel-max 8:     ${CURL_S} s"
+  import_run "plain $r"
+  rm -rf "$LAST_JOB" # room on the disk
+  python3 -c "print('  ratio import / curl: %.2f' % ($IMPORT_S / $CURL_S))"
+  CURLS+=("$CURL_S") IMPORTS+=("$IMPORT_S")
+done
+CURL_S=$(median "${CURLS[@]}") IMPORT_S=$(median "${IMPORTS[@]}")
+echo "  medians: curl ${CURL_S} s, import ${IMPORT_S} s, ratio $(python3 -c "print('%.2f' % ($IMPORT_S / $CURL_S))")"
 
+if [ "${ONLY_IMPORT:-0}" = 0 ]; then
 echo "== 2. the same with 10 % of the photos failing their first request"
 start_server --fail-first-percent 10
 # curl gets a second pass over what failed, as the import gets its passes.
@@ -148,6 +161,7 @@ echo "  curl --parallel-max 8:     ${CURL_S} s"
 # A fresh server for the client too, so that both start alike.
 start_server
 ZELBO_BENCH_GP_FOLDER=$WORK/photos "$BENCH" --benchmark_counters_tabular=true
+fi # ONLY_IMPORT
 
 fi # SKIP_SPEED
 

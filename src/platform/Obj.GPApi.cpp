@@ -268,7 +268,8 @@ TGPHttpResult TGPApi::ExecuteShared(const TGPHttpRequest &ARequest) {
     LogMsg(refused, true, 9);
     throw EGPRequestError(refused, TGPErrorKind::RefusedUrl);
   }
-  TGPHttpResult r = TGPHttp::ExecuteAside(*FRequestThread, ARequest, [this] { DrainPosted(); });
+  TGPHttpResult r = TGPHttp::ExecuteAside(
+      *FRequestThread, ARequest, [this] { DrainPosted(); }, &fStop);
   if (r.TransportError) throw EGPRequestError(r.ErrorText, r.Kind);
   return r;
 }
@@ -285,19 +286,35 @@ void TGPApi::NoteError(const std::exception &AError) {
   FLastError = {request ? request->Kind() : TGPErrorKind::BadAnswer, GPErrorMessage(AError)};
 }
 
+void TGPApi::BeginOperation() {
+  if (!FOperationInProgress) fStop.store(false);
+  FLastError = TGPError();
+}
+
 void TGPApi::RaiseProgress(double AValue) { Q_EMIT Progress(AValue); }
 
 void TGPApi::SetToken(const QString &AValue) {
   FToken = AValue;
   FSessionEnded = false;
-  if (FToken.isEmpty()) FLoginOutcome = TLoginOutcome::None;
+  if (FToken.isEmpty()) FLastError = TGPError();
+}
+
+TGPApi::TLoginOutcome TGPApi::LoginOutcome() const {
+  if (!FToken.isEmpty()) return TLoginOutcome::LoggedIn;
+  if (FSessionEnded) return TLoginOutcome::None;
+  switch (FLastError.Kind) {
+  case TGPErrorKind::None: return TLoginOutcome::None;
+  case TGPErrorKind::Unauthorized: return TLoginOutcome::Refused;
+  case TGPErrorKind::NotConfigured: return TLoginOutcome::NotConfigured;
+  case TGPErrorKind::Cancelled: return TLoginOutcome::Stopped;
+  default: return TLoginOutcome::Failed;
+  }
 }
 
 void TGPApi::TokenRefused() {
   if (FToken.isEmpty() && FSessionEnded) return;
   FToken.clear();
   FSessionEnded = true;
-  FLoginOutcome = TLoginOutcome::None;
   // What still runs would only be refused as well; the operation that owns
   // the flag clears the stop when it ends.
   if (FOperationInProgress) fStop.store(true);
@@ -318,6 +335,7 @@ QStringList TGPApi::MissingSettings() const {
 }
 
 QStringList TGPApi::TestConnection() {
+  BeginOperation();
   QStringList lines;
   if (const QStringList missing = MissingSettings(); !missing.isEmpty())
     lines << QStringLiteral("Not configured: the %1 %2 missing.")
@@ -406,22 +424,20 @@ struct TGPApi::TSessionStop {
 
 bool TGPApi::GetToken() {
   FToken.clear();
-  FLastError = TGPError();
   FSessionEnded = false;
-  FLoginError.clear();
-  FLoginOutcome = TLoginOutcome::Failed;
+  BeginOperation();
+  QString said; // the platform's words of a refusal
   try {
     QByteArray body;
     if (Simulate) {
       body = SampleTokenAnswer();
     } else {
       if (const QStringList missing = MissingSettings(); !missing.isEmpty()) {
-        FLoginOutcome = TLoginOutcome::NotConfigured;
-        FLoginError = QStringLiteral("The platform connection is not configured: the %1 %2 missing.")
-                          .arg(missing.join(QStringLiteral(", ")),
-                               missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
-        LogMsg(FLoginError, true, 9);
-        NoteError(TGPErrorKind::NotConfigured, FLoginError);
+        NoteError(TGPErrorKind::NotConfigured,
+                  QStringLiteral("The platform connection is not configured: the %1 %2 missing.")
+                      .arg(missing.join(QStringLiteral(", ")),
+                           missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
+        LogMsg(FLastError.Text, true, 9);
         return false;
       }
       TGPHttpRequest req = PrepareRequest(UrlAuth, QStringLiteral("/oauth/access_token"), "POST", false);
@@ -435,9 +451,7 @@ bool TGPApi::GetToken() {
       const TGPHttpResult r = ExecuteShared(req);
       // The token endpoint answers wrong credentials with 400 or 401.
       if (r.Status == 400 || r.Status == 401) {
-        FLoginOutcome = TLoginOutcome::Refused;
-        FLoginError = RefusalText(r.Body);
-        if (FLoginError.isEmpty()) FLoginError = QString::number(r.Status) + u' ' + r.StatusText;
+        said = RefusalText(r.Body);
         throw EGPRequestError(QString::number(r.Status) + u' ' + r.StatusText, TGPErrorKind::Unauthorized);
       }
       CheckStatus(r);
@@ -445,19 +459,17 @@ bool TGPApi::GetToken() {
     }
     FToken = TokenFromAnswer(body);
     if (FToken.isEmpty()) {
-      FLoginError = QStringLiteral("The answer of the platform holds no access token.");
-      NoteError(TGPErrorKind::NoToken, FLoginError);
+      NoteError(TGPErrorKind::NoToken, QStringLiteral("The answer of the platform holds no access token."));
       return false;
     }
-    FLoginOutcome = TLoginOutcome::LoggedIn;
     // Only the first characters: the log may end up in a file.
     LogMsg(QStringLiteral("Token received: %1").arg(MaskSecret(FToken)), true, 9);
     return true;
   } catch (const std::exception &e) {
     LogException(e, 1, QStringLiteral("GTK"));
     NoteError(e);
+    FLastError.Said = said;
     FToken.clear();
-    if (FLoginOutcome != TLoginOutcome::Refused) FLoginError = GPErrorMessage(e);
     return false;
   }
 }
@@ -471,8 +483,8 @@ QByteArray TGPApi::GetApiBody(const QString &APath) {
 bool TGPApi::GetJobs() {
   Jobs.Clear();
   if (FOperationInProgress) return false;
+  BeginOperation();
   const QScopedValueRollback busy(FOperationInProgress, true);
-  FLastError = TGPError();
   const TSessionStop sessionStop(*this, false);
   bool result = false;
   try {
@@ -505,10 +517,10 @@ bool TGPApi::GetJobs() {
 bool TGPApi::GetGalleries(bool Aforce) {
   galleries.SetItems(QJsonArray());
   if (FOperationInProgress && !Aforce) return false;
+  BeginOperation();
   // A forced call runs inside an operation that owns the flag; the rollback
   // leaves it as that operation had it.
   const QScopedValueRollback busy(FOperationInProgress, true);
-  FLastError = TGPError();
   const TSessionStop sessionStop(*this, Aforce);
   bool result = false;
   if (FCurrentJobID <= 0) {

@@ -84,6 +84,8 @@ public:
 struct TGPError {
   TGPErrorKind Kind = TGPErrorKind::None;
   QString Text;
+  // The platform's own words of a refused login, when it gave any.
+  QString Said;
 };
 
 struct TGPUploadListItem {
@@ -97,12 +99,13 @@ class TGPApi : public QObject {
   Q_OBJECT
 
 public:
-  // How the last login ended.
+  // How the last login ended, read from the token and the last error.
   enum class TLoginOutcome {
     None,          // no login since the start or since the token was cleared
     LoggedIn,      // a token arrived
     Refused,       // the platform refused the user name or password
     NotConfigured, // settings of the connection are missing
+    Stopped,       // the user stopped the wait
     Failed,        // no answer, an unexpected answer, a refused address
   };
 
@@ -138,10 +141,10 @@ public:
   void Setpassword(const QString &AValue) { Fpassword = AValue.trimmed(); }
   const QString &Token() const { return FToken; }
   void SetToken(const QString &AValue);
-  TLoginOutcome LoginOutcome() const { return FLoginOutcome; }
+  TLoginOutcome LoginOutcome() const;
   // Why the last login failed: the platform's own message for a refusal, the
   // missing settings, or the error of the request; free of secrets.
-  const QString &LoginError() const { return FLoginError; }
+  QString LoginError() const { return FLastError.Said.isEmpty() ? FLastError.Text : FLastError.Said; }
   // A request with the token was refused since the last login: the session
   // has ended and the user has to log in again.
   bool SessionEnded() const { return FSessionEnded; }
@@ -256,7 +259,10 @@ private:
   void RaiseProgress(double AValue);
   // Keeps the reason of a failure for LastError.
   void NoteError(const std::exception &AError);
-  void NoteError(TGPErrorKind AKind, const QString &AText) { FLastError = {AKind, AText}; }
+  void NoteError(TGPErrorKind AKind, const QString &AText) { FLastError = {AKind, AText, {}}; }
+  // An operation of its own starts: a Stop pressed while nothing ran is
+  // forgotten, the last error too.
+  void BeginOperation();
   // Waits AMs while the event loop runs and the tasks' hand-backs are served.
   void WaitTurn(int AMs);
   void DrainPosted();
@@ -297,8 +303,6 @@ private:
   QString Fusername;
   QString Fpassword;
   QString FToken;
-  TLoginOutcome FLoginOutcome = TLoginOutcome::None;
-  QString FLoginError;
   bool FSessionEnded = false;
   int FTimeOut = 30000;
   int FMaxJobsLoaded = 99999;

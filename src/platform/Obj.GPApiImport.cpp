@@ -117,8 +117,8 @@ bool TGPApi::GetCsv(bool Aforce) {
     if (!Aforce) RaiseProgress(100);
     return false;
   }
+  if (!Aforce) BeginOperation();
   const QScopedValueRollback busy(FOperationInProgress, true);
-  if (!Aforce) FLastError = TGPError();
   LogMsg(QStringLiteral("Loading Data ..."), true, 9);
   bool result = false;
   int attempts = 0;
@@ -322,6 +322,8 @@ struct TDownTaskParams {
 struct TDownTaskSink {
   std::function<void(const QString &AText, const QString &ACode)> Log;
   std::function<void(bool AMatch)> SetFlag;
+  // The platform refused the token: the session has ended.
+  std::function<void()> TokenRefused;
   std::atomic<int> *Done = nullptr;
   std::atomic<int> *Skipped = nullptr;
 };
@@ -343,6 +345,7 @@ std::optional<QByteArray> FetchPhotoRecord(const TDownTaskParams &p, const TDown
   }
   if (r.Status != 200) {
     ASink.Log(QStringLiteral("DTask Status: %1: %2").arg(p.Row).arg(r.Status), QStringLiteral("DTC"));
+    if (r.Status == 401) ASink.TokenRefused();
     return std::nullopt;
   }
   return r.Body;
@@ -541,6 +544,7 @@ void TGPApi::StartDownloadTasks(TGPTaskSet &ATasks, const QString &AFolder) {
           if (size_t(row) < AApi.FCrcs.size()) AApi.FCrcs[size_t(row)] = AValue ? 1 : 0;
         });
       };
+      sink.TokenRefused = [shared] { shared->Post([](TGPApi &AApi) { AApi.TokenRefused(); }); };
       sink.Done = &FNumPhotosDownLoaded;
       sink.Skipped = &fSkipped;
       ATasks.Start(*FThreadpool, row, [p, sink]() { RunDownTask(p, sink); });

@@ -44,9 +44,13 @@ TGPImport::TResult TGPImport::Run(TGPApi &AApi, TMatJob &AJob, const QStringList
   AApi.SetCSVExcludeSuffix1(QStringLiteral("_MM"));
   AApi.SetCSVExcludeSuffix2(QStringLiteral("_MISC"));
   AApi.SetCurrentJobID(jobId);
+  // Metadata of an earlier import is no longer this import's.
+  AApi.Csv.Clear();
 
   if (!AApi.GetCsv(false)) {
-    r.Message = QStringLiteral("Problem|Downloading Csv file from GotPhoto failed. <BR><BR>Download process stopped.");
+    r.Message = AApi.SessionEnded() ? kMsgSessionEnded
+                                    : QStringLiteral("Problem|Downloading Csv file from GotPhoto failed. <BR><BR>"
+                                                     "Download process stopped.");
     return r;
   }
   try {
@@ -94,14 +98,34 @@ TGPImport::TResult TGPImport::Run(TGPApi &AApi, TMatJob &AJob, const QStringList
     return r;
   }
 
+  return DownloadPhotos(AApi, AJob);
+}
+
+TGPImport::TResult TGPImport::DownloadPhotos(TGPApi &AApi, TMatJob &AJob) {
+  TResult r;
   AApi.PhotoCRCCheck = false;
   AApi.SaveAsPhotoID = true;
+  // A photo already in the folder is not fetched again.
   AApi.DownloadOverwrite = false;
   r.Ok = AApi.TASK_GetPhotos(AJob.FolderImport(), 3);
-  r.Message =
-      r.Ok ? QStringLiteral("Finished|All %1 photos processed.").arg(AApi.NumPhotosDownLoaded())
-           : QStringLiteral("Stopped|%1 of %2 photos processed.").arg(AApi.NumPhotosDownLoaded()).arg(AApi.Csv.Count());
+  if (AApi.SessionEnded())
+    r.Message = kMsgSessionEndedPhotos;
+  else
+    r.Message = r.Ok ? QStringLiteral("Finished|All %1 photos processed.").arg(AApi.NumPhotosDownLoaded())
+                     : QStringLiteral("Stopped|%1 of %2 photos processed.")
+                           .arg(AApi.NumPhotosDownLoaded())
+                           .arg(AApi.Csv.Count());
   return r;
+}
+
+bool TGPImport::CanContinue(const TGPApi &AApi, const TMatJob &AJob) {
+  return AApi.CurrentJobID() > 0 && AApi.CurrentJobID() == TJobService::GpJobId(AJob) && AApi.Csv.Count() > 0 &&
+         AApi.NumPhotosDownLoaded() < AApi.Csv.Count();
+}
+
+TGPImport::TResult TGPImport::Continue(TGPApi &AApi, TMatJob &AJob) {
+  if (!CanContinue(AApi, AJob)) return {false, QStringLiteral("Problem|There is no stopped import to continue.")};
+  return DownloadPhotos(AApi, AJob);
 }
 
 QString TGPImport::AlbumChoice(const TnStringList &AJobData) {

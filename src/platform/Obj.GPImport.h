@@ -24,6 +24,13 @@ public:
     // "caption|body", as the screen shows it.
     QString Message;
   };
+  // The platform refused the token during an import: the user logs in again.
+  static inline const QString kMsgSessionEnded =
+      QStringLiteral("GotPhoto session ended|Your GotPhoto session has ended, the import was stopped.<BR><BR>Please "
+                     "login again and start the import again.");
+  static inline const QString kMsgSessionEndedPhotos =
+      QStringLiteral("GotPhoto session ended|Your GotPhoto session has ended, the photo download was stopped."
+                     "<BR><BR>Please login again: the download then continues where it stopped.");
 
   // The album choice: the albums of the metadata in row order and those to
   // tick; returns the chosen ones, or nothing for Cancel.
@@ -46,8 +53,18 @@ public:
   static TResult Run(TGPApi &AApi, TMatJob &AJob, const QStringList &AAlbums, const TAlbumChooser &AChooser = {},
                      const TCsvFilter &AFilter = {});
 
+  // After a session ended during the photo download of AJob: the client
+  // still holds that import's metadata and not every photo arrived.
+  static bool CanContinue(const TGPApi &AApi, const TMatJob &AJob);
+  // Downloads the photos of that import once more; photos already in the
+  // Import folder are kept and not fetched again.
+  static TResult Continue(TGPApi &AApi, TMatJob &AJob);
+
   // The distinct values of "Album" in row order; the first spelling wins.
   static QStringList DistinctAlbums(const TCsvList &ACsv);
   // Keeps the rows whose album is one of AAlbums (case ignored).
   static void KeepAlbums(TCsvList &ACsv, const QStringList &AAlbums);
+
+private:
+  static TResult DownloadPhotos(TGPApi &AApi, TMatJob &AJob);
 };

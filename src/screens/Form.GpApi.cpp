@@ -56,6 +56,8 @@ void TFormGpApi::BuildRows() {
   rowLogin->setObjectName(QStringLiteral("LabelLogin"));
   FButtonLoginNew = RowButton(this, "ButtonLoginNew", kButtonLogin, kRowLogin);
   FButtonLoginChange = RowButton(this, "ButtonLoginChange", kButtonChange, kRowLogin);
+  FButtonStop = RowButton(this, "ButtonLoginStop", kButtonStop, kRowLogin);
+  FButtonStop->hide();
   FLabelLoginText = TnWidgetKit::StatusLine(this, "LabelLoginText");
   rowLogin->setBuddy(FButtonLoginNew);
   grid->addWidget(rowLogin, 0, 0, 1, 3);
@@ -63,6 +65,7 @@ void TFormGpApi::BuildRows() {
   loginButtons->setContentsMargins(0, 0, 0, 0);
   loginButtons->addWidget(FButtonLoginNew);
   loginButtons->addWidget(FButtonLoginChange);
+  loginButtons->addWidget(FButtonStop);
   grid->addLayout(loginButtons, 1, 0);
   grid->addWidget(FLabelLoginText, 1, 1, 1, 2);
 
@@ -87,6 +90,7 @@ void TFormGpApi::BuildRows() {
   QObject::connect(FButtonLoginChange, &QPushButton::clicked, this, [this] { Login(); });
   QObject::connect(FButtonJobSelect, &QPushButton::clicked, this, [this] { SelectJob(); });
   QObject::connect(FButtonViewLog, &QPushButton::clicked, this, [this] { ViewLog(); });
+  QObject::connect(FButtonStop, &QPushButton::clicked, this, [this] { StopWait(); });
 }
 
 TFormGpApi::~TFormGpApi() = default;
@@ -121,13 +125,22 @@ bool TFormGpApi::Wait(const std::function<void()> &AWait) {
     FButtonLoginNew->setEnabled(false);
     FButtonLoginChange->setEnabled(false);
     FButtonJobSelect->setEnabled(false);
+    FButtonStop->setEnabled(true);
+    FButtonStop->show();
     AWait();
   }
   if (!self) return false;
   FBusy = false;
+  FButtonStop->hide();
   FButtonLoginNew->setEnabled(true);
   FButtonLoginChange->setEnabled(true);
   return true;
+}
+
+void TFormGpApi::StopWait() {
+  if (!FBusy) return;
+  FButtonStop->setEnabled(false);
+  Api().Stop();
 }
 
 bool TFormGpApi::AskCredentials(QString &AUser, QString &APassword) {
@@ -174,6 +187,7 @@ bool TFormGpApi::ExplainFailedLogin() {
   case TGPApi::TLoginOutcome::Refused:
     return dlg.Msg(kMsgRefused.arg(why)).ButtonOK(kButtonLoginAgain).ButtonCancel().Show();
   case TGPApi::TLoginOutcome::NotConfigured: dlg.MsgOK(kMsgNotConfigured.arg(why)).Show(); return false;
+  case TGPApi::TLoginOutcome::Stopped: return false; // the user knows
   default: dlg.MsgOK(kMsgLoginFailed.arg(why)).Show(); return false;
   }
 }

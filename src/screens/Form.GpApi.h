@@ -18,8 +18,9 @@
 // password is kept in the credential store only, never in the job.
 //
 // While the panel waits for the platform (login, job list) the menu is
-// locked and closing refused; a panel freed during a wait by a switch made
-// in code ends its handler without touching anything.
+// locked and closing refused, and a Stop button ends the wait; a panel freed
+// during a wait by a switch made in code ends its handler without touching
+// anything.
 
 #include <QDateTime>
 #include <QString>
@@ -42,6 +43,7 @@ public:
   static inline const QString kButtonLogin = QStringLiteral("Login...");
   static inline const QString kButtonChange = QStringLiteral("Change User...");
   static inline const QString kButtonJob = QStringLiteral("Select job...");
+  static inline const QString kButtonStop = QStringLiteral("Stop");
   static inline const QString kLinkLog = QStringLiteral("View communication log...");
   static inline const QString kLoggedIn = QStringLiteral("You are logged in with username \"%1\".");
   static inline const QString kNotLoggedIn = QStringLiteral("You are not logged in, please login first.");
@@ -95,6 +97,8 @@ public:
   void Login();
   void SelectJob();
   void ViewLog();
+  // Ends the login or job list the panel waits for.
+  void StopWait();
 
   // The log file for a time: "Log_Zelbo_yyyymmdd@hhnnss.txt" in AFolder.
   static QString LogFileName(const QString &AFolder, const QDateTime &ATime);
@@ -122,6 +126,7 @@ private:
   QPushButton *FButtonLoginNew = nullptr;
   QPushButton *FButtonLoginChange = nullptr;
   QPushButton *FButtonJobSelect = nullptr;
+  QPushButton *FButtonStop = nullptr; // shown while waiting
   QPushButton *FButtonViewLog = nullptr;
   QLabel *FLabelLoginText = nullptr;
   QLabel *FLabelJobSelect = nullptr;

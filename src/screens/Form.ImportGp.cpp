@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The start and stop buttons stand out in their colour.
@@ -82,6 +84,9 @@ TFormImportGp::TFormImportGp(TFormMain &AFormMain, QWidget *AParent)
 
   QObject::connect(FButtonStart, &QPushButton::clicked, form, [this] { StartImport(); });
   QObject::connect(FButtonStop, &QPushButton::clicked, form, [this] { StopImport(); });
+  QObject::connect(&Api(), &TGPApi::SessionClosed, form,
+                   [this] { FSessionEndedInRun = FSessionEndedInRun || FProcessing; });
+  QObject::connect(FGpApi, &TFormGpApi::LoggedInNow, form, [this] { ContinueImport(); });
   FLayoutStop->hide();
 }
 
@@ -132,6 +137,33 @@ void TFormImportGp::ShowMessage(const QString &AText) {
 void TFormImportGp::StopImport() {
   Api().Stop();
   QCoreApplication::processEvents();
+}
+
+void TFormImportGp::ContinueImport() {
+  const bool ended = std::exchange(FSessionEndedInRun, false);
+  if (!ended || !FMatJob || FProcessing || !TGPImport::CanContinue(Api(), *FMatJob)) return;
+  TnDlg &dlg = FFormMain.Dlg();
+  if (!dlg.MsgNoYes(kAskContinue).Show()) return;
+  const QPointer<QWidget> alive(FLayoutForm);
+  FProgressBar->setValue(0);
+  ShowMessage(QString());
+  SetProcessing(true);
+  FTaskbar = std::make_unique<TnTaskbarProgress>();
+  TGPImport::TResult r;
+  {
+    const TGPApiListener listener(
+        Api(), FLayoutForm, [this](double AValue) { ShowProgress(AValue); },
+        [this](const QString &AText) { ShowMessage(AText); });
+    try {
+      r = TGPImport::Continue(Api(), *FMatJob);
+    } catch (const std::exception &e) {
+      r.Message = QStringLiteral("Problem|") + QString::fromUtf8(e.what());
+    }
+  }
+  if (!alive) return;
+  FTaskbar.reset();
+  SetProcessing(false);
+  dlg.MsgOK(r.Message).Show();
 }
 
 std::optional<QStringList> TFormImportGp::ChooseAlbums(const QStringList &AAvailable, const QStringList &ATicked,

@@ -37,6 +37,9 @@ public:
   static inline const QString kAskAlbums = QStringLiteral("Album selection|Check albums you want to import to Zelbo.");
   static inline const QString kButtonAlbumsOK = QStringLiteral("Start import");
   static inline const QString kButtonAlbumsCancel = QStringLiteral("Cancel");
+  static inline const QString kAskContinue =
+      QStringLiteral("Confirmation|Continue the stopped photo download now?<BR><BR>Photos already in the import "
+                     "folder are not downloaded again.");
 
   TFormImportGp(TFormMain &AFormMain, QWidget *AParent);
   ~TFormImportGp() override;
@@ -48,6 +51,9 @@ public:
   // The handlers of "Import photos and data..." and "Stop import...".
   void StartImport();
   void StopImport();
+  // After a login that follows a session ended during the photo download:
+  // offers to download the rest.
+  void ContinueImport();
 
   bool Processing() const { return FProcessing; }
   TFormGpApi &GpApi() { return *FGpApi; }
@@ -73,7 +79,8 @@ private:
   TFormMain &FFormMain;
   TMatJob *FMatJob = nullptr;
   bool FProcessing = false;
-  QWidget *FLayoutForm = nullptr; // owned by the main window
+  bool FSessionEndedInRun = false; // the platform refused the token during a run
+  QWidget *FLayoutForm = nullptr;  // owned by the main window
   QWidget *FLayoutConnect = nullptr;
   QWidget *FLayoutStart = nullptr;
   QWidget *FLayoutStop = nullptr;

@@ -19,7 +19,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 TEST(GPApiSettings, SettersClampAndTrim) {
@@ -209,6 +211,89 @@ TEST_F(GPApiLogin, FailuresLeaveNoToken) {
   TGPApi unconfigured;
   EXPECT_FALSE(unconfigured.GetToken());
   EXPECT_TRUE(unconfigured.Log.last().contains(QStringLiteral("not configured")));
+}
+
+// The login's outcome and message follow from the one error record.
+TEST_F(GPApiLogin, OutcomeAndMessageFollowTheLastError) {
+  using O = TGPApi::TLoginOutcome;
+  using K = TGPErrorKind;
+  const struct {
+    const char *Name;
+    std::function<void()> Arrange;
+    O Outcome;
+    K Kind;
+    const char *Message; // LoginError
+  } cases[] = {
+      {"success", [] {}, O::LoggedIn, K::None, ""},
+      {"wrong password", [this] { Api.Setpassword(QStringLiteral("wrong")); }, O::Refused, K::Unauthorized,
+       "The user credentials were incorrect."},
+      {"no client secret", [this] { Api.ClientSecret.clear(); }, O::NotConfigured, K::NotConfigured,
+       "The platform connection is not configured: the client secret is missing."},
+      {"answer without token",
+       [this] { Fake.AddFault({QStringLiteral("access_token"), 1, TFakePlatform::TFaultKind::Status, 200}); },
+       O::Failed, K::NoToken, "The answer of the platform holds no access token."},
+      {"server error", [this] { Fake.AddFault({QStringLiteral("access_token"), 1}); }, O::Failed, K::Status,
+       "500 Internal Server Error"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    Api.SetUserCredentials(Fake.User, Fake.Password);
+    Api.ClientSecret = Fake.ClientSecret;
+    c.Arrange();
+    EXPECT_EQ(Login(), c.Outcome == O::LoggedIn);
+    EXPECT_EQ(Api.LoginOutcome(), c.Outcome);
+    EXPECT_EQ(Api.LastError().Kind, c.Kind);
+    EXPECT_EQ(Api.LoginError(), QString::fromUtf8(c.Message));
+    // Clearing the token forgets the login altogether.
+    Api.SetToken(QString());
+    EXPECT_EQ(Api.LoginOutcome(), O::None);
+  }
+  // The status of a refusal stays the error's text; the platform's words are kept beside it.
+  Api.Setpassword(QStringLiteral("wrong"));
+  EXPECT_FALSE(Login());
+  EXPECT_EQ(Api.LastError().Text, QStringLiteral("401 Unauthorized"));
+}
+
+// A Stop ends the login or the job list while the platform is silent, and a
+// Stop pressed while nothing ran does not stop the next operation.
+TEST_F(GPApiLogin, StopEndsAWaitAndIsForgottenByTheNextOperation) {
+  AddJobWithPhotos(3);
+  const struct {
+    const char *Path;
+    bool Login;
+  } waits[] = {{"access_token", true}, {"/v4/jobs", false}};
+  for (const auto &w : waits) {
+    SCOPED_TRACE(w.Path);
+    if (!w.Login) ASSERT_TRUE(Login());
+    const int before = Fake.Requests().size();
+    Fake.AddFault({QLatin1String(w.Path), 1, TFakePlatform::TFaultKind::Delay, 0, 10000});
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (Fake.Requests().size() <= before) return;
+      poll.stop();
+      Api.Stop();
+    });
+    poll.start();
+    EXPECT_FALSE(w.Login ? Api.GetToken() : Api.GetJobs());
+    EXPECT_EQ(Api.LastError().Kind, TGPErrorKind::Cancelled);
+    if (w.Login) EXPECT_EQ(Api.LoginOutcome(), TGPApi::TLoginOutcome::Stopped);
+    EXPECT_FALSE(Api.OperationInProgress());
+  }
+  ASSERT_TRUE(Login());
+  Api.SetCurrentJobID(77);
+  const std::pair<const char *, std::function<bool()>> operations[] = {
+      {"login", [this] { return Api.GetToken(); }},
+      {"job list", [this] { return Api.GetJobs(); }},
+      {"albums", [this] { return Api.GetGalleries(false); }},
+      {"metadata", [this] { return Api.GetCsv(false); }},
+      {"photos", [this] { return Api.TASK_GetPhotos(Dir.filePath(QStringLiteral("in")), 1); }},
+  };
+  for (const auto &[name, run] : operations) {
+    SCOPED_TRACE(name);
+    Api.Stop();
+    EXPECT_TRUE(run());
+  }
 }
 
 TEST_F(GPApiLogin, JobsNewestFirstAndAlbums) {

@@ -8,6 +8,7 @@
 #include "Obj.nStringList.h"
 
 #include <QDir>
+#include <QMap>
 #include <QRegularExpression>
 
 namespace {
@@ -304,4 +305,48 @@ TEST_F(GPApiImport, RecordThatBrokeOffCountsAsMissing) {
   EXPECT_EQ(testsupport::ReadFileBytes(target + QStringLiteral("/IMG_1.jpg")), PhotoBytes(1));
   EXPECT_EQ(Fake.CountRequests("GET", QStringLiteral("/files/p-0")), 0);
   EXPECT_TRUE(LogAllContains(QStringLiteral("[DTC]: exec: 0 ")));
+}
+
+// The platform refuses the token during the photo download: the session
+// ends with its own message, and after a new login the import continues
+// without fetching again a photo that is already there.
+TEST_F(GPApiImport, RefusedTokenEndsTheDownloadAndALoginContinuesIt) {
+  AddJobWithPhotos(12);
+  TMatJob job;
+  MakeJob(job);
+  // Rows are sorted by album, type and name; refuse the records of the last two rows.
+  for (const char *id : {"p-9", "p-7"})
+    Fake.AddFault({QStringLiteral("/v4/photos/") + QLatin1String(id), 1, TFakePlatform::TFaultKind::Status, 401});
+  const TGPImport::TResult first = TGPImport::Run(Api, job, {});
+  EXPECT_FALSE(first.Ok);
+  EXPECT_EQ(first.Message, TGPImport::kMsgSessionEndedPhotos);
+  EXPECT_TRUE(Api.SessionEnded());
+  EXPECT_TRUE(Api.Token().isEmpty());
+  ASSERT_TRUE(TGPImport::CanContinue(Api, job));
+
+  QList<int> there;
+  // Requests for one photo's file (p-1 must not count p-10).
+  const auto fileGets = [this](int AIndex) {
+    int n = 0;
+    for (const TFakePlatform::TRequest &r : Fake.Requests()) n += r.Path == QStringLiteral("/files/p-%1").arg(AIndex);
+    return n;
+  };
+  QMap<int, int> fetched;
+  for (int i = 0; i < 12; ++i) {
+    if (QFile::exists(ImportFile(job, i))) there << i;
+    fetched[i] = fileGets(i);
+  }
+  EXPECT_FALSE(there.isEmpty());
+  EXPECT_LT(there.size(), 12);
+
+  ASSERT_TRUE(Login());
+  const TGPImport::TResult second = TGPImport::Continue(Api, job);
+  EXPECT_TRUE(second.Ok) << second.Message.toStdString();
+  EXPECT_EQ(second.Message, QStringLiteral("Finished|All 12 photos processed."));
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(testsupport::ReadFileBytes(ImportFile(job, i)), PhotoBytes(i)) << i;
+    const int more = fileGets(i) - fetched[i];
+    EXPECT_EQ(more, there.contains(i) ? 0 : 1) << i;
+  }
+  EXPECT_FALSE(TGPImport::CanContinue(Api, job));
 }

@@ -8,6 +8,7 @@
 #include "Obj.CsvList.h"
 #include "Obj.GPApi.h"
 #include "Obj.GPCredentials.h"
+#include "Obj.GPImport.h"
 #include "ShellTestSupport.h"
 #include "ToolObj.nScreens.h"
 
@@ -20,6 +21,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -561,6 +563,107 @@ TEST_F(FormImportGp, StopDuringPhotoDownloadKeepsTheCsvAndReportsTheCount) {
   EXPECT_TRUE(result.endsWith(QStringLiteral(" of 20 photos processed."))) << result.toStdString();
   EXPECT_LT(QDir(ImportDir()).entryList({QStringLiteral("IMG_*.jpg")}).size(), 20);
   EXPECT_EQ(CsvRows(ImportDir() + QStringLiteral("/Metadata.csv")), 20);
+  EXPECT_FALSE(screen.Processing());
+  EXPECT_TRUE(MenuEnabled());
+  EXPECT_EQ(Answers.Unanswered(), 0);
+}
+
+// The panel's Stop ends a login or job list the platform does not answer;
+// no failure is reported and the panel works on.
+TEST_F(FormImportGp, StopEndsADelayedLoginOrJobListAndThePanelWorksOn) {
+  const struct {
+    const char *Path;
+    bool JobList;
+  } cases[] = {{"access_token", false}, {"/v4/jobs", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Path);
+    Open();
+    if (c.JobList) Login(Fake.Password);
+    const QString path = QLatin1String(c.Path);
+    const int before = Fake.Requests().size();
+    Fake.AddFault({path, 1, TFakePlatform::TFaultKind::Delay, 0, 10000});
+    bool stopShown = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (Fake.Requests().size() <= before) return;
+      poll.stop();
+      stopShown = !Button("ButtonLoginStop")->isHidden() && Button("ButtonLoginStop")->isEnabled();
+      Button("ButtonLoginStop")->click();
+    });
+    poll.start();
+    const int asked = Answers.Asked().size();
+    if (c.JobList) {
+      Button("ButtonJobSelect")->click();
+    } else {
+      Login(Fake.Password);
+    }
+    EXPECT_TRUE(stopShown);
+    EXPECT_EQ(Answers.Asked().size(), asked + (c.JobList ? 0 : 2)) << "no failure is reported";
+    EXPECT_EQ(Answers.Unanswered(), 0);
+    EXPECT_TRUE(Button("ButtonLoginStop")->isHidden());
+    EXPECT_TRUE(Form->AllowClose());
+    EXPECT_EQ(Text("LabelLoginText"), c.JobList ? TFormGpApi::kLoggedIn.arg(Fake.User) : TFormGpApi::kNotLoggedIn);
+    // The same action again goes through.
+    if (c.JobList) {
+      Answers.Push([](TnDlgPrompt &APrompt) {
+        APrompt.Dlg->List()->setCurrentRow(0);
+        APrompt.Dlg->Button(TnModalResult::OK)->click();
+      });
+      Button("ButtonJobSelect")->click();
+      EXPECT_EQ(JobValue("GpJobID"), QStringLiteral("78"));
+    } else {
+      Login(Fake.Password);
+      EXPECT_EQ(Text("LabelLoginText"), TFormGpApi::kLoggedIn.arg(Fake.User));
+    }
+    Form.reset();
+  }
+}
+
+// The platform refuses the token during the photo download: the session
+// ends with its message, and the next login continues the download without
+// fetching a photo again that is already in the folder.
+TEST_F(FormImportGp, RefusedTokenDuringTheDownloadAndTheNextLoginContinues) {
+  AddPhotos(12);
+  TFormImportGp &screen = OpenLinked();
+  // The records of the last two rows (sorted by album and name) are refused.
+  for (const char *id : {"p-9", "p-7"})
+    Fake.AddFault({QStringLiteral("/v4/photos/") + QLatin1String(id), 1, TFakePlatform::TFaultKind::Status, 401});
+  Answers.PushResult(TnModalResult::Yes);
+  PushAlbums({});
+  Answers.PushResult(TnModalResult::OK);
+  Button("ButtonStart")->click();
+  EXPECT_EQ(Answers.Asked().last(), TGPImport::kMsgSessionEndedPhotos);
+  EXPECT_EQ(Text("LabelLoginText"), TFormGpApi::kSessionEnded);
+  EXPECT_FALSE(screen.Processing());
+  // Requests for one photo's file (p-1 must not count p-10).
+  const auto fileGets = [this](int AIndex) {
+    int n = 0;
+    for (const TFakePlatform::TRequest &r : Fake.Requests()) n += r.Path == QStringLiteral("/files/p-%1").arg(AIndex);
+    return n;
+  };
+  QMap<int, int> fetched;
+  QList<int> there;
+  for (int i = 0; i < 12; ++i) {
+    fetched[i] = fileGets(i);
+    if (QFile::exists(Form->MatJob().MakeImportFilename(QStringLiteral("IMG_%1.jpg").arg(i), QStringLiteral("p-%1").arg(i))))
+      there << i;
+  }
+  EXPECT_LT(there.size(), 12);
+
+  Answers.PushInput(Fake.User);
+  Answers.PushInput(Fake.Password);
+  Answers.PushResult(TnModalResult::Yes); // continue
+  Answers.PushResult(TnModalResult::OK);
+  Button("ButtonLoginNew")->click();
+  const QStringList asked = Answers.Asked();
+  ASSERT_GE(asked.size(), 2);
+  EXPECT_EQ(asked[asked.size() - 2], TFormImportGp::kAskContinue);
+  EXPECT_EQ(asked.last(), QStringLiteral("Finished|All 12 photos processed."));
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_TRUE(QFile::exists(Form->MatJob().MakeImportFilename(QStringLiteral("IMG_%1.jpg").arg(i), QStringLiteral("p-%1").arg(i)))) << i;
+    EXPECT_EQ(fileGets(i) - fetched[i], there.contains(i) ? 0 : 1) << i;
+  }
   EXPECT_FALSE(screen.Processing());
   EXPECT_TRUE(MenuEnabled());
   EXPECT_EQ(Answers.Unanswered(), 0);
