@@ -273,11 +273,11 @@ TEST(FormCsvEdit, ColumnsFitTheirContentAndTheTableOpensAtItsFirstRow) {
 
   // A table opened again starts at its first row, that row current.
   f.Form.LoadCSVFromStringList(Lines(lines));
-  g.scrollToBottom();
   g.setCurrentIndex(g.model()->index(299, 1));
-  ASSERT_GT(g.rowAt(0), 0);
+  g.scrollTo(g.currentIndex());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g.rowAt(0) > 0; }, 2000));
   f.Form.LoadCSVFromStringList(Lines(lines));
-  EXPECT_EQ(g.rowAt(0), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return g.rowAt(0) == 0; }, 2000)) << g.rowAt(0);
   EXPECT_EQ(g.currentIndex(), g.model()->index(0, 0));
 }
 
