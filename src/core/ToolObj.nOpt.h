@@ -20,6 +20,8 @@ public:
   static inline const QString KeyGpUrlUpload = QStringLiteral("GpUrlUpload");
   static inline const QString KeyGpClientId = QStringLiteral("GpClientId");
   static inline const QString KeyGpClientSecret = QStringLiteral("GpClientSecret");
+  static inline const QString KeyLastJob = QStringLiteral("LastJob");
+  static inline const QString KeyWindowGeometry = QStringLiteral("WindowGeometry");
   static constexpr int DefaultJpgQuality = 80;
   static constexpr int MinJpgQuality = 10;
   static constexpr int MaxJpgQuality = 100;
@@ -67,6 +69,12 @@ public:
   void SetExportJpgQuality(int AValue) { SetAsIntDefSection(KeyExportJpgQuality, AValue); }
   QString PhotoEditor() const { return GetAsStrDefSection(KeyPhotoEditor); }
   void SetPhotoEditor(const QString &AValue) { SetAsStrDefSection(KeyPhotoEditor, AValue); }
+  // The job folder's name (below FolderMain) opened last; selected again on start.
+  QString LastJob() const { return GetAsStrDefSection(KeyLastJob); }
+  void SetLastJob(const QString &AValue) { SetAsStrDefSection(KeyLastJob, AValue); }
+  // The main window's size and place as Qt saves them, in Base64.
+  QString WindowGeometry() const { return GetAsStrDefSection(KeyWindowGeometry); }
+  void SetWindowGeometry(const QString &AValue) { SetAsStrDefSection(KeyWindowGeometry, AValue); }
 
   // Platform connection: a non-empty environment variable (ZELBO_GP_URL_AUTH
   // and so on) wins over a non-empty options value, which wins over the

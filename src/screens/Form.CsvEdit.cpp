@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -27,8 +28,13 @@
 namespace {
 
 constexpr int kRowHeight = 24;
-constexpr int kColumnWidth = 80;
+constexpr int kColumnWidth = 80; // a column inserted later, until the next fit
 constexpr int kNumberColumnWidth = 48;
+// Columns are fitted to this many rows around the ones shown, so a table of
+// tens of thousands of rows opens as fast as a short one.
+constexpr int kFitSampleRows = 200;
+// One long note must not push every other column out of the window.
+constexpr int kMaxFittedWidth = 360;
 
 // Enter edits the focused cell, as in spreadsheet programs.
 class TCsvGridView final : public QTableView {
@@ -187,8 +193,19 @@ void TFormCsvEdit::BuildGrid() {
   FGrid->setModel(FFilter);
   FGrid->verticalHeader()->setDefaultSectionSize(kRowHeight);
   FGrid->verticalHeader()->setFixedWidth(kNumberColumnWidth);
-  FGrid->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
-  FGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  QHeaderView *header = FGrid->horizontalHeader();
+  header->setDefaultSectionSize(kColumnWidth);
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setResizeContentsPrecision(kFitSampleRows);
+  header->setStretchLastSection(true);
+  // A click on a header sorts by that column, a second one the other way;
+  // the sort keeps the albums' blocks, which the proxy's own sort would not.
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+  QObject::connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int AColumn, Qt::SortOrder AOrder) {
+    if (AColumn >= 0) FModel->SortByColumn(AColumn, AOrder);
+  });
   FGrid->setSelectionMode(QAbstractItemView::ContiguousSelection);
   // Typing, F2 and (above) Enter edit a cell.
   FGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -217,7 +234,27 @@ void TFormCsvEdit::LoadCSVFromStringList(const TnStringList &AStringList) {
   FSearch->clear();
   FModel->LoadLines(AStringList.Lines());
   FLoadedLines = FModel->SaveLines();
+  ShowFromTop();
   UpdateEnabled();
+}
+
+void TFormCsvEdit::ShowFromTop() {
+  ShowSortIndicator(-1, Qt::AscendingOrder);
+  FGrid->scrollToTop();
+  if (FFilter->rowCount() > 0 && FFilter->columnCount() > 0) FGrid->setCurrentIndex(FFilter->index(0, 0));
+  FitColumns();
+}
+
+void TFormCsvEdit::FitColumns() {
+  FGrid->resizeColumnsToContents();
+  QHeaderView *header = FGrid->horizontalHeader();
+  for (int c = 0; c < header->count(); ++c)
+    if (header->sectionSize(c) > kMaxFittedWidth) header->resizeSection(c, kMaxFittedWidth);
+}
+
+void TFormCsvEdit::ShowSortIndicator(int AColumn, Qt::SortOrder AOrder) {
+  const QSignalBlocker block(FGrid->horizontalHeader());
+  FGrid->horizontalHeader()->setSortIndicator(AColumn, AOrder);
 }
 
 void TFormCsvEdit::SaveCSVToStringList(TnStringList &AStringList) const {
@@ -322,6 +359,7 @@ QList<int> TFormCsvEdit::ShownRows(int ATop, int ABottom) const {
 void TFormCsvEdit::New() {
   FSearch->clear();
   FModel->Clear();
+  ShowFromTop();
 }
 
 void TFormCsvEdit::ReportingErrors(const std::function<void()> &AFileWork) {
@@ -424,5 +462,7 @@ void TFormCsvEdit::DeleteColumn() {
 
 void TFormCsvEdit::Sort() {
   const int column = CurrentColumn();
-  if (column >= 0) FModel->SortByColumn(column);
+  if (column < 0) return;
+  FModel->SortByColumn(column);
+  ShowSortIndicator(column, Qt::AscendingOrder);
 }

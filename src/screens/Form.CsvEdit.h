@@ -81,6 +81,13 @@ private:
   QWidget *BuildCommandBar();
   void BuildSearch();
   void BuildGrid();
+  // After loading: no sort shown, the first row current and in view, the
+  // columns fitted to their content.
+  void ShowFromTop();
+  // Columns as wide as their name and the rows around the ones shown.
+  void FitColumns();
+  // Shows the sort direction without sorting again.
+  void ShowSortIndicator(int AColumn, Qt::SortOrder AOrder);
   // The focused cell in the model's rows and columns; -1 when none.
   int CurrentRow() const;
   int CurrentColumn() const;

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -64,17 +65,29 @@ TFormJob::TFormJob(TFormMain &AFormMain, QWidget *AParent)
   FGridJobs->setSelectionMode(QAbstractItemView::SingleSelection);
   FGridJobs->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FGridJobs->setContextMenuPolicy(Qt::ActionsContextMenu);
-  auto *reload = new QAction(QStringLiteral("Reload job list"), FGridJobs);
-  reload->setShortcut(QKeySequence::Refresh);
-  reload->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  FGridJobs->addAction(reload);
-  QObject::connect(reload, &QAction::triggered, FGridJobs, [this] { FillJobList(QString()); });
+  // Job folders copied in or made by hand while the program runs.
+  auto *refresh = new QAction(QStringLiteral("Refresh"), form);
+  refresh->setObjectName(QStringLiteral("ActionRefresh"));
+  refresh->setToolTip(QStringLiteral("List the job folders again (F5)"));
+  refresh->setShortcut(QKeySequence(Qt::Key_F5));
+  refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  form->addAction(refresh);
+  FGridJobs->addAction(refresh);
+  QObject::connect(refresh, &QAction::triggered, form, [this] { Refresh(); });
   QObject::connect(FGridJobs, &QTableWidget::itemSelectionChanged, FGridJobs, [this] { SelectionChanged(); });
   left->addWidget(FGridJobs, 1);
   FButtonJobNew = new QPushButton(QStringLiteral("Create new job..."), form);
   FButtonJobNew->setObjectName(QStringLiteral("ButtonJobNew"));
   QObject::connect(FButtonJobNew, &QPushButton::clicked, form, [this] { ButtonJobNewClick(); });
-  left->addWidget(FButtonJobNew);
+  auto *buttons = new QHBoxLayout();
+  buttons->addWidget(FButtonJobNew);
+  auto *refreshButton = new QToolButton(form);
+  refreshButton->setObjectName(QStringLiteral("ButtonRefresh"));
+  refreshButton->setDefaultAction(refresh);
+  refreshButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  buttons->addWidget(refreshButton);
+  buttons->addStretch(1);
+  left->addLayout(buttons);
 
   auto *right = TnWidgetKit::AddColumn(columns, 1);
   right->addWidget(new QLabel(QStringLiteral("Job information"), form));
@@ -99,7 +112,27 @@ TFormJob::~TFormJob() = default;
 
 void TFormJob::Prepare(TMatJob &AMatJob) {
   FMatJob = &AMatJob;
-  FillJobList(QString());
+  FillJobList(LoadedJobName());
+  SelectLastJob();
+  UpdateGUI();
+}
+
+QString TFormJob::LoadedJobName() const {
+  if (!FMatJob || FMatJob->FileName.isEmpty()) return {};
+  return TnPath::ExtractPathname(FMatJob->FolderJob());
+}
+
+void TFormJob::SelectLastJob() {
+  if (!LoadedJobName().isEmpty()) return;
+  const QString last = FFormMain.Opt().LastJob();
+  const int row = last.isEmpty() ? -1 : int(FJobList.IndexOf(last, Qt::CaseSensitive));
+  // A folder that lost its job file is not offered for creating a job unasked.
+  if (row < 0 || !TJobService::JobExists(FFormMain.JobFolder(last))) return;
+  SelectRow(row);
+}
+
+void TFormJob::Refresh() {
+  FillJobList(LoadedJobName());
   UpdateGUI();
 }
 

@@ -24,12 +24,16 @@ public:
   QWidget *LayoutForm() override { return FLayoutForm; }
   void Prepare(TMatJob &AMatJob) override;
   void UpdateGUI() override;
+  void Shown() override { Refresh(); }
   void SettingsChanged() override { FillJobList(QString()); }
 
   // Lists the sub-folders of the working folder (creating it when missing)
   // and selects ASelectJob (exact spelling) when listed.
   void FillJobList(const QString &ASelectJob);
   const TnStringList &JobList() const { return FJobList; }
+  // Lists the folders again (made or removed outside the program meanwhile),
+  // keeping the loaded job selected.
+  void Refresh();
   // What a click on a row does: asks to create a job in a folder without
   // job file, then loads the job. False when the selection was refused.
   bool SelectRow(int ARow);
@@ -41,6 +45,10 @@ public:
   QString JobInfoHtml() const;
 
 private:
+  // On the first showing: the job opened last, when its folder still holds a job.
+  void SelectLastJob();
+  // The folder name of the loaded job; empty without one.
+  QString LoadedJobName() const;
   bool AllowSelect(int ARow);
   void SelectionChanged();
   void SetGridRow(int ARow);

@@ -150,6 +150,8 @@ Qt::ItemFlags TCsvGridModel::flags(const QModelIndex &AIndex) const {
 }
 
 QVariant TCsvGridModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const {
+  // A first click on a column header sorts ascending.
+  if (ARole == Qt::InitialSortOrderRole) return int(Qt::AscendingOrder);
   if (ARole != Qt::DisplayRole && ARole != Qt::AccessibleTextRole) return {};
   if (AOrientation == Qt::Vertical) return ASection + 1;
   return FHeader.value(ASection);
@@ -230,7 +232,7 @@ bool TCsvGridModel::MoveColumn(int AColumn, int ADelta) {
   return true;
 }
 
-std::vector<int> TCsvGridModel::SortedOrder(int AColumn) const {
+std::vector<int> TCsvGridModel::SortedOrder(int AColumn, Qt::SortOrder AOrder) const {
   // A change of album starts a group of the walk, and an individual's rows
   // that follow each other make one person: sorting keeps both together, so
   // the job's combinations stay the same. Keys are folded once.
@@ -261,7 +263,9 @@ std::vector<int> TCsvGridModel::SortedOrder(int AColumn) const {
     lastAlbum = albumKey;
     lastCode = code;
   }
-  const auto less = [](const QString &A, const QString &B) { return TnStr::NaturalCompareStr(A, B) < 0; };
+  // Descending reverses the comparison only, so equal keys keep their order.
+  const int sign = AOrder == Qt::DescendingOrder ? -1 : 1;
+  const auto less = [sign](const QString &A, const QString &B) { return sign * TnStr::NaturalCompareStr(A, B) < 0; };
   for (TUnit &u : units) {
     std::vector<size_t> at(u.Rows.size());
     for (size_t i = 0; i < at.size(); ++i) at[i] = i;
@@ -282,10 +286,10 @@ std::vector<int> TCsvGridModel::SortedOrder(int AColumn) const {
   return order;
 }
 
-void TCsvGridModel::SortByColumn(int AColumn) {
+void TCsvGridModel::SortByColumn(int AColumn, Qt::SortOrder AOrder) {
   if (AColumn < 0 || AColumn >= FHeader.size()) return;
   Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  const std::vector<int> order = SortedOrder(AColumn);
+  const std::vector<int> order = SortedOrder(AColumn, AOrder);
   QList<QStringList> sorted;
   sorted.reserve(FRows.size());
   std::vector<int> newRow(size_t(FRows.size()));

@@ -56,10 +56,10 @@ public:
   bool InsertColumn(int AColumn);
   bool DeleteColumn(int AColumn);
   bool MoveColumn(int AColumn, int ADelta);
-  // Ascending in natural order (numbers by value, case ignored), stable,
-  // within each album: albums keep their blocks and order, and the rows of
-  // one individual that follow each other stay together.
-  void SortByColumn(int AColumn);
+  // In natural order (numbers by value, case ignored), stable, within each
+  // album: albums keep their blocks and order, and the rows of one individual
+  // that follow each other stay together.
+  void SortByColumn(int AColumn, Qt::SortOrder AOrder = Qt::AscendingOrder);
 
   // --- clipboard: tab-separated text, rows on lines, as spreadsheets use ---
   // ARows: the rows the commands act on, in order (the rows shown).
@@ -74,7 +74,7 @@ public:
 private:
   void EnsureColumns(int ACount);
   // The rows in their sorted order (old row indexes).
-  std::vector<int> SortedOrder(int AColumn) const;
+  std::vector<int> SortedOrder(int AColumn, Qt::SortOrder AOrder) const;
   static QList<QStringList> ParseClipboard(const QString &AText);
   QStringList FHeader;
   QList<QStringList> FRows; // every row has FHeader.size() cells

@@ -9,15 +9,16 @@
 #include "ToolClass.nFMXTools.h"
 #include "ToolClass.nFile.h"
 #include "ToolClass.nStr.h"
-#include "ToolObj.nIni.h"
 #include "ToolObj.nSystemClipboard.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
+#include <QDataStream>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QScopedValueRollback>
@@ -25,6 +26,8 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -182,7 +185,8 @@ void TFormMain::CreateActions() {
   QList<QKeySequence> quit = QKeySequence::keyBindings(QKeySequence::Quit);
   if (!quit.contains(QKeySequence(Qt::CTRL | Qt::Key_Q))) quit.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
   FActionQuit->setShortcuts(quit);
-  QObject::connect(FActionQuit, &QAction::triggered, this, [this] { close(); });
+  QObject::connect(FActionQuit, &QAction::triggered, this, [this] { Quit(); });
+  qApp->installEventFilter(this);
   QObject::connect(FActionResizeFull, &QAction::triggered, this, [this] { ResizeFullScreen(); });
   QObject::connect(FActionResizeHalf, &QAction::triggered, this, [this] { ResizeHalfScreen(); });
 }
@@ -224,7 +228,7 @@ QWidget *TFormMain::BuildMenu(QWidget *AParent) {
   addGroup(QStringLiteral("Export"), {ScreenAction(TNextForm::ExportLocal), ScreenAction(TNextForm::ExportGp)});
   menuLayout->addStretch(1);
   addGroup(QStringLiteral("Tools"), {FActionDesigner});
-  addGroup(QStringLiteral("Options"), {FActionOptions});
+  addGroup(QStringLiteral("Options"), {FActionOptions, FActionQuit});
   auto *logo = new QLabel(QStringLiteral("ZELBO"), menu);
   logo->setObjectName(QStringLiteral("ImageLogo"));
   logo->setAlignment(Qt::AlignCenter);
@@ -372,7 +376,8 @@ void TFormMain::EnterScreen(TNextForm AForm) {
     if (!screen) {
       screen = FEntries[AForm].Create(*this, FLayoutContent);
       screen->Prepare(FMatJob);
-    }
+    } else
+      screen->Shown();
     Embed(*screen);
     FCurrForm = AForm;
     screen->UpdateGUI();
@@ -406,6 +411,7 @@ QString TFormMain::JobFolder(const QString &AJobname) const {
 
 void TFormMain::NewJob(const QString &AJobname) {
   TJobService::NewJob(FMatJob, FGlobals->Opt().FolderMain(), AJobname);
+  Opt().SetLastJob(TnPath::ExtractPathname(FMatJob.FolderJob()));
   FGlobals->GPApi().SetToken(QString());
   SaveJobDiskSnapshot();
   SaveJobUndoSnapshot();
@@ -414,6 +420,7 @@ void TFormMain::NewJob(const QString &AJobname) {
 void TFormMain::LoadJob(const QString &AJobname) {
   FGlobals->GPApi().SetToken(QString());
   TJobService::LoadJob(FMatJob, JobFolder(AJobname));
+  Opt().SetLastJob(TnPath::ExtractPathname(FMatJob.FolderJob()));
   SaveJobDiskSnapshot();
   // A password that older versions kept in the job file moves to the
   // credential store; the job now differs from the file, so the next save
@@ -522,33 +529,100 @@ void TFormMain::ResizeHalfScreen() {
   setGeometry(r);
 }
 
-QString TFormMain::WindowStateFilename() const {
-  return TnPath::ExtractFilePath(FGlobals->Opt().Filename()) + QStringLiteral("Zelbo.window");
+namespace {
+
+// The frame a saved geometry puts the window in (the leading fields of Qt's
+// format); empty when the bytes are not one.
+QRect SavedFrame(const QByteArray &AGeometry) {
+  QDataStream in(AGeometry);
+  in.setVersion(QDataStream::Qt_5_0);
+  quint32 magic = 0;
+  quint16 major = 0, minor = 0;
+  QRect frame;
+  in >> magic >> major >> minor >> frame;
+  return in.status() == QDataStream::Ok && magic == 0x1D9D0CB ? frame : QRect();
 }
+
+// Enough of the frame on some screen to grab it by its title.
+bool ReachableOnAScreen(const QRect &AFrame) {
+  constexpr int kMinVisible = 64;
+  for (const QScreen *s : QGuiApplication::screens()) {
+    const QRect seen = s->availableGeometry().intersected(AFrame);
+    if (seen.width() >= kMinVisible && seen.height() >= kMinVisible / 2) return true;
+  }
+  return false;
+}
+
+} // namespace
 
 void TFormMain::RestoreWindowState() {
-  resize(1280, 720);
-  const QString filename = WindowStateFilename();
-  if (!QFileInfo::exists(filename)) return;
-  try {
-    TnIni ini;
-    ini.LoadFromFile(filename);
-    restoreGeometry(
-        QByteArray::fromBase64(ini.ReadString(QStringLiteral("Window"), QStringLiteral("Geometry")).toLatin1()));
-  } catch (const EZelboError &) {
-    // A damaged state file only costs the remembered size.
-  }
+  const QByteArray geometry = QByteArray::fromBase64(Opt().WindowGeometry().toLatin1());
+  const QRect frame = SavedFrame(geometry);
+  // A window left on a screen that is gone now starts centred at the default size.
+  if (frame.isValid() && ReachableOnAScreen(frame) && restoreGeometry(geometry)) return;
+  QRect r(QPoint(0, 0), kDefaultSize);
+  if (const QScreen *s = QGuiApplication::primaryScreen()) r.moveCenter(s->availableGeometry().center());
+  setGeometry(r);
 }
 
-void TFormMain::SaveWindowState() {
-  try {
-    TnIni ini;
-    ini.WriteString(QStringLiteral("Window"), QStringLiteral("Geometry"),
-                    QString::fromLatin1(saveGeometry().toBase64()));
-    ini.SaveToFile(WindowStateFilename());
-  } catch (const EZelboError &) {
-    // Not worth a message on the way out.
+void TFormMain::SaveWindowState() { Opt().SetWindowGeometry(QString::fromLatin1(saveGeometry().toBase64())); }
+
+// --- quitting ---
+
+QList<QWidget *> TFormMain::OpenDialogs() const {
+  QList<QWidget *> open;
+  for (QDialog *d : findChildren<QDialog *>())
+    if (d->isVisible()) open.prepend(d);
+  return open;
+}
+
+bool TFormMain::IsQuitKey(const QKeyEvent &AEvent) const {
+  const QKeySequence pressed(AEvent.keyCombination());
+  for (const QKeySequence &key : FActionQuit->shortcuts())
+    if (key.matches(pressed) == QKeySequence::ExactMatch) return true;
+  return false;
+}
+
+bool TFormMain::eventFilter(QObject *AWatched, QEvent *AEvent) {
+  if (AEvent->type() != QEvent::KeyPress || !AWatched->isWidgetType())
+    return QMainWindow::eventFilter(AWatched, AEvent);
+  const QWidget *w = static_cast<QWidget *>(AWatched)->window();
+  // Only the windows over this one: in the window itself the action's own shortcut runs.
+  bool over = false;
+  for (const QWidget *p = w->parentWidget(); p && !over; p = p->parentWidget()) over = p == this;
+  if (!over || !FActionQuit->isEnabled() || !IsQuitKey(*static_cast<QKeyEvent *>(AEvent)))
+    return QMainWindow::eventFilter(AWatched, AEvent);
+  Quit();
+  return true;
+}
+
+void TFormMain::Quit() {
+  const QList<QWidget *> dialogs = OpenDialogs();
+  if (dialogs.isEmpty() || !FAllowClose) {
+    close();
+    return;
   }
+  const int level = QThread::currentThread()->loopLevel();
+  int modal = 0;
+  for (QWidget *d : dialogs) {
+    if (!d->isVisible()) continue;
+    const bool ownLoop = d->isModal();
+    if (!d->close()) return; // kept editing
+    modal += ownLoop ? 1 : 0;
+  }
+  // The loop of the outermost editor runs one level below the innermost one's.
+  FQuitBelowLoopLevel = modal > 0 ? level - modal + 1 : level + 1;
+  QTimer::singleShot(0, this, [this] { CloseWhenUnwound(); });
+}
+
+void TFormMain::CloseWhenUnwound() {
+  constexpr int kRetryMs = 50;
+  if (!OpenDialogs().isEmpty() || QThread::currentThread()->loopLevel() >= FQuitBelowLoopLevel) {
+    QTimer::singleShot(kRetryMs, this, [this] { CloseWhenUnwound(); });
+    return;
+  }
+  FQuitBelowLoopLevel = -1;
+  close();
 }
 
 void TFormMain::ShowError(const QString &AMessage) { Dlg().MsgOK(QStringLiteral("Error|") + AMessage).Show(); }

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QVBoxLayout;
 class TFormMain;
@@ -43,6 +44,8 @@ public:
   virtual void Prepare(TMatJob &AMatJob) = 0;
   virtual void UnPrepare() {}
   virtual void UpdateGUI() {}
+  // Put on show again after another screen (screens kept alive only).
+  virtual void Shown() {}
   // The settings were changed and saved.
   virtual void SettingsChanged() {}
 };
@@ -151,13 +154,17 @@ public:
   bool ShowOptions();
   void ResizeFullScreen();
   void ResizeHalfScreen();
+  // The Quit command: editors open over the window close first, each asking
+  // about its unsaved changes as its own close box does; then the window.
+  void Quit();
 
-  // "Zelbo.window" beside the options file: the window's geometry.
-  QString WindowStateFilename() const;
+  static constexpr QSize kDefaultSize{1280, 720};
 
 protected:
   void showEvent(QShowEvent *AEvent) override;
   void closeEvent(QCloseEvent *AEvent) override;
+  // The Quit keys also reach the main window from the editors' windows.
+  bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
   void BuildWindow();
@@ -175,6 +182,12 @@ private:
   void UpdateMenuVisibility();
   void RestoreWindowState();
   void SaveWindowState();
+  // The dialogs open over this window, the last opened first.
+  QList<QWidget *> OpenDialogs() const;
+  bool IsQuitKey(const QKeyEvent &AEvent) const;
+  // Closes the window once the event loops of the editors closed by Quit
+  // have returned, so nothing closes under code still running in them.
+  void CloseWhenUnwound();
   void ShowError(const QString &AMessage);
 
   std::unique_ptr<TAppGlobals> FGlobals;
@@ -185,6 +198,7 @@ private:
   bool FShown = false;
   bool FSwitching = false;
   bool FStartDone = false;
+  int FQuitBelowLoopLevel = -1; // while a Quit waits for editors to unwind
   QString FStartupMessage;
   QString FProgramArgument;
   QString FJobDiskSnapshotStr;

@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableView>
@@ -208,6 +209,76 @@ TEST(FormCsvEdit, SortKeepsAlbumsAndPeopleTogetherSoTheExportStaysTheSame) {
   f.Trigger("ActionSort");
   EXPECT_EQ(Out(f.Form), (QStringList{"album,Type,Access Code,photo", "B,individual,x,p1", "B,individual,x,p5",
                                       "B,individual,y,p3", "A,individual,z,p0", "A,group,,q9"}));
+}
+
+TEST(FormCsvEdit, HeaderClickSortsWithinAlbumsAndShowsTheDirection) {
+  TCsvFixture f;
+  f.Form.LoadCSVFromStringList(Lines({"album,Type,Access Code,Name", "B,individual,1,Cleo", "B,individual,2,Abe",
+                                      "A,individual,3,Zed", "A,individual,4,Bea"}));
+  QHeaderView *header = f.Form.Grid().horizontalHeader();
+  EXPECT_EQ(header->sortIndicatorSection(), -1) << "a table opens unsorted";
+  const auto clickHeader = [&](int AColumn) {
+    const QPoint at(header->sectionViewportPosition(AColumn) + header->sectionSize(AColumn) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+  };
+  struct TCase {
+    Qt::SortOrder Order;
+    QStringList Out;
+  };
+  const TCase clicks[] = {
+      {Qt::AscendingOrder,
+       {"album,Type,Access Code,Name", "B,individual,2,Abe", "B,individual,1,Cleo", "A,individual,4,Bea",
+        "A,individual,3,Zed"}},
+      {Qt::DescendingOrder,
+       {"album,Type,Access Code,Name", "B,individual,1,Cleo", "B,individual,2,Abe", "A,individual,3,Zed",
+        "A,individual,4,Bea"}},
+      {Qt::AscendingOrder,
+       {"album,Type,Access Code,Name", "B,individual,2,Abe", "B,individual,1,Cleo", "A,individual,4,Bea",
+        "A,individual,3,Zed"}},
+  };
+  for (const TCase &c : clicks) {
+    clickHeader(3);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 3);
+    EXPECT_EQ(header->sortIndicatorOrder(), c.Order);
+    EXPECT_EQ(Out(f.Form), c.Out);
+  }
+  // The Sort command sorts ascending and says so in the header.
+  f.FocusCell(0, 2);
+  f.Trigger("ActionSort");
+  EXPECT_EQ(header->sortIndicatorSection(), 2);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+  EXPECT_EQ(Out(f.Form), (QStringList{"album,Type,Access Code,Name", "B,individual,1,Cleo", "B,individual,2,Abe",
+                                      "A,individual,3,Zed", "A,individual,4,Bea"}));
+}
+
+TEST(FormCsvEdit, ColumnsFitTheirContentAndTheTableOpensAtItsFirstRow) {
+  TCsvFixture f;
+  const QString note = QStringLiteral("Retake requested by the parents on Friday");
+  QStringList lines{"Id,Note,Huge"};
+  for (int r = 1; r <= 300; ++r) lines << QStringLiteral("%1,%2,%3").arg(r).arg(note, QString(400, u'w'));
+  f.Form.LoadCSVFromStringList(Lines(lines));
+  QTableView &g = f.Form.Grid();
+  QHeaderView *header = g.horizontalHeader();
+  const int noteWidth = g.fontMetrics().horizontalAdvance(note);
+  EXPECT_LT(header->sectionSize(0), noteWidth / 2) << "a short column stays narrow";
+  EXPECT_GE(header->sectionSize(1), noteWidth) << "a column is as wide as its text";
+  EXPECT_LT(header->sectionSize(2), g.viewport()->width()) << "one long text does not take the whole window";
+
+  // Narrow content: the last column stretches to the window's edge once the
+  // view has laid itself out.
+  f.Form.LoadCSVFromStringList(Lines({"A,B", "1,2"}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return header->length() == g.viewport()->width(); }, 2000))
+      << header->length() << " of " << g.viewport()->width();
+
+  // A table opened again starts at its first row, that row current.
+  f.Form.LoadCSVFromStringList(Lines(lines));
+  g.setCurrentIndex(g.model()->index(299, 1));
+  g.scrollTo(g.currentIndex());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g.rowAt(0) > 0; }, 2000));
+  f.Form.LoadCSVFromStringList(Lines(lines));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return g.rowAt(0) == 0; }, 2000)) << g.rowAt(0);
+  EXPECT_EQ(g.currentIndex(), g.model()->index(0, 0));
 }
 
 TEST(FormCsvEdit, ClipboardActsOnlyOnTheRowsShown) {

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -226,4 +228,79 @@ TEST_F(FormJob, AlbumInSeparateBlocksIsFlaggedAndOneCommandGroupsIt) {
   EXPECT_FALSE(group->isVisibleTo(screen.LayoutForm()));
   EXPECT_EQ(Form->MatJob().Lists.GroupList.Count(), 2);
   EXPECT_TRUE(Answers.Asked().isEmpty());
+}
+
+TEST_F(FormJob, TheJobOpenedLastIsSelectedAgainOnStart) {
+  struct TCase {
+    const char *Name;
+    // What happened to the job folder between the two starts.
+    void (*Meanwhile)(const QString &AFolder);
+    bool Selected;
+  };
+  const TCase cases[] = {
+      {"still there", [](const QString &) {}, true},
+      {"folder removed", [](const QString &AFolder) { QDir(AFolder).removeRecursively(); }, false},
+      {"job file removed", [](const QString &AFolder) { QFile::remove(AFolder + QStringLiteral("/Job.ZelboJob")); },
+       false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteJob(QStringLiteral("A-job"));
+    WriteJob(QStringLiteral("B-job"), "GpJobName=Spring\r\nTmpCount=0\r\nEditCount=0\r\n");
+    {
+      TFormJob &screen = Open();
+      EXPECT_EQ(screen.SelectedRow(), -1) << "nothing opened yet";
+      ASSERT_TRUE(screen.SelectRow(1));
+      Form->show();
+      ASSERT_TRUE(Form->close()); // the options file is written on the way out
+      Form.reset();
+    }
+    c.Meanwhile(WorkDir() + QStringLiteral("/B-job"));
+    const qsizetype asked = Answers.Asked().size();
+    TFormJob &screen = Open();
+    EXPECT_EQ(Answers.Asked().size(), asked) << "a start asks nothing";
+    if (c.Selected) {
+      EXPECT_EQ(screen.SelectedRow(), 1);
+      EXPECT_EQ(Grid(screen)->currentRow(), 1);
+      EXPECT_EQ(Form->MatJob().JobData.GetValue(QStringLiteral("GpJobName")), QStringLiteral("Spring"));
+    } else {
+      EXPECT_EQ(screen.SelectedRow(), -1);
+      EXPECT_TRUE(Grid(screen)->selectedItems().isEmpty());
+      EXPECT_TRUE(Form->MatJob().FileName.isEmpty());
+    }
+    Form.reset();
+    QDir(WorkDir()).removeRecursively();
+  }
+}
+
+TEST_F(FormJob, FoldersMadeOutsideAppearOnRefreshAndWhenTheScreenIsShownAgain) {
+  WriteJob(QStringLiteral("B-job"));
+  TFormJob &screen = Open();
+  ASSERT_TRUE(screen.SelectRow(0));
+  ASSERT_EQ(GridNames(screen), QStringList{QStringLiteral("B-job")});
+
+  // F5 in the list.
+  WriteJob(QStringLiteral("A-job"));
+  Form->show();
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  Grid(screen)->setFocus();
+  QTest::keyClick(Grid(screen), Qt::Key_F5);
+  EXPECT_EQ(GridNames(screen), (QStringList{QStringLiteral("A-job"), QStringLiteral("B-job")}));
+  EXPECT_EQ(Grid(screen)->currentRow(), 1) << "the loaded job stays selected";
+  EXPECT_EQ(screen.SelectedRow(), 1);
+
+  // Back from another screen.
+  Form->NextForm(TNextForm::Template);
+  ASSERT_EQ(Form->CurrForm(), TNextForm::Template);
+  WriteJob(QStringLiteral("C-job"));
+  QDir(WorkDir() + QStringLiteral("/A-job")).removeRecursively();
+  Form->NextForm(TNextForm::Job);
+  EXPECT_EQ(GridNames(screen), (QStringList{QStringLiteral("B-job"), QStringLiteral("C-job")}));
+  EXPECT_EQ(screen.SelectedRow(), 0);
+
+  // The command beside the list.
+  WriteJob(QStringLiteral("D-job"));
+  Control<QToolButton>(screen.LayoutForm(), "ButtonRefresh")->click();
+  EXPECT_EQ(GridNames(screen).size(), 3);
 }

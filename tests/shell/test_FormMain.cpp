@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QDataStream>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -379,6 +381,58 @@ TEST_F(FormMain, WindowSizeIsRememberedBetweenStarts) {
   }
   TFormMain &again = MakeShell();
   EXPECT_EQ(again.size(), QSize(900, 600));
+}
+
+TEST_F(FormMain, WindowPlaceRoundTripsThroughTheOptionsFileAndFallsBackWhenOffScreen) {
+  const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect placed(desktop.left() + 40, desktop.top() + 30, desktop.width() / 2, desktop.height() / 2);
+  {
+    TFormMain &form = MakeShell();
+    form.show();
+    form.setGeometry(placed);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form.close());
+  }
+  Form.reset();
+  TnOpt opt;
+  opt.LoadFromFile(OptionsFile());
+  const QByteArray saved = QByteArray::fromBase64(opt.WindowGeometry().toLatin1());
+  ASSERT_FALSE(saved.isEmpty()) << "kept in the program's own options file";
+  EXPECT_FALSE(QFileInfo::exists(WorkDir() + QStringLiteral("/Zelbo.window")));
+
+  // The same bytes with the frame moved to where no screen is.
+  QByteArray offScreen = saved;
+  {
+    QDataStream in(saved);
+    in.setVersion(QDataStream::Qt_5_0);
+    quint32 magic;
+    quint16 major, minor;
+    QRect frame;
+    in >> magic >> major >> minor >> frame;
+    QDataStream out(&offScreen, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << magic << major << minor << frame.translated(desktop.right() + 5000, desktop.bottom() + 5000);
+  }
+  QRect centred(QPoint(0, 0), TFormMain::kDefaultSize);
+  centred.moveCenter(desktop.center());
+  struct TCase {
+    const char *Name;
+    QByteArray Geometry;
+    QRect Expected;
+  };
+  const TCase cases[] = {
+      {"as left", saved, placed},
+      {"off every screen", offScreen, centred},
+      {"damaged", QByteArray("not a geometry"), centred},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    opt.SetWindowGeometry(QString::fromLatin1(c.Geometry.toBase64()));
+    opt.SaveToFile();
+    TFormMain &form = MakeShell();
+    EXPECT_EQ(form.geometry(), c.Expected);
+    Form.reset();
+  }
 }
 
 TEST_F(FormMain, ResizeCommandsOfTheLogoMenu) {
