@@ -152,6 +152,12 @@ TnTreeViewDoc::TnTreeViewDoc(QWidget *AParent) : QTreeView(AParent) {
   setUniformRowHeights(true);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
   setItemDelegate(new TTreeViewDocDelegate(this));
+  // Rows are dragged to a new place in the stacking order.
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDropIndicatorShown(true);
+  setDragDropMode(QAbstractItemView::InternalMove);
+  setDefaultDropAction(Qt::MoveAction);
   header()->setMinimumSectionSize(16);
   SetDark(true);
 }

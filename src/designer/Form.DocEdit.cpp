@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -32,6 +34,10 @@ constexpr int kPanelLayersWidth = 200;
 constexpr int kPanelPropertiesWidth = 300;
 constexpr int kRefreshIntervalMs = 500;
 constexpr int kFitDelayMs = 10;
+// A new item lands this share of the page's shorter side away from one
+// already at its place, trying this many places.
+constexpr float kNewItemStep = 0.05f;
+constexpr int kNewItemSteps = 20;
 
 // Keeps load messages of a probe load away from the user; the caller
 // reports the error itself.
@@ -65,6 +71,7 @@ TFormDocEdit::TFormDocEdit(QWidget *AParent)
   FPanelLayers->layout()->addWidget(FFormTreeView);
   FClientTreeView.SetSkipRoot(true);
   FClientTreeView.SetTreeView(FFormTreeView->TreeViewDoc());
+  FClientTreeView.OnEdited = [this] { RefreshEnabled(); };
   FFormDocProp = new TFormDocProp(FPanelProperties);
   FPanelProperties->layout()->addWidget(FFormDocProp);
   FClientProp.SetFormDocProp(FFormDocProp);
@@ -210,6 +217,10 @@ std::vector<TFormDocEdit::TActionEntry> TFormDocEdit::AlignActions() {
        K(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight), &F::ToFront},
       {&F::FActionToBack, "ActionToBack", "To back", "Move selected layers to back",
        K(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft), &F::ToBack},
+      {&F::FActionForward, "ActionForward", "Forward", "Bring selected layers one step forward",
+       K(Qt::CTRL | Qt::Key_BracketRight), [](F &AForm) { AForm.StepSelected(true); }},
+      {&F::FActionBackward, "ActionBackward", "Backward", "Send selected layers one step backward",
+       K(Qt::CTRL | Qt::Key_BracketLeft), [](F &AForm) { AForm.StepSelected(false); }},
       {&F::FActionSelectAll, "ActionSelectAll", "Select all", "Select all layers", K::SelectAll, &F::SelectAll},
   };
 }
@@ -304,7 +315,7 @@ void TFormDocEdit::BuildLayout() {
                 QStringLiteral("Layer"));
   FTabs->addTab(MakeRow(FTabs,
                         {FActionAlignLeft, FActionAlignHCenter, FActionAlignRight, FActionAlignTop, FActionAlignVCenter,
-                         FActionAlignBottom, FActionToFront, FActionToBack},
+                         FActionAlignBottom, FActionToFront, FActionForward, FActionBackward, FActionToBack},
                         "RowAlign"),
                 QStringLiteral("Align"));
   bar->addWidget(FTabs, 3);
@@ -471,6 +482,8 @@ void TFormDocEdit::RefreshEnabled() {
   FFileDialog.UpdateGUI();
   FActionSave->setEnabled(FFileDialog.IsModified() && !FFileDialog.SaveFilename().isEmpty());
   FActionDelete->setEnabled(doc && FDocTree->SelectedCount() > 0);
+  FActionForward->setEnabled(doc && CanEdit() && FDocTree->CanStepSelected(true));
+  FActionBackward->setEnabled(doc && CanEdit() && FDocTree->CanStepSelected(false));
   FActionUndo->setEnabled(doc && FDocTree->CanUndo());
   FActionRedo->setEnabled(doc && FDocTree->CanRedo());
   UpdateViewText();
@@ -649,8 +662,44 @@ void TFormDocEdit::EditDocumentProperties() {
 void TFormDocEdit::InsertItem(TDocItemKind AKind) {
   if (!FDocTree || !CanEdit() || !FDocTree->Page()) return;
   FDocTree->DeSelectAll(true);
-  FDocTree->InsertItem(AKind, true);
+  PDocNode n = FDocTree->InsertItem(AKind, true);
+  PlaceNewItem(n);
+  FDocTree->ClientsUpdateItem(n, nullptr);
+  FDocTree->ClientsUpdateSelection(nullptr);
   AfterEdit();
+}
+
+QPointF TFormDocEdit::VisiblePageCentre() const {
+  const QRectF page(QPointF(0, 0), QSizeF(FDocTree->Page()->Data()->SizeX, FDocTree->Page()->Data()->SizeY));
+  const QPointF centre = FView->ViewportToControl(QRectF(FView->viewport()->rect()).center());
+  return {std::clamp(centre.x(), page.left(), page.right()), std::clamp(centre.y(), page.top(), page.bottom())};
+}
+
+void TFormDocEdit::PlaceNewItem(PDocNode ANode) {
+  TDocItem *item = TDocTree::GetDocItems(ANode);
+  const TDocItem *page = TDocTree::GetDocItems(FDocTree->Page());
+  if (!item || !page || TDocTree::ParentItem(ANode) != FDocTree->Page()) return;
+  const QPointF centre = VisiblePageCentre();
+  const float step = std::min(page->SizeX, page->SizeY) * kNewItemStep;
+  // Kept on the page where it fits; a step further for each item already there.
+  auto placed = [&](int AStep) {
+    const float x = float(centre.x()) - item->SizeX / 2 + float(AStep) * step;
+    const float y = float(centre.y()) - item->SizeY / 2 + float(AStep) * step;
+    return QPointF(std::clamp(x, 0.f, std::max(0.f, page->SizeX - item->SizeX)),
+                   std::clamp(y, 0.f, std::max(0.f, page->SizeY - item->SizeY)));
+  };
+  auto taken = [&](const QPointF &APos) {
+    for (PDocNode c = ANode->Parent()->FirstChild(); c; c = c->NextSibling())
+      if (c != ANode && std::abs(c->Data()->PosX - APos.x()) < 1 && std::abs(c->Data()->PosY - APos.y()) < 1)
+        return true;
+    return false;
+  };
+  // Down and right first; where the page's edge stops that, up and left.
+  QPointF pos = placed(0);
+  for (int k = 1; k < kNewItemSteps && taken(pos); ++k) pos = placed(k);
+  for (int k = 1; k < kNewItemSteps && taken(pos); ++k) pos = placed(-k);
+  item->PosX = float(pos.x());
+  item->PosY = float(pos.y());
 }
 
 void TFormDocEdit::DeleteSelected() {
@@ -692,6 +741,11 @@ void TFormDocEdit::ToFront() {
 void TFormDocEdit::ToBack() {
   if (!FDocTree || !CanEdit()) return;
   FDocTree->ModifyItems({TEnumOption::EnumReverse, TEnumOption::SelectedOnly}, TModifyClientOperation::SendToBack);
+  AfterEdit();
+}
+
+void TFormDocEdit::StepSelected(bool AForward) {
+  if (!FDocTree || !CanEdit() || !FDocTree->StepSelected(AForward)) return;
   AfterEdit();
 }
 

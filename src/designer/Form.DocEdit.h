@@ -18,6 +18,7 @@
 
 #include <QImage>
 #include <QKeySequence>
+#include <QPointF>
 #include <QWidget>
 
 #include <functional>
@@ -111,6 +112,8 @@ public:
   void Align(TEnumAlignMode AMode);
   void ToFront();
   void ToBack();
+  // One step forward or backward in the stacking order; one undo step.
+  void StepSelected(bool AForward);
   void SelectAll();
   void Undo();
   void Redo();
@@ -148,6 +151,10 @@ private:
   void ShowError(const QString &AText);
   bool RunPageDialog(bool ANewDocument);
   bool OnViewKey(QKeyEvent *AEvent);
+  // The middle of the page's visible part, in page coordinates on the page.
+  QPointF VisiblePageCentre() const;
+  // Centres a new item there, a step aside from any item at that place.
+  void PlaceNewItem(PDocNode ANode);
 
   TDocEditMode FMode = TDocEditMode::None;
   TDocTree *FDocTree = nullptr;
@@ -199,6 +206,8 @@ private:
   QAction *FActionAlignBottom = nullptr;
   QAction *FActionToFront = nullptr;
   QAction *FActionToBack = nullptr;
+  QAction *FActionForward = nullptr;
+  QAction *FActionBackward = nullptr;
   QAction *FActionSelectAll = nullptr;
   QAction *FActionUndo = nullptr;
   QAction *FActionRedo = nullptr;

@@ -1250,7 +1250,9 @@ void TFormDocProp::ChooseColor(QPushButton *AButton) {
 
 void TFormDocProp::InsertPlaceholder(QWidget *AField) {
   if (!FDocTree) return;
-  const QString placeholder = ShowPlaceHolderDialog(*FDocTree, *FDlg, FDark);
+  // A photo's source takes photo placeholders, texts and codes the others.
+  const TPlaceHolderUse use = AField == Control("EditImageFilename") ? TPlaceHolderUse::Photo : TPlaceHolderUse::Text;
+  const QString placeholder = ShowPlaceHolderDialog(*FDocTree, *FDlg, FDark, use);
   if (placeholder.isEmpty()) return;
   // The field's change signal applies the new text.
   if (auto *edit = qobject_cast<QLineEdit *>(AField))

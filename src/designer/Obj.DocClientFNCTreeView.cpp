@@ -4,8 +4,11 @@
 
 #include "Fmx.nTreeViewDoc.h"
 
+#include <QDataStream>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -112,10 +115,13 @@ bool TDocTreeModel::setData(const QModelIndex &AIndex, const QVariant &AValue, i
 }
 
 Qt::ItemFlags TDocTreeModel::flags(const QModelIndex &AIndex) const {
+  // Rows are dropped between rows only: no item holds others as a group does.
+  if (!AIndex.isValid()) return Qt::ItemIsDropEnabled;
   const TDocTreeRow *row = RowOf(AIndex);
   if (!row) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (!row->Node) return f;
+  if (row->HasChecks) f |= Qt::ItemIsDragEnabled;
   if (AIndex.column() == TnTreeViewDoc::ColumnCaption)
     f |= Qt::ItemIsEditable;
   else if (row->HasChecks)
@@ -131,6 +137,68 @@ QVariant TDocTreeModel::headerData(int ASection, Qt::Orientation AOrientation, i
   case TnTreeViewDoc::ColumnLock: return QStringLiteral("Lock");
   default: return {};
   }
+}
+
+// ---------------------------------------------------------------- drag and drop
+
+namespace {
+
+const QString kRowsMime = QStringLiteral("application/x-zelbo-layer-rows");
+
+} // namespace
+
+Qt::DropActions TDocTreeModel::supportedDragActions() const { return Qt::MoveAction; }
+
+Qt::DropActions TDocTreeModel::supportedDropActions() const { return Qt::MoveAction; }
+
+QStringList TDocTreeModel::mimeTypes() const { return {kRowsMime}; }
+
+// Rows travel as their paths from the top (positions among siblings), so a
+// drop finds them again in this model and nothing else is taken for a row.
+QMimeData *TDocTreeModel::mimeData(const QModelIndexList &AIndexes) const {
+  QByteArray encoded;
+  QDataStream out(&encoded, QIODevice::WriteOnly);
+  QSet<const TDocTreeRow *> done;
+  for (const QModelIndex &index : AIndexes) {
+    const TDocTreeRow *row = RowOf(index);
+    if (!row || !row->HasChecks || done.contains(row)) continue;
+    done.insert(row);
+    QList<int> path;
+    for (const TDocTreeRow *r = row; r && r->Parent; r = r->Parent) path.prepend(PositionOf(r));
+    out << path;
+  }
+  auto *mime = new QMimeData;
+  mime->setData(kRowsMime, encoded);
+  return mime;
+}
+
+std::vector<TDocTreeRow *> TDocTreeModel::RowsOf(const QMimeData *AData) const {
+  std::vector<TDocTreeRow *> rows;
+  if (!AData || !AData->hasFormat(kRowsMime)) return rows;
+  QDataStream in(AData->data(kRowsMime));
+  while (!in.atEnd()) {
+    QList<int> path;
+    in >> path;
+    if (in.status() != QDataStream::Ok) return {};
+    const TDocTreeRow *row = &FRoot;
+    for (int pos : path) {
+      if (pos < 0 || pos >= int(row->Children.size())) return {};
+      row = row->Children[size_t(pos)].get();
+    }
+    if (row == &FRoot) return {};
+    rows.push_back(const_cast<TDocTreeRow *>(row));
+  }
+  return rows;
+}
+
+bool TDocTreeModel::canDropMimeData(const QMimeData *AData, Qt::DropAction AAction, int ARow, int,
+                                    const QModelIndex &AParent) const {
+  return AAction == Qt::MoveAction && FClient.DropTarget(RowsOf(AData), AParent, ARow).has_value();
+}
+
+bool TDocTreeModel::dropMimeData(const QMimeData *AData, Qt::DropAction AAction, int ARow, int,
+                                 const QModelIndex &AParent) {
+  return AAction == Qt::MoveAction && FClient.UserDropped(RowsOf(AData), AParent, ARow);
 }
 
 TDocTreeRow *TDocTreeModel::InsertRow(TDocTreeRow *AParent, int APosition, PDocNode ANode) {
@@ -441,7 +509,7 @@ void TDocClientFncTreeView::ModifyItem(PDocNode PItem, int AClientIndex, TEnumOp
       AModifyClientOperation == TModifyClientOperation::BringToFront && AEnumOptions.Contains(TEnumOption::EnumForward);
   const bool back =
       AModifyClientOperation == TModifyClientOperation::SendToBack && AEnumOptions.Contains(TEnumOption::EnumReverse);
-  if (!front && !back) return;
+  if (!front && !back && AModifyClientOperation != TModifyClientOperation::Reorder) return;
   TDocTreeRow *row = RowOfItem(PItem);
   if (!row) return;
   // The row takes the item's new place among its siblings. Placed in the
@@ -521,6 +589,44 @@ void TDocClientFncTreeView::UserRenamed(TDocTreeRow &ARow, const QString &ACapti
     FModel->RowChanged(&ARow, TnTreeViewDoc::ColumnCaption, TnTreeViewDoc::ColumnCaption);
   }
   if (DocTree) DocTree->ClientsUpdateItem(ARow.Node, this);
+}
+
+std::optional<TDocClientFncTreeView::TDropTarget>
+TDocClientFncTreeView::DropTarget(const std::vector<TDocTreeRow *> &ARows, const QModelIndex &AParent, int ARow) const {
+  if (!DocTree || ARows.empty()) return std::nullopt;
+  const TDocTreeRow *parent = AParent.isValid() ? FModel->RowOf(AParent) : &FModel->Root();
+  if (!parent) return std::nullopt;
+  TDropTarget target;
+  if (ARow < 0 && parent != &FModel->Root()) {
+    // Onto a row: in front of it, among its siblings.
+    target.Before = parent->Node;
+    parent = parent->Parent;
+  } else if (ARow >= 0 && ARow < int(parent->Children.size())) {
+    target.Before = parent->Children[size_t(ARow)]->Node;
+  }
+  target.Parent = parent == &FModel->Root() ? (FSkipRoot ? DocTree->Page() : nullptr) : parent->Node;
+  // Rows move among their siblings only.
+  for (const TDocTreeRow *row : ARows)
+    if (!row->Node || TDocTree::ParentItem(row->Node) != target.Parent || !row->HasChecks) return std::nullopt;
+  return target;
+}
+
+bool TDocClientFncTreeView::UserDropped(const std::vector<TDocTreeRow *> &ARows, const QModelIndex &AParent, int ARow) {
+  const std::optional<TDropTarget> target = DropTarget(ARows, AParent, ARow);
+  if (!target) return false;
+  std::vector<PDocNode> nodes;
+  for (const TDocTreeRow *row : ARows) nodes.push_back(row->Node);
+  // In the order they stack, whatever order they were picked in.
+  std::sort(nodes.begin(), nodes.end(), [](PDocNode A, PDocNode B) {
+    return TDocTree::PreviousSiblingsCount(A) < TDocTree::PreviousSiblingsCount(B);
+  });
+  // A target among the moved rows: the first sibling behind it that stays.
+  PDocNode before = target->Before;
+  while (before && std::find(nodes.begin(), nodes.end(), before) != nodes.end()) before = before->NextSibling();
+  if (!DocTree->MoveItemsBefore(nodes, target->Parent, before)) return false;
+  DocTree->AddUndoSnapshot();
+  if (OnEdited) OnEdited();
+  return true;
 }
 
 void TDocClientFncTreeView::UserTicked(TDocTreeRow &ARow, int AColumn, bool ATicked) {

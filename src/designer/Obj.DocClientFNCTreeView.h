@@ -17,7 +17,9 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TnTreeViewDoc;
@@ -51,6 +53,18 @@ public:
   bool setData(const QModelIndex &AIndex, const QVariant &AValue, int ARole = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex &AIndex) const override;
   QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole = Qt::DisplayRole) const override;
+
+  // Dragging rows moves their items among their siblings (one undo step).
+  Qt::DropActions supportedDragActions() const override;
+  Qt::DropActions supportedDropActions() const override;
+  QStringList mimeTypes() const override;
+  QMimeData *mimeData(const QModelIndexList &AIndexes) const override;
+  bool canDropMimeData(const QMimeData *AData, Qt::DropAction AAction, int ARow, int AColumn,
+                       const QModelIndex &AParent) const override;
+  bool dropMimeData(const QMimeData *AData, Qt::DropAction AAction, int ARow, int AColumn,
+                    const QModelIndex &AParent) override;
+  // The rows mimeData() put into AData; none when any is unknown.
+  std::vector<TDocTreeRow *> RowsOf(const QMimeData *AData) const;
 
   TDocTreeRow &Root() { return FRoot; }
   TDocTreeRow *RowOf(const QModelIndex &AIndex) const;
@@ -104,6 +118,17 @@ public:
   void ChangeFocusedItem(PDocNode PItem, int AClientIndex) override;
   void UpdateSelection(const TRectF &ASelectionRect, int AClientIndex) override;
 
+  // Where rows dropped at (AParent, ARow) go: in front of Before (none: behind
+  // all) among Parent's children; none when they may not go there.
+  struct TDropTarget {
+    PDocNode Parent = nullptr;
+    PDocNode Before = nullptr;
+  };
+  std::optional<TDropTarget> DropTarget(const std::vector<TDocTreeRow *> &ARows, const QModelIndex &AParent,
+                                        int ARow) const;
+  // Called after the user changed the document here (a drop): the host refreshes.
+  std::function<void()> OnEdited;
+
 private:
   friend class TDocTreeModel;
 
@@ -121,6 +146,7 @@ private:
   void UserExpanded(const QModelIndex &AIndex, bool AExpanded);
   void UserRenamed(TDocTreeRow &ARow, const QString &ACaption);
   void UserTicked(TDocTreeRow &ARow, int AColumn, bool ATicked);
+  bool UserDropped(const std::vector<TDocTreeRow *> &ARows, const QModelIndex &AParent, int ARow);
 
   std::unique_ptr<TDocTreeModel> FModel;
   QPointer<TnTreeViewDoc> FTreeView;

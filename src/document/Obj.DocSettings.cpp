@@ -219,6 +219,8 @@ TDocMiscSettings::TDocMiscSettings() {
       {TDocEffectKey::GaussianBlurEnabled, "False"},
       {TDocEffectKey::GaussianBlurAmount, "1"},
       {TDocEffectKey::OutputFormat, ""},
+      {TDocEffectKey::CodeBackColor, "#00000000"},
+      {TDocEffectKey::CodeQuietZone, "False"},
   };
   for (const auto &[name, value] : defaults) FDefaults.Add(name + u'=' + QLatin1String(value));
 }

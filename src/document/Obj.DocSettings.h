@@ -134,6 +134,10 @@ struct TDocEffectKey {
   static inline const QString GaussianBlurEnabled = QStringLiteral("GaussianBlurEnabled");
   static inline const QString GaussianBlurAmount = QStringLiteral("GaussianBlurAmount");
   static inline const QString OutputFormat = QStringLiteral("OutputFormat");
+  // A code's own background and its light margin (quiet zone), so it scans
+  // on a photo; new code items have both, older ones neither.
+  static inline const QString CodeBackColor = QStringLiteral("CodeBackColor");
+  static inline const QString CodeQuietZone = QStringLiteral("CodeQuietZone");
 };
 
 // Effect settings: only values that differ from their defaults are stored.

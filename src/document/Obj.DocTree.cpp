@@ -181,6 +181,11 @@ PDocNode TDocTree::Page() const {
 void TDocTree::ApplyNewItemDefaults(TDocItem &AItem) {
   AItem.Caption = UniqueCaption(EnumToName(AItem.Kind));
   ApplyKindDefaults(AItem);
+  // Only new codes: a loaded or pasted one keeps the look it was stored with.
+  if (AItem.Kind == TDocItemKind::Code) {
+    AItem.MiscSettings.SetValueColor(TDocEffectKey::CodeBackColor, 0xFFFFFFFFu);
+    AItem.MiscSettings.SetValueBool(TDocEffectKey::CodeQuietZone, true);
+  }
 }
 
 void TDocTree::ApplyKindDefaults(TDocItem &AItem) const {
@@ -415,7 +420,8 @@ void TDocTree::ModifyItems(TEnumOptions AEnumOptions, TModifyClientOperation AMo
     case TModifyClientOperation::Hide: item->IsVisible = false; break;
     case TModifyClientOperation::Lock: item->IsLocked = true; break;
     case TModifyClientOperation::Unlock: item->IsLocked = false; break;
-    case TModifyClientOperation::AfterLoad: break;
+    case TModifyClientOperation::AfterLoad:
+    case TModifyClientOperation::Reorder: break;
     }
   }
 
@@ -427,6 +433,72 @@ void TDocTree::ModifyItems(TEnumOptions AEnumOptions, TModifyClientOperation AMo
   reverse.Include(TEnumOption::EnumReverse);
   ClientsModifyItems(nullptr, forward, AModifyClientOperation);
   ClientsModifyItems(nullptr, reverse, AModifyClientOperation);
+  ClientsUpdateItems(nullptr);
+}
+
+bool TDocTree::CanStepSelected(bool AForward) const {
+  for (PDocNode n = FTree.First(); n; n = n->Next()) {
+    if (!n->Data()->IsSelected() || n->Data()->Kind == TDocItemKind::Page) continue;
+    PDocNode neighbour = AForward ? n->PrevSibling() : n->NextSibling();
+    if (neighbour && !neighbour->Data()->IsSelected() && neighbour->Data()->Kind != TDocItemKind::Page) return true;
+  }
+  return false;
+}
+
+bool TDocTree::StepSelected(bool AForward) {
+  std::vector<PDocNode> parents; // of the selected items, each once
+  std::unordered_set<PDocNode> seen;
+  for (PDocNode n = FTree.First(); n; n = n->Next())
+    if (n->Data()->IsSelected() && seen.insert(n->Parent()).second) parents.push_back(n->Parent());
+  auto movable = [](PDocNode ANode) { return ANode && ANode->Data()->Kind != TDocItemKind::Page; };
+  bool any = false;
+  for (PDocNode parent : parents) {
+    bool moved = false;
+    PDocNode c = AForward ? (parent ? parent->FirstChild() : FTree.FirstTopLevel())
+                          : (parent ? parent->LastChild() : FTree.LastTopLevel());
+    while (c) {
+      // Taken first: the move below changes c's neighbours.
+      PDocNode next = AForward ? c->NextSibling() : c->PrevSibling();
+      PDocNode neighbour = AForward ? c->PrevSibling() : c->NextSibling();
+      if (movable(c) && c->Data()->IsSelected() && movable(neighbour) && !neighbour->Data()->IsSelected())
+        moved |= FTree.MoveAfter(c, parent, AForward ? neighbour->PrevSibling() : neighbour);
+      c = next;
+    }
+    if (moved) ClientsReorderChildren(parent);
+    any |= moved;
+  }
+  return any;
+}
+
+bool TDocTree::MoveItemsBefore(const std::vector<PDocNode> &ANodes, PDocNode AParent, PDocNode ABefore) {
+  const std::unordered_set<PDocNode> moving(ANodes.begin(), ANodes.end());
+  auto childOfParent = [&](PDocNode ANode) {
+    return ANode && ANode->Parent() == AParent && ANode->Data()->Kind != TDocItemKind::Page;
+  };
+  if (ANodes.empty() || !std::all_of(ANodes.begin(), ANodes.end(), childOfParent)) return false;
+  if (ABefore && (!childOfParent(ABefore) || moving.count(ABefore))) return false;
+  // The place: after the last sibling in front of ABefore (or of all) that stays.
+  PDocNode prev = ABefore ? ABefore->PrevSibling() : (AParent ? AParent->LastChild() : FTree.LastTopLevel());
+  while (prev && moving.count(prev)) prev = prev->PrevSibling();
+  // Nothing to do when the nodes sit there already in this order.
+  PDocNode at = prev ? prev->NextSibling() : (AParent ? AParent->FirstChild() : FTree.FirstTopLevel());
+  bool inPlace = true;
+  for (PDocNode n : ANodes) {
+    if (at != n) inPlace = false;
+    at = at ? at->NextSibling() : nullptr;
+  }
+  if (inPlace) return false;
+  for (PDocNode n : ANodes) {
+    FTree.MoveAfter(n, AParent, prev);
+    prev = n;
+  }
+  ClientsReorderChildren(AParent);
+  return true;
+}
+
+void TDocTree::ClientsReorderChildren(PDocNode AParent) {
+  for (PDocNode c = AParent ? AParent->LastChild() : FTree.LastTopLevel(); c; c = c->PrevSibling())
+    ClientsModifyItem(c, nullptr, {TEnumOption::EnumReverse}, TModifyClientOperation::Reorder);
   ClientsUpdateItems(nullptr);
 }
 

@@ -25,7 +25,9 @@ using PDocNode = TDocNode *;
 enum class TEnumOption { EnumForward, EnumReverse, SelectedOnly, SkipPage, SkipLocked };
 using TEnumOptions = TnEnumSet<TEnumOption>;
 
-enum class TModifyClientOperation { BringToFront, SendToBack, AfterLoad, Show, Hide, Lock, Unlock };
+// Reorder: the item has a new place among its siblings (PreviousSiblingsCount);
+// told for every sibling, back to front, so each may be placed in turn.
+enum class TModifyClientOperation { BringToFront, SendToBack, AfterLoad, Show, Hide, Lock, Unlock, Reorder };
 enum class TEnumAlignMode { Left, HCenter, Right, Top, VCenter, Bottom };
 
 class TDocTree;
@@ -127,6 +129,15 @@ public:
   // The nodes of the walk are all taken before the first is moved, so each is
   // moved once, whatever its children and the direction of the walk.
   void ModifyItems(TEnumOptions AEnumOptions, TModifyClientOperation AModifyClientOperation);
+  // One step in the stacking order: each selected item changes place with
+  // the unselected sibling in front of it (forward) or behind it; a run of
+  // selected siblings moves as one. False when nothing moved.
+  bool CanStepSelected(bool AForward) const;
+  bool StepSelected(bool AForward);
+  // Places ANodes, children of AParent (nullptr: top level), in their given
+  // order right in front of ABefore, one of AParent's other children
+  // (nullptr: behind all). Refused (false) when any is not such a child.
+  bool MoveItemsBefore(const std::vector<PDocNode> &ANodes, PDocNode AParent, PDocNode ABefore);
 
   // --- captions, IDs, walks ---
   bool IsCaptionUnique(const QString &ACaptionToCheck) const;
@@ -199,6 +210,8 @@ public:
   void ClipboardPaste(TnClipboard &AClipboard);
 
 private:
+  // Tells the clients the new order of AParent's children.
+  void ClientsReorderChildren(PDocNode AParent);
   void ApplyNewItemDefaults(TDocItem &AItem);
   // The defaults of a new item except its caption.
   void ApplyKindDefaults(TDocItem &AItem) const;

@@ -139,6 +139,18 @@ public:
     return true;
   }
 
+  // Moves ANode (with its subtree) under AParent right after APrev, a child
+  // of AParent (nullptr: as the first child). Refused like the moves above,
+  // and when APrev is not a child of AParent or is ANode itself.
+  bool MoveAfter(Node *ANode, Node *AParent, Node *APrev) {
+    Node *p = Parentish(AParent);
+    if (p != &FRoot && p->IsInSubtreeOf(ANode)) return false;
+    if (APrev && (APrev == ANode || APrev->FParent != p)) return false;
+    Unlink(ANode);
+    Link(p, APrev, ANode);
+    return true;
+  }
+
   // Deletes the node and its whole subtree.
   void Delete(Node *ANode) {
     if (!ANode) return;

@@ -4,8 +4,10 @@
 #include "Fmx.nImage.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QImageReader>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStringList>
 
 #include <algorithm>
@@ -330,11 +332,47 @@ void TnCustomImage::DrawPlaceholder(QPainter &APainter) {
   APainter.drawLine(r.bottomRight(), r.bottomLeft());
   APainter.drawLine(r.bottomLeft(), r.topLeft());
 
-  TnTextStyle style;
-  style.Font.setBold(true);
-  style.Font.setPixelSize(222);
-  style.Fill = QBrush(QColor::fromRgba(0xFFD3D3D3u));
-  style.Stroke = QPen(QBrush(QColor::fromRgba(0xFF000000u)), 3, Qt::SolidLine, Qt::RoundCap);
-  TnBmpFmx::DrawText(APainter, style, TRectF{0, 0, float(r.width()), float(r.height())}, LabelText, false, 0.9f,
-                     TDocTextAlign::Center, TDocTextAlign::Center);
+  DrawPlaceholderLabel(APainter, r);
+}
+
+void TnCustomImage::DrawPlaceholderLabel(QPainter &APainter, const QRectF &ARect) {
+  if (LabelText.isEmpty() || ARect.isEmpty()) return;
+  // Laid out at a reference size and scaled: the label's size in the frame
+  // may be far below one local unit when the view is zoomed in.
+  constexpr double kReference = 100;
+  constexpr double kLargest = 222;         // local pixels
+  constexpr double kSmallestOnScreen = 12; // device pixels: smaller does not read
+  // The outline: 3 local pixels, thinner on letters too small to carry it.
+  constexpr double kOutline = 3;
+  constexpr double kOutlineFullFrom = 40; // local letter size
+  QFont font;
+  font.setBold(true);
+  font.setPixelSize(int(kReference));
+  const QFontMetricsF metrics(font);
+  const QTransform device = APainter.combinedTransform();
+  const double deviceScale = std::sqrt(std::abs(device.determinant()));
+  if (!(deviceScale > 0)) return;
+  const double smallest = kSmallestOnScreen / deviceScale / kReference;
+  double k = std::min(kLargest / kReference, ARect.height() / metrics.height());
+  // Too low a frame for readable letters: the cross alone says it.
+  if (k < smallest) return;
+  const double fullWidth = metrics.horizontalAdvance(LabelText);
+  if (fullWidth * k > ARect.width()) k = std::max(smallest, ARect.width() / fullWidth);
+  // A long name keeps its start and its end (the file's name), the middle elided.
+  const QString text = metrics.elidedText(LabelText, Qt::ElideMiddle, ARect.width() / k);
+  if (text.isEmpty() || text == QStringLiteral("\u2026")) return;
+  QPainterPath path;
+  path.addText(0, 0, font, text);
+  const QRectF b = path.boundingRect();
+  QTransform place;
+  place.translate(ARect.center().x(), ARect.center().y());
+  place.scale(k, k);
+  place.translate(-b.center().x(), -b.center().y());
+  path = place.map(path);
+  APainter.save();
+  APainter.setOpacity(0.9);
+  APainter.fillPath(path, QColor::fromRgba(0xFFD3D3D3u));
+  const double outline = kOutline * std::min(1.0, k * kReference / kOutlineFullFrom);
+  APainter.strokePath(path, QPen(QBrush(QColor::fromRgba(0xFF000000u)), outline, Qt::SolidLine, Qt::RoundCap));
+  APainter.restore();
 }

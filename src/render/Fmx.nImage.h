@@ -99,6 +99,9 @@ private:
   bool Decode(double AFactor);
   void DrawPicture(QPainter &APainter, float AOpacity);
   void DrawPlaceholder(QPainter &APainter);
+  // The name in the frame: shrunk to its width down to a size that still
+  // reads on the device, then elided; none in a frame too low for it.
+  void DrawPlaceholderLabel(QPainter &APainter, const QRectF &ARect);
 
   QImage FBitmap;
   QSize FFullSize;

@@ -290,6 +290,10 @@ void TDocClientDocViewer::ModifyItem(PDocNode PItem, int AClientIndex, TEnumOpti
     case TModifyClientOperation::SendToBack:
       if (AEnumOptions.Contains(TEnumOption::EnumReverse)) control->SendToBack();
       break;
+    case TModifyClientOperation::Reorder:
+      // Told back to front: each comes in front of those told before.
+      if (AEnumOptions.Contains(TEnumOption::EnumReverse)) control->BringToFront();
+      break;
     case TModifyClientOperation::AfterLoad:
       if (AEnumOptions.Contains(TEnumOption::EnumReverse) && item->Kind != TDocItemKind::Page) control->BringToFront();
       break;

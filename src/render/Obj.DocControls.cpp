@@ -131,35 +131,75 @@ QString TDocCode::CodeText() const {
   return DocItem->Text;
 }
 
+namespace {
+
+// Light modules either side of a code, as the symbologies ask for.
+constexpr int kQuietModulesQR = 4;
+constexpr int kQuietModules128 = 10;
+
+// A malformed stored colour (a hand-edited file) means no background.
+TAlphaColor CodeBackColor(const TDocItem &AItem) {
+  try {
+    return AItem.MiscSettings.GetValueColor(TDocEffectKey::CodeBackColor);
+  } catch (const std::exception &) {
+    return 0;
+  }
+}
+
+} // namespace
+
 void TDocCode::Paint(QPainter &APainter, float /*AOpacity*/) {
   if (!DocItem) return;
   // Codes are painted opaque: a faded code would not scan. Only the fill's
   // colour counts, whatever its kind or gradient.
   const QRectF r(0, 0, DocItem->SizeX, DocItem->SizeY);
+  const TAlphaColor back = CodeBackColor(*DocItem);
+  const bool quiet = DocItem->MiscSettings.GetValueBool(TDocEffectKey::CodeQuietZone);
   APainter.save();
   APainter.setOpacity(1);
+  if (qAlpha(back) != 0) APainter.fillRect(r, QColor::fromRgba(back));
   if (DocItem->CodeKind == TDocCodeKind::Barcode128) {
     TBarcode1D code;
     code.Code = CodeText();
     code.Width = float(r.width());
     code.Height = float(r.height());
-    code.BackColor = 0;
+    code.BackColor = back;
     code.BarColor = DocItem->Fill.Color;
+    if (quiet) {
+      // The bars shrink so the margins fit beside them at the same module size.
+      code.Encode();
+      const double wide = code.CurrentX() + 2 * kQuietModules128, high = code.CurrentY() + 3;
+      const double scale = wide > 0 && high > 0 ? std::min(r.width() / wide, r.height() / high) : 0;
+      code.Width = float(scale * code.CurrentX());
+      APainter.translate((r.width() - double(code.Width)) / 2, 0);
+    }
     code.Paint(APainter);
   } else {
     TQRCode code;
     code.Code = CodeText();
-    code.BackColor = 0;
+    code.BackColor = back;
     code.BarColor = DocItem->Fill.Color;
-    code.Paint(APainter, r);
+    QRectF square = r;
+    if (quiet && code.Encode()) {
+      const double side = std::min(r.width(), r.height());
+      const double inner = side * code.Size() / (code.Size() + 2 * kQuietModulesQR);
+      square = QRectF(0, 0, inner, inner);
+      square.moveCenter(r.center());
+    }
+    code.Paint(APainter, square);
   }
   APainter.restore();
 }
 
 QString TDocCode::PictureKey() const {
   if (!DocItem) return {};
-  return QStringList{CodeText(), QString::number(int(DocItem->CodeKind)), QString::number(DocItem->Fill.Color),
-                     QString::number(DocItem->SizeX, 'g', 9), QString::number(DocItem->SizeY, 'g', 9)}
+  return QStringList{CodeText(),
+                     QString::number(int(DocItem->CodeKind)),
+                     QString::number(DocItem->Fill.Color),
+                     DocItem->MiscSettings.GetValueStr(TDocEffectKey::CodeBackColor),
+                     DocItem->MiscSettings.GetValueStr(TDocEffectKey::CodeQuietZone),
+                     QString::number(DocItem->SizeX, 'g', 9),
+                     QString::number(DocItem->SizeY, 'g', 9)}
       .join(QChar(0x1F));
 }
 

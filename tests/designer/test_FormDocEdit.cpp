@@ -15,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QImageReader>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -457,4 +458,52 @@ TEST_F(DesignerEntry, EscapeAndTheCloseBoxAskBeforeClosingAndEscapeThereKeepsThe
   for (int i = 1; i < 6; ++i) EXPECT_TRUE(asked[i].startsWith(QStringLiteral("Confirmation|Changes are not saved.")));
   EXPECT_EQ(Answers.Unanswered(), 0);
   EXPECT_EQ(Answers.Pending(), 0);
+}
+
+TEST(FormDocEdit, NewItemsLandInTheVisibleMiddleOfThePageEachASideFromTheLast) {
+  struct TCase {
+    const char *Name;
+    int ZoomIns;
+    double ScrollX, ScrollY; // share of the scroll range
+  };
+  const TCase cases[] = {{"fitted", 0, 0, 0}, {"zoomed, top left", 8, 0, 0}, {"zoomed, bottom right", 8, 1, 1}};
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEditFixture f;
+    for (int i = 0; i < c.ZoomIns; ++i) f.Trigger("ActionZoomIn");
+    QApplication::processEvents();
+    QScrollBar *h = f.View().horizontalScrollBar(), *v = f.View().verticalScrollBar();
+    h->setValue(int(h->maximum() * c.ScrollX));
+    v->setValue(int(v->maximum() * c.ScrollY));
+    const TDocItem *page = f.Doc.Page()->Data();
+    const QPointF seen = f.View().ViewportToControl(QRectF(f.View().viewport()->rect()).center());
+    ASSERT_TRUE(seen.x() > 0 && seen.x() < page->SizeX && seen.y() > 0 && seen.y() < page->SizeY);
+    const float step = std::min(page->SizeX, page->SizeY) * 0.05f;
+
+    std::vector<QPointF> centres;
+    for (int i = 0; i < 3; ++i) {
+      f.Trigger("ActionAddRectangle");
+      const TDocItem *item = TDocTree::GetDocItems(f.Doc.FocusedItem());
+      ASSERT_NE(item, nullptr);
+      // On the page whole, and the only item selected.
+      EXPECT_GE(item->PosX, 0);
+      EXPECT_GE(item->PosY, 0);
+      EXPECT_LE(item->PosX + item->SizeX, page->SizeX + 0.01f);
+      EXPECT_LE(item->PosY + item->SizeY, page->SizeY + 0.01f);
+      EXPECT_EQ(f.Doc.SelectedCount(), 1);
+      centres.push_back({item->PosX + item->SizeX / 2, item->PosY + item->SizeY / 2});
+    }
+    // The first where the view looks, unless that would push it off the page.
+    const TDocItem *first = f.Items()[2];
+    const double wantX = std::clamp(seen.x(), double(first->SizeX) / 2, double(page->SizeX - first->SizeX / 2));
+    const double wantY = std::clamp(seen.y(), double(first->SizeY) / 2, double(page->SizeY - first->SizeY / 2));
+    EXPECT_NEAR(centres[0].x(), wantX, 0.5);
+    EXPECT_NEAR(centres[0].y(), wantY, 0.5);
+    // Each later one off the last, never on top of another.
+    for (size_t i = 1; i < centres.size(); ++i) {
+      const QPointF d = centres[i] - centres[i - 1];
+      EXPECT_GE(std::max(std::abs(d.x()), std::abs(d.y())), step - 0.5) << i;
+      EXPECT_LE(std::max(std::abs(d.x()), std::abs(d.y())), step + 0.5) << i;
+    }
+  }
 }

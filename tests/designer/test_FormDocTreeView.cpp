@@ -5,15 +5,18 @@
 
 #include "DesignerTestSupport.h"
 #include "Fmx.nTreeViewDoc.h"
+#include "Obj.DocControls.h"
 #include "Obj.nControl.h"
 
 #include "TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <set>
 
 using designertest::TEditFixture;
@@ -396,4 +399,138 @@ TEST(FormDocTreeView, StyleChoosesTheFocusColourAndIconSet) {
   f.Doc.ClientsUpdateItems(nullptr);
   Settle();
   EXPECT_NE(v->viewport()->grab(v->visualRect(show)).toImage(), shown);
+}
+
+namespace {
+
+// Four rectangles A, B, C, D from front to back; B holds B1.
+struct TFourItems : TEditFixture {
+  TFourItems() {
+    for (int i = 0; i < 4; ++i) AddItem(TDocItemKind::Rectangle, {0, 0, 100, 100});
+    const char *names[] = {"A", "B", "C", "D"};
+    int k = 0;
+    for (TDocItem *i : Items()) i->Caption = QString::fromLatin1(names[k++]);
+    Doc.InsertChildFirst(TDocItemKind::Ellipse, NodeOf(*this, "B"))->Data()->Caption = QStringLiteral("B1");
+    Doc.ClientsUpdateItems(nullptr);
+    Doc.AddUndoSnapshot();
+    Layers = Tree(*this);
+    Settle();
+  }
+  // The captions of the page's item controls from front to back.
+  QStringList Stacked() const {
+    QStringList r;
+    const TnControl *page = const_cast<TFormDocEdit &>(Edit).DocViewer().Page();
+    for (int i = page->ChildCount() - 1; i >= 0; --i)
+      if (auto *link = dynamic_cast<const TDocItemLink *>(page->Child(i)); link && link->DocItem)
+        r << link->DocItem->Caption;
+    return r;
+  }
+  // The document, the layer list and the page's stacking agree on AOrder;
+  // B keeps its child.
+  void ExpectOrder(const QStringList &AOrder) {
+    EXPECT_EQ(PageChildren(*this), AOrder);
+    EXPECT_EQ(Rows(Layers), AOrder);
+    EXPECT_EQ(Stacked(), AOrder);
+    EXPECT_EQ(Rows(Layers, Row(Layers, "B")), QStringList({"B1"}));
+  }
+  TnTreeViewDoc *Layers = nullptr;
+};
+
+} // namespace
+
+TEST(FormDocTreeView, ForwardAndBackwardMoveTheSelectionOneStepAsOneUndoStep) {
+  struct TCase {
+    std::set<QString> Selected;
+    bool Forward;
+    QStringList Expected; // empty: not possible, the command disabled
+  };
+  const TCase cases[] = {
+      {{"C"}, true, {"A", "C", "B", "D"}},  {{"B", "C"}, true, {"B", "C", "A", "D"}},
+      {{"A", "C"}, true, {"A", "C", "B", "D"}}, {{"B"}, false, {"A", "C", "B", "D"}},
+      {{"A", "B"}, false, {"C", "A", "B", "D"}}, {{"A"}, true, {}},
+      {{"C", "D"}, false, {}},                  {{}, true, {}},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(QStringList(c.Selected.begin(), c.Selected.end()).join(u',').toStdString() +
+                 (c.Forward ? " forward" : " backward"));
+    TFourItems f;
+    QAbstractItemModelTester tester(f.Layers->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Select(f, c.Selected);
+    f.Edit.RefreshEnabled();
+    const char *action = c.Forward ? "ActionForward" : "ActionBackward";
+    EXPECT_EQ(f.Action(action)->isEnabled(), !c.Expected.isEmpty());
+    const QStringList before = PageChildren(f);
+    // The keys of common designers: Ctrl+] forward, Ctrl+[ backward.
+    f.View().setFocus();
+    QTest::keyClick(&f.View(), c.Forward ? Qt::Key_BracketRight : Qt::Key_BracketLeft, Qt::ControlModifier);
+    Settle();
+    const QStringList expected = c.Expected.isEmpty() ? before : c.Expected;
+    f.ExpectOrder(expected);
+    EXPECT_EQ(SelectedRows(f.Layers), c.Selected);
+    if (c.Expected.isEmpty()) continue;
+    f.Trigger("ActionUndo");
+    Settle();
+    EXPECT_EQ(PageChildren(f), before);
+    EXPECT_EQ(Rows(f.Layers), before);
+    EXPECT_EQ(f.Stacked(), before);
+  }
+}
+
+TEST(FormDocTreeView, DroppingRowsRestacksTheirItemsAsOneUndoStep) {
+  struct TCase {
+    QStringList Dragged;
+    int Row;              // drop position among the target's rows, -1: onto the target row
+    const char *Target;   // the row dropped onto, nullptr: between top rows
+    bool Allowed;         // whether the view may offer the drop
+    QStringList Expected; // empty: nothing moves
+  };
+  const TCase cases[] = {
+      {{"D"}, 0, nullptr, true, {"D", "A", "B", "C"}},
+      {{"A"}, 4, nullptr, true, {"B", "C", "D", "A"}},
+      {{"A", "C"}, -1, nullptr, true, {"B", "D", "A", "C"}}, // onto the empty space: behind all
+      {{"C", "A"}, 1, nullptr, true, {"A", "C", "B", "D"}},  // picked in any order, kept in theirs
+      {{"B"}, -1, "D", true, {"A", "C", "B", "D"}},          // onto a row: in front of it
+      {{"C"}, 2, nullptr, true, {}},                         // its own place
+      {{"B1"}, 0, nullptr, false, {}},                       // out of its parent
+      {{"A"}, 0, "B", false, {}},                            // into an item that is no group
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Dragged.join(u',').toStdString() + " at " + std::to_string(c.Row));
+    TFourItems f;
+    QAbstractItemModelTester tester(f.Layers->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModel *m = f.Layers->model();
+    QModelIndexList dragged;
+    for (const QString &caption : c.Dragged) dragged << Row(f.Layers, caption);
+    std::unique_ptr<QMimeData> mime(m->mimeData(dragged));
+    const QModelIndex target = c.Target ? Row(f.Layers, QLatin1String(c.Target)) : QModelIndex();
+    const QStringList before = PageChildren(f);
+    EXPECT_EQ(m->canDropMimeData(mime.get(), Qt::MoveAction, c.Row, 0, target), c.Allowed);
+    EXPECT_EQ(m->dropMimeData(mime.get(), Qt::MoveAction, c.Row, 0, target), !c.Expected.isEmpty());
+    Settle();
+    const QStringList expected = c.Expected.isEmpty() ? before : c.Expected;
+    f.ExpectOrder(expected);
+    if (c.Expected.isEmpty()) continue;
+    EXPECT_TRUE(f.Action("ActionUndo")->isEnabled());
+    f.Trigger("ActionUndo");
+    Settle();
+    EXPECT_EQ(PageChildren(f), before);
+    EXPECT_EQ(Rows(f.Layers), before);
+  }
+}
+
+TEST(FormDocTreeView, LockColumnIsWhollyVisibleAtTheDefaultWindowSize) {
+  TFourItems f;
+  f.Edit.Layout()->resize(1280, 720);
+  Settle();
+  const QRect lock = f.Layers->visualRect(Row(f.Layers, "A").siblingAtColumn(TnTreeViewDoc::ColumnLock));
+  ASSERT_TRUE(lock.isValid());
+  EXPECT_TRUE(f.Layers->viewport()->rect().contains(lock)) << lock.x() << "+" << lock.width() << " in "
+                                                         << f.Layers->viewport()->width();
+  // Wide enough for its padlock, whatever the caption's length.
+  EXPECT_GE(lock.width(), 16);
+  Item(f, "A")->Caption = QString(80, u'W');
+  f.Doc.ClientsUpdateItems(nullptr);
+  Settle();
+  EXPECT_TRUE(f.Layers->viewport()->rect().contains(
+      f.Layers->visualRect(Row(f.Layers, QString(80, u'W')).siblingAtColumn(TnTreeViewDoc::ColumnLock))));
 }

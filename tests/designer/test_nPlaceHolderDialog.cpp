@@ -7,7 +7,11 @@
 #include "ToolObj.nPlaceHolderDialog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +101,62 @@ TEST(nPlaceHolderDialog, TintedButtonsOnlyInDarkMode) {
     const QString expected = dark ? QStringLiteral("tintedbutton") : QString();
     EXPECT_EQ(okStyle, expected) << dark;
     EXPECT_EQ(cancelStyle, expected) << dark;
+  }
+}
+
+TEST(nPlaceHolderDialog, SearchKeepsTheMatchesAndKeysOrDoubleClickTakeOne) {
+  struct TCase {
+    TPlaceHolderUse Use;
+    const char *Typed;
+    int Downs;          // arrow presses after typing
+    int DoubleClickRow; // a row of the shown ones double clicked instead of Enter; -1: Enter
+    QStringList Shown;
+    QString Result;
+  };
+  const QStringList photoAll = {"IndivPhotoLoop", "GroupPhotoLoop", "IndivPhoto1", "IndivPhoto2", "IndivPhoto3",
+                                "IndivPhoto4",    "IndivPhoto5",    "IndivPhoto6", "IndivPhoto7", "IndivPhoto8",
+                                "IndivPhoto9",    "GroupPhoto1",    "GroupPhoto2", "GroupPhoto3", "GroupPhoto4"};
+  const TCase cases[] = {
+      {TPlaceHolderUse::Text, "NAME", 1, -1, {"Firstname", "Lastname"}, "[Lastname]"},
+      {TPlaceHolderUse::Text, "cit", 0, -1, {"City"}, "[City]"},
+      {TPlaceHolderUse::Text, "photo", 0, -1, {"Photo"}, "[Photo]"}, // the photo's name is text
+      {TPlaceHolderUse::Photo, "", 0, 3, photoAll, "[IndivPhoto2]"},
+      {TPlaceHolderUse::Photo, "group", 0, 1, {"GroupPhotoLoop", "GroupPhoto1", "GroupPhoto2", "GroupPhoto3",
+                                                "GroupPhoto4"}, "[GroupPhoto1]"},
+      {TPlaceHolderUse::Text, "zzz", 1, -1, {}, ""},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Typed);
+    TPickerFixture f;
+    f.Doc.PlaceHolderList.Assign(TDocTree::DefaultPlaceHolderNames());
+    QStringList shown;
+    bool searchFocused = false;
+    f.Answers.Push([&](TnDlgPrompt &APrompt) {
+      QApplication::processEvents();
+      QLineEdit *search = APrompt.Dlg->SearchBox();
+      QListWidget *list = APrompt.Dlg->List();
+      ASSERT_TRUE(search && list);
+      searchFocused = APrompt.Window->focusWidget() == search;
+      QTest::keyClicks(search, QLatin1String(c.Typed));
+      for (int i = 0; i < c.Downs; ++i) QTest::keyClick(search, Qt::Key_Down);
+      std::vector<QListWidgetItem *> visible;
+      for (int i = 0; i < list->count(); ++i)
+        if (!list->item(i)->isHidden()) {
+          visible.push_back(list->item(i));
+          shown << list->item(i)->text();
+        }
+      if (c.DoubleClickRow < 0) {
+        QTest::keyClick(search, Qt::Key_Return);
+        return;
+      }
+      ASSERT_LT(size_t(c.DoubleClickRow), visible.size());
+      const QPoint at = list->visualItemRect(visible[size_t(c.DoubleClickRow)]).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    });
+    EXPECT_EQ(ShowPlaceHolderDialog(f.Doc, f.StyleDlg, false, c.Use), c.Result);
+    EXPECT_EQ(shown, c.Shown);
+    EXPECT_TRUE(searchFocused);
   }
 }
 

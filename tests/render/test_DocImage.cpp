@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <climits>
 #include <cmath>
 
 using namespace rendertest;
@@ -382,5 +383,55 @@ TEST(DocImage, LargePictureDecodesNoFinerThanTheItemShowsOnThePage) {
     EXPECT_LE(decoded, TnCustomImage::kSmallPicturePixels);
     EXPECT_LT(control.DecodeFactor(), 1);
     EXPECT_EQ(Px(shot, c.Inside.x(), c.Inside.y()), kGreen);
+  }
+}
+
+TEST(DocImage, MissingPictureNameReadsOrIsLeftOut) {
+  // The letters of the name: grey fill (D3D3D3 at 0.9 over white) and black
+  // outline; the frame's cross and border are red.
+  struct TLabel {
+    int Grey = 0, Dark = 0, Top = INT_MAX, Bottom = -1;
+  };
+  auto label = [](const QImage &AShot) {
+    TLabel l;
+    for (int y = 0; y < AShot.height(); ++y)
+      for (int x = 0; x < AShot.width(); ++x) {
+        const QRgb p = AShot.pixel(x, y);
+        if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) continue;
+        const bool grey = qRed(p) >= 205 && qRed(p) <= 225, dark = qRed(p) < 40;
+        l.Grey += grey;
+        l.Dark += dark;
+        if (grey || dark) {
+          l.Top = std::min(l.Top, y);
+          l.Bottom = std::max(l.Bottom, y);
+        }
+      }
+    return l;
+  };
+  const QString longName = QStringLiteral("/media/photographer/Sommerfest 2026/Klasse 4b/Einzelbilder/") +
+                           QString(12, u'x') + QStringLiteral("_Schmidt-Mueller_Anna-Katharina_0042.jpg");
+  struct TCase {
+    const char *Name;
+    float W, H;
+    QString File;
+    bool Shown;
+  };
+  const TCase cases[] = {
+      {"long name, narrow frame", 300, 420, longName, true},
+      {"long name, wide frame", 900, 300, longName, true},
+      {"frame too low", 400, 10, QStringLiteral("nobody.jpg"), false},
+  };
+  for (const TCase &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TImageDoc r(c.W, c.H, c.File);
+    const TLabel l = label(r.Shot());
+    if (!c.Shown) {
+      EXPECT_EQ(l.Grey + l.Dark, 0);
+      continue;
+    }
+    // Letters of a readable height, not a line of outline.
+    EXPECT_GE(l.Bottom - l.Top, 10);
+    EXPECT_GT(l.Grey, 100);
+    EXPECT_LE(l.Grey + l.Dark, int(c.W * c.H / 2));
   }
 }

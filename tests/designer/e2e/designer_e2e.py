@@ -2,8 +2,8 @@
 """The desktop program end to end: opens the template designer from the main
 window, adds a rectangle, drags it with the real pointer, adds an ellipse,
 selects the rectangle again by clicking its row in the layer list, types its X
-into the property panel, saves the template through the file dialog and checks
-the saved position.
+into the property panel, drags its row above the ellipse's, saves the template
+through the file dialog and checks the saved position and stacking.
 
 Controls are found through the accessibility bus by their names; the pointer
 and keyboard are real X events (xdotool). Usage: designer_e2e.py ZELBO OUTDIR
@@ -119,6 +119,26 @@ try:
     if typed[1:] != after[1:]:
         fail(f"typing X changed more than X: {after} became {typed}")
 
+    # The rectangle, behind the newer ellipse, is dragged in the layer list
+    # above the ellipse's row with the real pointer: it comes to the front.
+    def row_order():
+        names = [a.name for a in walk(layers) if a.name in ("Rectangle_1", "Ellipse_1")]
+        return names if len(names) == 2 else None
+
+    if wait_for("both rows", row_order) != ["Ellipse_1", "Rectangle_1"]:
+        fail(f"rows before the drag: {row_order()}")
+    rect_row = find("Rectangle_1", root=layers).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    ellipse_row = find("Ellipse_1", root=layers).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    x1, y1 = rect_row.x + 30, rect_row.y + rect_row.height // 2
+    x2, y2 = ellipse_row.x + 30, ellipse_row.y + max(1, ellipse_row.height // 4)
+    xdo("mousemove", "--sync", x1, y1)
+    xdo("mousedown", 1)
+    for step in range(1, 13):
+        xdo("mousemove", "--sync", x1, round(y1 + (y2 - y1) * step / 12))
+        time.sleep(0.03)
+    xdo("mouseup", 1)
+    wait_for("the rectangle's row above the ellipse's", lambda: row_order() == ["Rectangle_1", "Ellipse_1"])
+
     click(wait_for("the Document tab", lambda: find("Document", "page tab", designer)))
     click(wait_for("the Save As button", lambda: find("Save document under a new filename...", "push button", designer)))
     target = os.path.join(OUT, "moved.ZLayout")
@@ -132,13 +152,17 @@ try:
     wait_for("the saved template", lambda: os.path.exists(target) and os.path.getsize(target) > 0)
 
     with open(target, encoding="utf-8-sig", errors="replace") as f:
-        rect = [line for line in f if ",Kind=Rectangle," in line]
+        lines = f.readlines()
+    kinds = [k for line in lines for k in ("Rectangle", "Ellipse") if f",Kind={k}," in line]
+    if kinds != ["Rectangle", "Ellipse"]:
+        fail(f"the saved template stacks {kinds}, the dragged rectangle should be in front")
+    rect = [line for line in lines if ",Kind=Rectangle," in line]
     if len(rect) != 1:
         fail(f"expected one rectangle in the saved template, found {len(rect)}")
     pos = tuple(float(re.search(k + r"=(-?[\d.]+)", rect[0]).group(1)) for k in ("PosX", "PosY"))
     if abs(pos[0] - typed[0]) > 1 or abs(pos[1] - typed[1]) > 1:
         fail(f"saved position {pos} differs from the shown {typed[:2]}")
-    print(f"dragged from {before[:2]} to {after[:2]}, X typed: {typed[:2]}, saved at {pos}")
+    print(f"dragged from {before[:2]} to {after[:2]}, X typed: {typed[:2]}, saved at {pos}, stacked {kinds}")
 finally:
     proc.kill()
     proc.wait()
