@@ -250,6 +250,9 @@ void TFormCsvEdit::FitColumns() {
   QHeaderView *header = FGrid->horizontalHeader();
   for (int c = 0; c < header->count(); ++c)
     if (header->sectionSize(c) > kMaxFittedWidth) header->resizeSection(c, kMaxFittedWidth);
+  // Sizing the last column took it out of the stretch; it fills the window again.
+  header->setStretchLastSection(false);
+  header->setStretchLastSection(true);
 }
 
 void TFormCsvEdit::ShowSortIndicator(int AColumn, Qt::SortOrder AOrder) {
