@@ -130,4 +130,8 @@ QString SkippedText(const QStringList &APhotos) { return QStringLiteral("Skipped
 
 QString FailedText(const QString &AWhy) { return QStringLiteral("Failed: ") + AWhy; }
 
+QString TextCutText(const QStringList &ALayers) {
+  return QStringLiteral("Text does not fit: ") + ALayers.join(QStringLiteral(", "));
+}
+
 } // namespace TnCompositeList

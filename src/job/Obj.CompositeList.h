@@ -59,5 +59,7 @@ std::vector<TComposite> Collect(TMatJob &AJob, bool AWithRender);
 QString PhotoMissingText(const QStringList &APhotos);
 QString SkippedText(const QStringList &APhotos);
 QString FailedText(const QString &AWhy);
+// ALayers: the captions of the text items cut.
+QString TextCutText(const QStringList &ALayers);
 
 } // namespace TnCompositeList

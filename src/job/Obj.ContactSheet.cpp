@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <podofo/podofo.h>
@@ -53,12 +54,20 @@ QImage Decode(const QString &AFileName, QSize ABox, QString *AError) {
   return image;
 }
 
-int Render(TDocRenderer &ARenderer, const TCompositeRender &AInput, QSize ABox, QImage &AImage) {
+namespace {
+
+void Prepare(TDocRenderer &ARenderer, const TCompositeRender &AInput) {
   if (ARenderer.TemplateFilename() != AInput.Template)
     ARenderer.LoadTemplate(AInput.Template);
   else
     ARenderer.ResetToTemplate();
   if (!AInput.EditText.isNull()) ARenderer.Doc().UpdateDocItemsFromCommaText(AInput.EditText);
+}
+
+} // namespace
+
+int Render(TDocRenderer &ARenderer, const TCompositeRender &AInput, QSize ABox, QImage &AImage) {
+  Prepare(ARenderer, AInput);
   const int missing = ARenderer.Repaint(AInput.Placeholders);
   AImage = QImage();
   const TnControl *page = ARenderer.Viewer().Page();
@@ -72,6 +81,19 @@ int Render(TDocRenderer &ARenderer, const TCompositeRender &AInput, QSize ABox, 
   p.scale(fit.width() / double(page->Width()), fit.height() / double(page->Height()));
   const_cast<TnControl *>(page)->PaintTo(p, 1);
   return missing;
+}
+
+QStringList TextsCut(TDocRenderer &ARenderer, const TCompositeRender &AInput) {
+  Prepare(ARenderer, AInput);
+  for (PDocNode node = ARenderer.Doc().DITree().First(); node; node = node->Next()) {
+    TDocItem &item = *node->Data();
+    if (item.Kind != TDocItemKind::Image) continue;
+    item.Filename.clear();
+    item.ImageStream.clear();
+    item.ImageStreamFilename.clear();
+  }
+  ARenderer.Repaint(AInput.Placeholders);
+  return ARenderer.Viewer().TextsCut();
 }
 
 } // namespace TnThumbnail
@@ -145,9 +167,15 @@ public:
   }
 
 private:
+  // Made when a combination needs them; the text one never decodes a photo.
+  struct TRenderers {
+    std::unique_ptr<TDocRenderer> Paint;
+    std::unique_ptr<TDocRenderer> Text;
+  };
+
   void Main() {
     TnRecordingMessageSink sink;
-    std::unique_ptr<TDocRenderer> renderer; // made when a combination needs painting
+    TRenderers renderers;
     for (;;) {
       int index;
       {
@@ -156,7 +184,7 @@ private:
         if (FClosing) return;
         index = FNext++;
       }
-      TThumb thumb = Make(FEntries[size_t(index)], renderer, sink);
+      TThumb thumb = Make(FEntries[size_t(index)], renderers, sink);
       {
         std::lock_guard lock(FMutex);
         FDone.emplace(index, std::move(thumb));
@@ -167,9 +195,10 @@ private:
     }
   }
 
-  TThumb Make(const TComposite &AEntry, std::unique_ptr<TDocRenderer> &ARenderer, TnMessageSink &ASink) const {
+  TThumb Make(const TComposite &AEntry, TRenderers &ARenderers, TnMessageSink &ASink) const {
     TThumb thumb;
     QImage image;
+    QStringList cut;
     try {
       if (AEntry.State == TCompositeState::Exported) {
         QString error;
@@ -179,14 +208,21 @@ private:
               QStringLiteral("the exported image cannot be read (%1)").arg(error));
       }
       if (image.isNull() && AEntry.Render) {
-        if (!ARenderer) ARenderer = std::make_unique<TDocRenderer>(&ASink);
-        const int missing = TnThumbnail::Render(*ARenderer, *AEntry.Render, FBox, image);
+        if (!ARenderers.Paint) ARenderers.Paint = std::make_unique<TDocRenderer>(&ASink);
+        const int missing = TnThumbnail::Render(*ARenderers.Paint, *AEntry.Render, FBox, image);
+        cut = ARenderers.Paint->Viewer().TextsCut();
         thumb.Rendered = true;
         const bool known = std::any_of(AEntry.Problems.begin(), AEntry.Problems.end(), [](const QString &AText) {
           return AText.contains(QLatin1String("hoto missing"));
         });
         if (missing > 0 && !known) thumb.Problems << TnCompositeList::PhotoMissingText({});
+      } else if (AEntry.State == TCompositeState::Exported && AEntry.Render) {
+        // The file shows what the export painted: the text of the same
+        // combination laid out again tells whether it was cut.
+        if (!ARenderers.Text) ARenderers.Text = std::make_unique<TDocRenderer>(&ASink);
+        cut = TnThumbnail::TextsCut(*ARenderers.Text, *AEntry.Render);
       }
+      if (!cut.isEmpty()) thumb.Problems << TnCompositeList::TextCutText(cut);
       if (!image.isNull()) {
         thumb.Jpeg = EncodeJpeg(image);
         thumb.Size = image.size();
@@ -260,12 +296,8 @@ public:
   static constexpr double kHeading = 20;
 
   TSheetWriter(PoDoFo::PdfStreamedDocument &ADoc, QSizeF APage) : FDoc(ADoc), FPage(APage) {
-    using namespace PoDoFo;
-    const PdfEncoding *ansi = PdfEncodingFactory::GlobalWinAnsiEncodingInstance();
-    FFont = FDoc.CreateFont("Helvetica", false, false, false, ansi, PdfFontCache::eFontCreationFlags_AutoSelectBase14,
-                            false);
-    FBold = FDoc.CreateFont("Helvetica", true, false, false, ansi, PdfFontCache::eFontCreationFlags_AutoSelectBase14,
-                            false);
+    FFont = SheetFont(false);
+    FBold = SheetFont(true);
     if (!FFont || !FBold) throw EInOutError(QStringLiteral("Cannot find the fonts of the contact sheet"));
     CellW = (FPage.width() - 2 * kMargin - (kColumns - 1) * kGap) / kColumns;
     ThumbH = CellW * 1.25;
@@ -308,6 +340,27 @@ public:
   int Pages() const { return FPages; }
 
 private:
+  // Names come in any script: a TrueType font, embedded with only the
+  // letters used and a map back to Unicode, so the sheet's text can be
+  // searched and copied. Without the font, the built-in Helvetica (Latin-1).
+  PoDoFo::PdfFont *SheetFont(bool ABold) {
+    using namespace PoDoFo;
+    static const PdfIdentityEncoding identity(0, 0xFFFF, false);
+    // The file where the font packages put it, else whatever fontconfig
+    // finds under the name.
+    const QString file = QStandardPaths::locate(
+        QStandardPaths::FontsLocation,
+        QLatin1String(ABold ? "truetype/dejavu/DejaVuSans-Bold.ttf" : "truetype/dejavu/DejaVuSans.ttf"));
+    const QByteArray path = QFile::encodeName(file);
+    try {
+      if (PdfFont *font = FDoc.CreateFontSubset("DejaVu Sans", ABold, false, false, &identity,
+                                                file.isEmpty() ? nullptr : path.constData()))
+        return font;
+    } catch (const PdfError &) {}
+    return FDoc.CreateFont("Helvetica", ABold, false, false, PdfEncodingFactory::GlobalWinAnsiEncodingInstance(),
+                           PdfFontCache::eFontCreationFlags_AutoSelectBase14, false);
+  }
+
   void NewPage() {
     Finish();
     FPainter.SetPage(FDoc.CreatePage(PoDoFo::PdfRect(0, 0, FPage.width(), FPage.height())));

@@ -29,6 +29,10 @@ QImage Decode(const QString &AFileName, QSize ABox, QString *AError = nullptr);
 // The combination painted straight at the size that fits ABox, over white.
 // Returns the pictures missing. Raises what loading the template raises.
 int Render(TDocRenderer &ARenderer, const TCompositeRender &AInput, QSize ABox, QImage &AImage);
+// The captions of the combination's text items that do not show whole. Its
+// pictures are left out, so no photo is decoded: ARenderer should serve this
+// alone. Raises what loading the template raises.
+QStringList TextsCut(TDocRenderer &ARenderer, const TCompositeRender &AInput);
 
 } // namespace TnThumbnail
 

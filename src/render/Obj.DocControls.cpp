@@ -85,9 +85,8 @@ void TDocText::Paint(QPainter &APainter, float AOpacity) {
   if (!filler || !DocItem) return;
   const TDocTextSettings &ts = DocItem->TextSettings;
   APainter.save();
-  FFits = filler->FillHtmlText(APainter, TextCanvas(), QRectF(0, 0, DocItem->SizeX, DocItem->SizeY), PaintedText(),
-                               ts.WordWrap, AOpacity, ts.HorzAlign, ts.VertAlign);
-  FFitKey = PictureKey();
+  filler->FillHtmlText(APainter, TextCanvas(), QRectF(0, 0, DocItem->SizeX, DocItem->SizeY), PaintedText(), ts.WordWrap,
+                       AOpacity, ts.HorzAlign, ts.VertAlign);
   APainter.restore();
 }
 
@@ -97,11 +96,24 @@ bool TDocText::TextFits() {
   QString key = PictureKey();
   if (key != FFitKey) {
     const TDocTextSettings &ts = DocItem->TextSettings;
+    FShown = QRectF();
     FFits = filler->TextFits(TextCanvas(), QRectF(0, 0, DocItem->SizeX, DocItem->SizeY), PaintedText(), ts.WordWrap,
-                             ts.HorzAlign, ts.VertAlign);
+                             ts.HorzAlign, ts.VertAlign, &FShown);
     FFitKey = std::move(key);
   }
-  return FFits;
+  return FFits && ShownOnPage();
+}
+
+// The place is not part of the key: moving the item or its group, or a
+// smaller page, changes it.
+bool TDocText::ShownOnPage() const {
+  const TnControl *page = DocViewer ? DocViewer->Page() : nullptr;
+  if (FShown.isEmpty() || !page) return true;
+  bool invertible = false;
+  const QTransform toPage = AbsoluteTransform() * page->AbsoluteTransform().inverted(&invertible);
+  if (!invertible) return true;
+  // Half a pixel of antialiasing may fall off the edge unseen.
+  return page->LocalRect().adjusted(-0.5, -0.5, 0.5, 0.5).contains(toPage.mapRect(FShown));
 }
 
 QString TDocText::PictureKey() const {

@@ -72,8 +72,9 @@ public:
   // The canvas state the filler gets: the item's brushes and its font with
   // the page's DPI.
   TnTextCanvas TextCanvas() const;
-  // Whether the filler shows the whole text in the item's rectangle, as the
-  // last paint found it or, for what was not painted yet, a layout finds it.
+  // Whether the whole text shows: the filler fits it into the item's
+  // rectangle, and where it lands lies on the page (a box reaching past the
+  // page's edge loses the letters out there in every picture of the page).
   bool TextFits();
 
 protected:
@@ -85,9 +86,12 @@ protected:
   bool InheritsOpacity() const override { return false; }
 
 private:
-  // What TextFits found for the text of this key.
+  bool ShownOnPage() const;
+
+  // What the filler found for the text of this key.
   QString FFitKey;
   bool FFits = true;
+  QRectF FShown; // where the text lands, in item coordinates; empty: nothing or unknown
 };
 
 class TDocCode : public TPaintBoxEx, public TDocItemLink {

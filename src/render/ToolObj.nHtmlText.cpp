@@ -90,27 +90,10 @@ float THtmlText::FontScale(const TnTextCanvas &ATextCanvas) {
   return ATextCanvas.FontSize > 0 && pixels > 0 ? ATextCanvas.FontSize / float(pixels) : 1.0f;
 }
 
-bool THtmlText::TextFits(const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText, bool AWordWrap,
-                         TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV) {
-  LayOut(nullptr, ATextCanvas, ARectDst, AText, AWordWrap, ATextAlignH, ATextAlignV, FontScale(ATextCanvas));
-  FPathList.clear();
-  return FWhole;
-}
-
-bool THtmlText::FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst,
-                             const QString &AText, bool AWordWrap, float AOpacity, TDocTextAlign ATextAlignH,
-                             TDocTextAlign ATextAlignV) {
-  const float f = FontScale(ATextCanvas);
-  ACanvas.save();
-  ACanvas.setOpacity(AOpacity);
-  const QRectF bounds = LayOut(&ACanvas, ATextCanvas, ARectDst, AText, AWordWrap, ATextAlignH, ATextAlignV, f);
-  if (bounds.isEmpty()) {
-    ACanvas.restore();
-    return FWhole;
-  }
-
+QRectF THtmlText::Place(const QRectF &ABounds, float AFontScale, const QRectF &ARectDst, TDocTextAlign ATextAlignH,
+                        TDocTextAlign ATextAlignV, qreal &AScale) {
   const TRectF dst{float(ARectDst.left()), float(ARectDst.top()), float(ARectDst.right()), float(ARectDst.bottom())};
-  const TRectF b{0, 0, float(bounds.width()) * f, float(bounds.height()) * f};
+  const TRectF b{0, 0, float(ABounds.width()) * AFontScale, float(ABounds.height()) * AFontScale};
   float k = 1;
   if (b.Width() > dst.Width() || b.Height() > dst.Height()) {
     const float ratio = TnBmpFmx::FitRatio(b, dst);
@@ -128,9 +111,38 @@ bool THtmlText::FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas,
   };
   const TRectF placed =
       TnBmpFmx::PlaceRect({0, 0, b.Width() * k, b.Height() * k}, dst, alignH(ATextAlignH), alignV(ATextAlignV));
-  const qreal scale = qreal(k) * f;
-  const qreal offX = placed.Left - bounds.left() * scale;
-  const qreal offY = placed.Top - bounds.top() * scale;
+  AScale = qreal(k) * AFontScale;
+  return QRectF(placed.Left, placed.Top, placed.Width(), placed.Height());
+}
+
+bool THtmlText::TextFits(const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText, bool AWordWrap,
+                         TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV, QRectF *AShown) {
+  const float f = FontScale(ATextCanvas);
+  const QRectF bounds = LayOut(nullptr, ATextCanvas, ARectDst, AText, AWordWrap, ATextAlignH, ATextAlignV, f);
+  FPathList.clear();
+  if (AShown) {
+    qreal scale = 1;
+    *AShown = bounds.isEmpty() ? QRectF() : Place(bounds, f, ARectDst, ATextAlignH, ATextAlignV, scale);
+  }
+  return FWhole;
+}
+
+bool THtmlText::FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst,
+                             const QString &AText, bool AWordWrap, float AOpacity, TDocTextAlign ATextAlignH,
+                             TDocTextAlign ATextAlignV) {
+  const float f = FontScale(ATextCanvas);
+  ACanvas.save();
+  ACanvas.setOpacity(AOpacity);
+  const QRectF bounds = LayOut(&ACanvas, ATextCanvas, ARectDst, AText, AWordWrap, ATextAlignH, ATextAlignV, f);
+  if (bounds.isEmpty()) {
+    ACanvas.restore();
+    return FWhole;
+  }
+
+  qreal scale = 1;
+  const QRectF placed = Place(bounds, f, ARectDst, ATextAlignH, ATextAlignV, scale);
+  const qreal offX = placed.left() - bounds.left() * scale;
+  const qreal offY = placed.top() - bounds.top() * scale;
   QTransform t;
   t.translate(offX, offY);
   t.scale(scale, scale);

@@ -27,7 +27,7 @@ public:
   bool FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText,
                     bool AWordWrap, float AOpacity, TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV) override;
   bool TextFits(const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText, bool AWordWrap,
-                TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV) override;
+                TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV, QRectF *AShown = nullptr) override;
 
   // The runs of the last fill, in layout coordinates.
   const std::vector<TPathItem> &PathList() const { return FPathList; }
@@ -41,5 +41,9 @@ private:
   // given) and returns the bounds of the runs in layout coordinates.
   QRectF LayOut(QPainter *APainter, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText,
                 bool AWordWrap, TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV, float AScale);
+  // Where the runs of ABounds (layout coordinates) show in ARectDst, and
+  // the scale from layout to item coordinates.
+  static QRectF Place(const QRectF &ABounds, float AFontScale, const QRectF &ARectDst, TDocTextAlign ATextAlignH,
+                      TDocTextAlign ATextAlignV, qreal &AScale);
   void CaptureRun(const THtmlCanvas &ACanvas, const QRectF &ARect, const QString &AText, TDocTextAlign AVertAlign);
 };

@@ -34,7 +34,9 @@ public:
   virtual bool FillHtmlText(QPainter &ACanvas, const TnTextCanvas &ATextCanvas, const QRectF &ARectDst,
                             const QString &AText, bool AWordWrap, float AOpacity, TDocTextAlign ATextAlignH,
                             TDocTextAlign ATextAlignV) = 0;
-  // Whether FillHtmlText would show the whole text, without painting.
+  // Whether FillHtmlText would show the whole text, without painting; where
+  // it would show into AShown (in ARectDst's coordinates; left alone when the
+  // filler cannot tell).
   virtual bool TextFits(const TnTextCanvas &ATextCanvas, const QRectF &ARectDst, const QString &AText, bool AWordWrap,
-                        TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV) = 0;
+                        TDocTextAlign ATextAlignH, TDocTextAlign ATextAlignV, QRectF *AShown = nullptr) = 0;
 };

@@ -69,9 +69,10 @@ TFormReview::TFormReview(TFormMain &AFormMain, TMatJob &AMatJob)
     if (const TComposite *c = FModel->CompositeAt(AIndex.row())) OpenInPreview(*c);
   });
   QObject::connect(FModel, &QAbstractItemModel::rowsInserted, this, [this] { UpdateCount(); });
+  QObject::connect(FModel, &QAbstractItemModel::dataChanged, this, [this] { UpdateCount(); });
 
   TJobService::InitLists(FMatJob);
-  FModel->SetComposites(TnCompositeList::Collect(FMatJob, false));
+  FModel->SetComposites(TnCompositeList::Collect(FMatJob, true));
   UpdateCount();
   resize(1000, 700);
 }

@@ -1,17 +1,24 @@
 #include "Obj.ReviewModel.h"
 
 #include "Obj.ContactSheet.h"
+#include "Obj.DocRenderer.h"
+#include "Obj.nErrors.h"
 
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,20 +98,81 @@ private:
   std::vector<std::thread> FThreads;
 };
 
+// Lays out the texts of every combination again, without its photos, on
+// one thread that yields to the decoding of what the user looks at.
+class TReviewModel::TTextScan {
+public:
+  using TInputs = std::vector<std::pair<int, std::shared_ptr<const TCompositeRender>>>;
+
+  TTextScan(TReviewModel &AModel, TInputs AInputs)
+      : FModel(AModel), FInputs(std::move(AInputs)), FGeneration(AModel.FGeneration) {
+    FThread = std::thread([this] { Main(); });
+  }
+  ~TTextScan() {
+    FStop.store(true);
+    FThread.join();
+  }
+
+private:
+  void Main() {
+    // Linux gives each thread its own nice value.
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+    TnRecordingMessageSink quiet; // a template that cannot be read is named by the export and the sheet
+    TDocRenderer renderer(&quiet);
+    for (const auto &[index, input] : FInputs) {
+      if (FStop.load()) return;
+      QStringList cut;
+      try {
+        cut = TnThumbnail::TextsCut(renderer, *input);
+      } catch (const EZelboError &) {
+      } catch (const std::exception &) {}
+      if (!cut.isEmpty())
+        QMetaObject::invokeMethod(
+            &FModel,
+            [model = &FModel, generation = FGeneration, index, text = TnCompositeList::TextCutText(cut)] {
+              if (model->FGeneration == generation) model->AddProblem(index, text);
+            },
+            Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(
+        &FModel,
+        [model = &FModel, generation = FGeneration] {
+          if (model->FGeneration == generation) model->FTextsChecked = true;
+        },
+        Qt::QueuedConnection);
+  }
+
+  TReviewModel &FModel;
+  const TInputs FInputs;
+  const int FGeneration;
+  std::atomic<bool> FStop{false};
+  std::thread FThread;
+};
+
 TReviewModel::TReviewModel(QObject *AParent) : QAbstractListModel(AParent), FCache(kCacheKiB) {
   FLoader = std::make_unique<TLoader>(*this);
 }
 
 // The workers end before the model's members go.
-TReviewModel::~TReviewModel() { FLoader.reset(); }
+TReviewModel::~TReviewModel() {
+  FTextScan.reset();
+  FLoader.reset();
+}
 
 void TReviewModel::SetComposites(std::vector<TComposite> AComposites) {
+  FTextScan.reset();
+  ++FGeneration;
   beginResetModel();
   FLoader->Forget();
   FCache.clear();
   FComposites = std::move(AComposites);
   Rebuild();
   endResetModel();
+  TTextScan::TInputs inputs;
+  for (const TComposite &c : FComposites)
+    if (c.Render && c.State != TCompositeState::Failed) inputs.emplace_back(c.Index, c.Render);
+  FTextsChecked = inputs.empty();
+  if (!inputs.empty()) FTextScan = std::make_unique<TTextScan>(*this, std::move(inputs));
 }
 
 void TReviewModel::SetOnlyProblems(bool AOn) {
@@ -185,18 +253,27 @@ void TReviewModel::Loaded(int AIndex, const QImage &AImage, const QString &AErro
   if (AImage.isNull()) {
     if (c.State != TCompositeState::Exported) return;
     c.State = TCompositeState::Failed;
-    const bool wasShown = RowOf(AIndex) >= 0;
-    c.Problems << TnCompositeList::FailedText(QStringLiteral("the exported image cannot be read (%1)").arg(AError));
-    if (FOnlyProblems && !wasShown) {
-      const int row = int(std::lower_bound(FRows.begin(), FRows.end(), AIndex) - FRows.begin());
-      beginInsertRows(QModelIndex(), row, row);
-      FRows.insert(FRows.begin() + row, AIndex);
-      endInsertRows();
-      return;
-    }
-  } else {
-    auto *pixmap = new QPixmap(QPixmap::fromImage(AImage));
-    FCache.insert(AIndex, pixmap, std::max(1, int(qint64(AImage.width()) * AImage.height() * 4 / 1024)));
+    AddProblem(AIndex,
+               TnCompositeList::FailedText(QStringLiteral("the exported image cannot be read (%1)").arg(AError)));
+    return;
+  }
+  auto *pixmap = new QPixmap(QPixmap::fromImage(AImage));
+  FCache.insert(AIndex, pixmap, std::max(1, int(qint64(AImage.width()) * AImage.height() * 4 / 1024)));
+  const int row = RowOf(AIndex);
+  if (row >= 0) Q_EMIT dataChanged(index(row), index(row));
+}
+
+void TReviewModel::AddProblem(int AIndex, const QString &AProblem) {
+  if (AIndex < 0 || AIndex >= int(FComposites.size())) return;
+  TComposite &c = FComposites[size_t(AIndex)];
+  const bool wasShown = RowOf(AIndex) >= 0;
+  c.Problems << AProblem;
+  if (FOnlyProblems && !wasShown) {
+    const int row = int(std::lower_bound(FRows.begin(), FRows.end(), AIndex) - FRows.begin());
+    beginInsertRows(QModelIndex(), row, row);
+    FRows.insert(FRows.begin() + row, AIndex);
+    endInsertRows();
+    return;
   }
   const int row = RowOf(AIndex);
   if (row >= 0) Q_EMIT dataChanged(index(row), index(row));

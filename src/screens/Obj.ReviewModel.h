@@ -1,8 +1,9 @@
 #pragma once
 // The composites of a job as a list model for an icon view: the person's
 // name under each, a small image decoded in the background at reduced scale
-// only when the view asks for it (so it fills in as the user scrolls), and
-// a filter that leaves only the combinations with a problem.
+// only when the view asks for it (so it fills in as the user scrolls), texts
+// that do not fit found in the background, and a filter that leaves only the
+// combinations with a problem.
 
 #include "Obj.CompositeList.h"
 
@@ -27,7 +28,11 @@ public:
   explicit TReviewModel(QObject *AParent = nullptr);
   ~TReviewModel() override;
 
+  // Composites with their render input are looked over for texts that do
+  // not fit, on a thread of low priority; each found becomes a problem.
   void SetComposites(std::vector<TComposite> AComposites);
+  // Every composite with a render input looked over.
+  bool TextsChecked() const { return FTextsChecked; }
   const std::vector<TComposite> &Composites() const { return FComposites; }
   void SetOnlyProblems(bool AOn);
   bool OnlyProblems() const { return FOnlyProblems; }
@@ -43,9 +48,11 @@ public:
 
 private:
   class TLoader;
+  class TTextScan;
 
   void Request(int AIndex) const;
   void Loaded(int AIndex, const QImage &AImage, const QString &AError);
+  void AddProblem(int AIndex, const QString &AProblem);
   QPixmap Placeholder(const QString &AText) const;
   void Rebuild();
 
@@ -55,4 +62,7 @@ private:
   mutable QCache<int, QPixmap> FCache;
   mutable QHash<QString, QPixmap> FPlaceholders;
   std::unique_ptr<TLoader> FLoader;
+  std::unique_ptr<TTextScan> FTextScan;
+  bool FTextsChecked = true;
+  int FGeneration = 0; // of the composites, so that a late finding of older ones is dropped
 };

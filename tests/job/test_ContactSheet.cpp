@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 using namespace jobtest;
 
@@ -103,6 +104,53 @@ struct TSheetJob : TJobFixture {
   QString ImportName(const QString &ACode) {
     const QString photo = ACode.toLower() + QStringLiteral(".jpg");
     return QFileInfo(Job.MakeImportFilename(photo, QStringLiteral("id-") + photo)).fileName();
+  }
+};
+
+// A name that no text box holds whole: a run of the layout may be 32767
+// pixels wide.
+const QString kEndlessName = QStringLiteral("Ann").repeated(400);
+
+// Names in Cyrillic and Polish, and two people whose name cannot show whole
+// in the template's name box: T03's image exported, T04's removed after the
+// export (so painted small for the sheet).
+struct TTextJob : TJobFixture {
+  TTextJob() {
+    QStringList csv{kHeader};
+    for (const auto &[code, first, last] :
+         {std::tuple{"T01", "Ирина", "Петрова"}, std::tuple{"T02", "Łukasz", "Żółć"},
+          std::tuple{"T03", "Ann", ""}, std::tuple{"T04", "Bob", ""}})
+      csv << QStringList{QStringLiteral("T"), QStringLiteral("individual"), S(code), S(code) + QStringLiteral(".jpg"),
+                         QStringLiteral("id-") + S(code), S(first), *last ? S(last) : kEndlessName}
+                 .join(u',');
+    QDir().mkpath(Job.FolderImport());
+    Job.CsvList.LoadFromString(csv.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    Job.SaveCsvFile();
+
+    TDocTree doc;
+    doc.ClearWithNewPage();
+    doc.Page()->Data()->SizeX = 600;
+    doc.Page()->Data()->SizeY = 750;
+    doc.Page()->Data()->DPI = 300;
+    PDocNode text = doc.InsertItem(TDocItemKind::Text, false);
+    text->Data()->Caption = QStringLiteral("Name");
+    text->Data()->Text = QStringLiteral("[Lastname]");
+    text->Data()->TextSettings.Size = 36;
+    text->Data()->SetBoundsRect({0, 300, 600, 450});
+    const QString file = Dir.filePath(QStringLiteral("Names.ZLayout"));
+    doc.SaveToFile(file);
+    Job.AddTemplateFile(file);
+    EXPECT_TRUE(Job.SaveToFile());
+    Job.Lists.Init();
+
+    TExportEngine engine(Job);
+    engine.MessageSink = &Messages;
+    engine.Options.MakePdf = false;
+    EXPECT_TRUE(engine.Run());
+    for (const TComposite &c : TnCompositeList::Collect(Job, false))
+      if (c.Code == QLatin1String("T04")) {
+        EXPECT_TRUE(QFile::remove(c.FileName));
+      }
   }
 };
 
@@ -227,4 +275,26 @@ TEST(ContactSheet, CommandLineWritesTheDefaultFileOnLetterPaperAtomically) {
   // Nothing but the sheet is left beside it.
   const QStringList pdfs = QDir(f.Dir.path()).entryList({QStringLiteral("*.pdf*")}, QDir::Files);
   EXPECT_EQ(pdfs, QStringList{QFileInfo(expected).fileName()});
+}
+
+TEST(ContactSheet, TextThatDoesNotFitIsMarkedAndNamesKeepTheirLetters) {
+  TTextJob f;
+  const QString pdf = f.Dir.filePath(QStringLiteral("sheet.pdf"));
+  TContactSheet sheet(f.Job);
+  sheet.Options.Paper = QPageSize::A4;
+  sheet.Options.Threads = 2;
+  ASSERT_TRUE(sheet.Write(pdf));
+
+  // Exported or painted, the cut text is found; names that fit are not marked.
+  const QString cut = TnCompositeList::TextCutText({QStringLiteral("Name")});
+  QStringList problems;
+  for (const TComposite &c : sheet.Entries()) problems << c.Code + u'=' + c.Problems.join(u';');
+  EXPECT_EQ(problems, (QStringList{QStringLiteral("T01="), QStringLiteral("T02="), QStringLiteral("T03=") + cut,
+                                   QStringLiteral("T04=") + cut}));
+  const QString text = PageText(pdf, 1);
+  EXPECT_EQ(text.count(cut), 2) << text.toStdString();
+  // The names as written, not as a Latin-1 font would show them.
+  for (const char *name : {"Ирина Петрова", "Łukasz Żółć"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name << "\n" << text.toStdString();
+  EXPECT_FALSE(text.contains(u'?')) << text.toStdString();
 }

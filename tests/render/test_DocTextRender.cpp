@@ -160,3 +160,35 @@ TEST(DocTextRender, TextThatCannotShowWholeIsNamed) {
   r.Update(cut);
   EXPECT_TRUE(r.Viewer.TextsCut().isEmpty());
 }
+
+TEST(DocTextRender, TextReachingPastThePageEdgeIsNamed) {
+  // A centred line in a box wider than the page loses both ends in every
+  // picture of the page ("lass of 2026 Alexandra-Mari"), though the box
+  // holds it whole; the same box with a short name shows it whole.
+  const QString longName = QStringLiteral("Alexandra-Maria");
+  struct {
+    TRectF Box;
+    QString Name;
+    bool Cut;
+  } cases[] = {{{100, 0, 1300, 150}, longName, false},
+               {{-200, 0, 1600, 150}, longName, true},
+               {{-200, 0, 1600, 150}, QStringLiteral("Ann"), false},
+               {{700, 0, 2100, 150}, QStringLiteral("Ann"), true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Box.Left << ".." << c.Box.Right << " " << c.Name.toStdString());
+    TRenderDoc r(1400, 150);
+    r.Doc.Page()->Data()->DPI = 300;
+    r.Update(r.Doc.Page());
+    PDocNode text = r.Add(TDocItemKind::Text, c.Box, kBlack);
+    text->Data()->Caption = QStringLiteral("Class");
+    text->Data()->Text = QStringLiteral("Class of 2026 [Firstname]");
+    text->Data()->TextSettings.Size = 36;
+    r.Doc.PlaceHolderList.SetValue(QStringLiteral("Firstname"), c.Name);
+    r.Doc.ClientsUpdateItems(nullptr);
+    EXPECT_EQ(r.Viewer.TextsCut(), c.Cut ? QStringList{QStringLiteral("Class")} : QStringList());
+    // What the page shows agrees: ink up to an edge where the text is cut.
+    const QRect ink = InkBox(r.Shot());
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_EQ(ink.left() == 0 || ink.right() == 1399, c.Cut) << ink.left() << ".." << ink.right();
+  }
+}

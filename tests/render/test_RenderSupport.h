@@ -56,7 +56,8 @@ public:
     ACanvas.fillRect(ARectDst, QColor::fromRgba(ATextCanvas.Fill.Color));
     return true;
   }
-  bool TextFits(const TnTextCanvas &, const QRectF &, const QString &, bool, TDocTextAlign, TDocTextAlign) override {
+  bool TextFits(const TnTextCanvas &, const QRectF &, const QString &, bool, TDocTextAlign, TDocTextAlign,
+                QRectF *) override {
     return true;
   }
 

@@ -6,6 +6,7 @@
 #include "Form.Preview.h"
 #include "Form.Review.h"
 #include "Obj.DemoJob.h"
+#include "Obj.DocTree.h"
 #include "Obj.ReviewModel.h"
 #include "ShellTestSupport.h"
 #include "TestSupport.h"
@@ -116,6 +117,50 @@ TEST(ReviewModel, LoadsSmallImagesInTheBackgroundAndFiltersProblems) {
                             .convertToFormat(QImage::Format_RGB32);
     EXPECT_LT(MeanDifference(shown, file), 4.0) << row;
   }
+}
+
+TEST(ReviewModel, TextsThatDoNotFitTurnUpUnderTheFilter) {
+  // A name box at 300 DPI: "Ann" fits, four hundred of them do not; the
+  // images are not opened for it.
+  QTemporaryDir dir;
+  TDocTree doc;
+  doc.ClearWithNewPage();
+  doc.Page()->Data()->SizeX = 600;
+  doc.Page()->Data()->SizeY = 750;
+  doc.Page()->Data()->DPI = 300;
+  PDocNode text = doc.InsertItem(TDocItemKind::Text, false);
+  text->Data()->Caption = QStringLiteral("Name");
+  text->Data()->Text = QStringLiteral("[Lastname]");
+  text->Data()->TextSettings.Size = 36;
+  text->Data()->SetBoundsRect({0, 300, 600, 450});
+  const QString layout = dir.filePath(QStringLiteral("Names.ZLayout"));
+  doc.SaveToFile(layout);
+  std::vector<TComposite> list;
+  for (const QString &name : {QStringLiteral("Ann"), QStringLiteral("Ann").repeated(400), QStringLiteral("Bo")}) {
+    TComposite c;
+    c.Index = int(list.size());
+    c.Name = name.left(20);
+    c.FileName = dir.filePath(QStringLiteral("%1.jpg").arg(c.Index));
+    EXPECT_TRUE(Picture(c.Index).save(c.FileName, "JPG", 90));
+    c.State = TCompositeState::Exported;
+    auto render = std::make_shared<TCompositeRender>();
+    render->Template = layout;
+    render->Placeholders.SetValue(QStringLiteral("Lastname"), name);
+    c.Render = std::move(render);
+    list.push_back(c);
+  }
+
+  TReviewModel model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  model.SetOnlyProblems(true);
+  model.SetComposites(list);
+  ASSERT_TRUE(WaitFor([&] { return model.TextsChecked(); }));
+  ASSERT_EQ(model.rowCount(), 1);
+  EXPECT_EQ(model.index(0).data(TReviewModel::IndexRole).toInt(), 1);
+  EXPECT_EQ(model.CompositeAt(0)->Problems, QStringList{TnCompositeList::TextCutText({QStringLiteral("Name")})});
+  EXPECT_EQ(model.ProblemCount(), 1);
+  model.SetOnlyProblems(false);
+  EXPECT_EQ(model.rowCount(), 3);
 }
 
 class ReviewDialog : public shelltest::TShellTest {};
