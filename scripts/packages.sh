@@ -12,5 +12,6 @@ ZELBO_TEST_PACKAGES=(
   ca-certificates libzxing-dev libimage-exiftool-perl
   poppler-utils xvfb xauth curl
   at-spi2-core dbus-daemon dbus-bin python3-pyatspi xdotool python3-dbus python3-gi
+  x11-apps netpbm
   slurm-wlm munge clang-format
 )

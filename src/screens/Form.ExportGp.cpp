@@ -18,8 +18,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -73,9 +76,12 @@ void TFormExportGp::BuildForm() {
   QWidget *form = FLayoutForm;
   form->setObjectName(QStringLiteral("FormExportGp"));
   auto *page = new QVBoxLayout(form);
-  page->addWidget(BuildOptions()); // shown while idle
+  // The login comes first: without it the platform run cannot start.
   page->addWidget(BuildConnect());
+  if (!FPlatformMode) page->addWidget(BuildLocalInfo());
+  page->addWidget(BuildOptions());  // shown while idle
   page->addWidget(BuildStopArea()); // shown while a run goes
+  page->addWidget(BuildLastResult());
   page->addWidget(BuildPreview(), 1);
   FLayoutPreview->hide();
   page->addStretch(0);
@@ -201,6 +207,56 @@ QWidget *TFormExportGp::BuildConnect() {
   return FLayoutConnect;
 }
 
+QWidget *TFormExportGp::BuildLocalInfo() {
+  FLocalInfo = new QWidget(FLayoutForm);
+  FLocalInfo->setObjectName(QStringLiteral("LayoutLocalInfo"));
+  auto *row = new QHBoxLayout(FLocalInfo);
+  row->setContentsMargins(0, 0, 0, 0);
+  auto *where = new QGroupBox(QStringLiteral("Where the images go"), FLocalInfo);
+  where->setObjectName(QStringLiteral("GroupDestination"));
+  auto *whereLayout = new QVBoxLayout(where);
+  FLabelFolderExport = StatusLine(where, "LabelFolderExport");
+  FLabelPdfFile = StatusLine(where, "LabelPdfFile");
+  for (QLabel *path : {FLabelFolderExport, FLabelPdfFile}) {
+    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    whereLayout->addWidget(path);
+  }
+  QPushButton *open =
+      Button(where, "ButtonOpenFolder", kOpenFolder, QStringLiteral("Shows the images in a file manager"));
+  whereLayout->addWidget(open, 0, Qt::AlignLeft);
+  whereLayout->addStretch(1);
+  QObject::connect(open, &QPushButton::clicked, FLayoutForm, [this] {
+    if (FMatJob) OpenUrl(QUrl::fromLocalFile(FMatJob->FolderExport()));
+  });
+  auto *what = new QGroupBox(QStringLiteral("What a run makes"), FLocalInfo);
+  what->setObjectName(QStringLiteral("GroupWhat"));
+  auto *whatLayout = new QVBoxLayout(what);
+  FLabelWhat = StatusLine(what, "LabelWhat");
+  whatLayout->addWidget(FLabelWhat);
+  whatLayout->addStretch(1);
+  row->addWidget(where, 1);
+  row->addWidget(what, 1);
+  return FLocalInfo;
+}
+
+QWidget *TFormExportGp::BuildLastResult() {
+  auto *box = new QGroupBox(QStringLiteral("Last export"), FLayoutForm);
+  box->setObjectName(QStringLiteral("GroupLastResult"));
+  FLastResult = box;
+  auto *layout = new QVBoxLayout(box);
+  FLabelLastResult = StatusLine(box, "LabelLastResult");
+  FLabelLastResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(FLabelLastResult);
+  FButtonOpenPdf = Button(box, "ButtonOpenPdf", kOpenPdf);
+  layout->addWidget(FButtonOpenPdf, 0, Qt::AlignLeft);
+  QObject::connect(FButtonOpenPdf, &QPushButton::clicked, FLayoutForm, [this] {
+    if (!FLastPdf.isEmpty()) OpenUrl(QUrl::fromLocalFile(FLastPdf));
+  });
+  // The platform's result is its end message and the progress lines.
+  if (FPlatformMode) box->hide();
+  return box;
+}
+
 QWidget *TFormExportGp::BuildStopArea() {
   QWidget *form = FLayoutForm;
   FStopArea = new QWidget(form);
@@ -295,12 +351,73 @@ void TFormExportGp::Prepare(TMatJob &AMatJob) {
   }
   FCheckSkip->setChecked(TJobService::SkipIfImageMissing(AMatJob));
   TJobService::InitLists(AMatJob);
+  if (!FPlatformMode) FillLocalInfo();
   if (FGpApi) {
     FLayoutConnect->setMinimumHeight(FGpApi->minimumHeight());
     // Ends with UpdateGUI through the notification.
     FGpApi->Prepare(AMatJob);
   }
   UpdateGUI();
+}
+
+void TFormExportGp::FillLocalInfo() {
+  TMatJob &job = *FMatJob;
+  SetStatus(FLabelFolderExport, kMsgImagesIn.arg(TnPath::ExcludeTrailingPathDelimiter(job.FolderExport())));
+  SetStatus(FLabelPdfFile, kMsgPdfIn.arg(job.PdfFilename()));
+  SetStatus(FLabelWhat,
+            QStringLiteral("About %1 images, one for each person or group with each of the job's templates, "
+                           "JPEG quality %2 (see \"Application settings...\").\nEvery image is also a page of the "
+                           "Pdf file. Images of an earlier run are replaced; an image whose photo is missing is still "
+                           "made, \"Review\" shows which.")
+                .arg(job.Lists.Count())
+                .arg(FFormMain.Opt().ExportJpgQuality()));
+  if (FLastJob == job.FileName) return;
+  // A result of another job would point at the wrong files.
+  FLastJob = job.FileName;
+  const int held = int(QDir(job.FolderExport()).entryList(QDir::Files).size());
+  FLastPdf = QFileInfo::exists(job.PdfFilename()) ? job.PdfFilename() : QString();
+  QString text = kMsgNoRunYet;
+  if (held > 0) text += QStringLiteral("\nThe export folder holds %1 files of earlier runs.").arg(held);
+  SetStatus(FLabelLastResult, text);
+  FButtonOpenPdf->setEnabled(!FLastPdf.isEmpty());
+}
+
+TFormExportGp::TRunCounts TFormExportGp::CountsOf(const TExportProgress &AProgress, int AFailed) {
+  return {AProgress.Made, AProgress.Existing + AProgress.MissingPhotos, AFailed};
+}
+
+QStringList TFormExportGp::RunReport(const TRunCounts &ACounts, const QString &APdf, const QString &AUpload) const {
+  QStringList lines{kMsgCounts.arg(ACounts.Made).arg(ACounts.Skipped).arg(ACounts.Failed)};
+  if (!AUpload.isEmpty()) lines << AUpload;
+  if (!FMatJob) return lines;
+  lines << kMsgImagesIn.arg(TnPath::ExcludeTrailingPathDelimiter(FMatJob->FolderExport()));
+  if (FPlatformMode) return lines;
+  if (!APdf.isEmpty())
+    lines << kMsgPdfIn.arg(APdf);
+  else
+    lines << (ACounts.Made == 0 ? kMsgNoPdf : QStringLiteral("No Pdf file was written: the run ended with an error."));
+  return lines;
+}
+
+void TFormExportGp::ShowLastResult(const QString &AHeadline, const QStringList &AReport, const QString &APdf) {
+  FLastJob = FMatJob ? FMatJob->FileName : QString();
+  FLastPdf = APdf;
+  const QString when = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm"));
+  SetStatus(FLabelLastResult, AHeadline + QStringLiteral(" (") + when + QStringLiteral(")\n") + AReport.join(u'\n'));
+  FButtonOpenPdf->setEnabled(!APdf.isEmpty());
+}
+
+void TFormExportGp::ShowEndMessage(const QString &AHead, const QStringList &AReport) {
+  QStringList html;
+  // Quotes stay as they are: the message shows them as typed.
+  for (QString line : AReport)
+    html << line.replace(u'&', QStringLiteral("&amp;"))
+                .replace(u'<', QStringLiteral("&lt;"))
+                .replace(u'>', QStringLiteral("&gt;"));
+  TnDlg &dlg = FFormMain.Dlg();
+  dlg.Msg(AHead + QStringLiteral("<BR><BR>") + html.join(QStringLiteral("<BR>"))).ButtonYes(kOpenFolder).ButtonOK();
+  dlg.Show();
+  if (dlg.ModalResult() == TnModalResult::Yes && FMatJob) OpenUrl(QUrl::fromLocalFile(FMatJob->FolderExport()));
 }
 
 void TFormExportGp::UnPrepare() {
@@ -333,6 +450,7 @@ void TFormExportGp::UpdateGUI() {
   FLayoutConnect->setVisible(FPlatformMode && idle);
   FOptions->setVisible(idle);
   FStopArea->setVisible(!idle);
+  FLastResult->setVisible(!FPlatformMode && idle);
   FLabelAlbumNames->setText(AlbumNamesText());
   if (idle) SetStatus(FLabelStart, QString());
   FButtonStart->setEnabled(FMatJob && !FMatJob->FileName.isEmpty());
@@ -414,22 +532,31 @@ void TFormExportGp::RunLocal() {
   engine.Options.Overwrite = true;
   engine.Options.SkipImagesWithMissingPhotos = false;
   FEngine = &engine;
-  const bool complete = PrepareLoop();
+  bool complete = false;
+  QString error;
+  try {
+    complete = PrepareLoop();
+  } catch (const EZelboError &e) {
+    error = e.Message();
+  } catch (const std::exception &e) {
+    error = QString::fromUtf8(e.what());
+  }
   FEngine = nullptr;
+  if (!error.isEmpty()) {
+    // The run stops at its first failure; what it made before stays.
+    ResetAfterRun();
+    const QStringList report = RunReport(CountsOf(engine.Progress(), 1), QString());
+    ShowLastResult(QStringLiteral("Export failed: ") + error, report, QString());
+    SetStatus(FLabelStart, QStringLiteral("Export failed: ") + error);
+    ShowEndMessage(QStringLiteral("Error|Export failed: ") + error, report);
+    return;
+  }
   const QString pdf = engine.PdfWritten();
   SetState(TState::Idle);
   if (!pdf.isEmpty()) OpenUrl(QUrl::fromLocalFile(pdf));
-  if (!complete) {
-    FFormMain.Dlg().MsgOK(kMsgLocalStopped).Show();
-    return;
-  }
-  const QString folder = TnPath::ExcludeTrailingPathDelimiter(FMatJob->FolderJob());
-  QString text = kMsgLocalDone + u'"' + folder + QStringLiteral("\".");
-  if (pdf.isEmpty()) text += QStringLiteral("<BR><BR>No image was made, so no Pdf file was written.");
-  TnDlg &dlg = FFormMain.Dlg();
-  dlg.Msg(text).ButtonYes(kOpenFolder).ButtonOK();
-  dlg.Show();
-  if (dlg.ModalResult() == TnModalResult::Yes) OpenUrl(QUrl::fromLocalFile(FMatJob->FolderExport()));
+  const QStringList report = RunReport(CountsOf(engine.Progress(), 0), pdf);
+  ShowLastResult(complete ? QStringLiteral("Completed") : QStringLiteral("Not completed"), report, pdf);
+  ShowEndMessage(complete ? kMsgLocalDone : kMsgLocalStopped, report);
 }
 
 bool TFormExportGp::PrepareLoop() {
@@ -528,6 +655,7 @@ void TFormExportGp::RunPlatform() {
   engine.Options.Overwrite = FCheckOverwrite->isChecked();
   engine.Options.SkipImagesWithMissingPhotos = FCheckSkip->isChecked();
   FEngine = &engine;
+  FPrepared = {};
   api.UploadList.clear();
   FPendingUpload.clear();
   bool complete = true;
@@ -544,6 +672,7 @@ void TFormExportGp::RunPlatform() {
   if (prepared) complete = PrepareLoop();
   if (!alive) return;
   FEngine = nullptr;
+  FPrepared = CountsOf(engine.Progress(), 0);
   if (!complete) {
     SetState(TState::Idle);
     FFormMain.Dlg().MsgOK(kMsgPrepareStopped).Show();
@@ -564,7 +693,9 @@ void TFormExportGp::FinishUpload(bool AUploaded) {
     return;
   }
   SetState(TState::Idle);
-  FFormMain.Dlg().MsgOK(AUploaded ? kMsgUploadDone : kMsgUploadStopped).Show();
+  const TGPApi &api = FFormMain.Globals().GPApi();
+  const QString upload = kMsgUploadCounts.arg(api.NumPhotosUpLoaded()).arg(api.NumSkipped()).arg(api.NumUploadErrors());
+  ShowEndMessage(AUploaded ? kMsgUploadDone : kMsgUploadStopped, RunReport(FPrepared, QString(), upload));
 }
 
 void TFormExportGp::SessionEnded() {

@@ -9,6 +9,7 @@
 #include "Obj.GPApi.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -38,8 +39,7 @@ public:
   static inline const QString kMsgStartPlatform = QStringLiteral(
       "Confirmation|Start creation of estimated %d images now?<BR><BR>Waiting for GotPhoto preparing the upload "
       "process can take up to two minutes, the user interface will be not accessible until finished.");
-  static inline const QString kMsgLocalDone = QStringLiteral(
-      "Success|Process completed.<BR><BR>Images and Pdf file including all images are exported to folder<BR>");
+  static inline const QString kMsgLocalDone = QStringLiteral("Success|Process completed.");
   static inline const QString kMsgLocalStopped = QStringLiteral("Incomplete|Process was not completed.");
   static inline const QString kMsgPrepareStopped = QStringLiteral("Incomplete|Preparing was not completed.");
   static inline const QString kMsgUploadDone = QStringLiteral("Success|Upload completed.");
@@ -61,6 +61,23 @@ public:
   static inline const QString kMsgPlatformPreparing =
       QStringLiteral("Gotphoto is preparing data, please wait, it can take up to two minutes...");
   static inline const QString kOpenFolder = QStringLiteral("Open export folder");
+  static inline const QString kOpenPdf = QStringLiteral("Open Pdf file");
+  // %1 made, %2 skipped (existing or photos missing), %3 failed.
+  static inline const QString kMsgCounts = QStringLiteral("%1 images made, %2 skipped, %3 failed.");
+  // %1 sent, %2 the platform had already, %3 failed.
+  static inline const QString kMsgUploadCounts =
+      QStringLiteral("Upload: %1 images sent, %2 already in GotPhoto, %3 failed.");
+  static inline const QString kMsgImagesIn = QStringLiteral("Images: \"%1\"");
+  static inline const QString kMsgPdfIn = QStringLiteral("Pdf file including all images: \"%1\"");
+  static inline const QString kMsgNoPdf = QStringLiteral("No image was made, so no Pdf file was written.");
+  static inline const QString kMsgNoRunYet = QStringLiteral("No export was made since the job was opened.");
+
+  // What one run did with the combinations of the job.
+  struct TRunCounts {
+    int Made = 0;
+    int Skipped = 0; // existing images kept, combinations with a photo missing
+    int Failed = 0;  // an error ends the run, so at most the one it met
+  };
 
   // APlatformMode: the export to the platform; otherwise the local export.
   TFormExportGp(TFormMain &AFormMain, QWidget *AParent, bool APlatformMode);
@@ -83,6 +100,9 @@ public:
   // How finished files are opened (the PDF, the export folder); the system's
   // handler unless replaced.
   std::function<bool(const QUrl &)> OpenUrl;
+  // The lines of a run's end message and of the screen's last result: the
+  // counts, AUpload when given, and where the images and the PDF are.
+  QStringList RunReport(const TRunCounts &ACounts, const QString &APdf, const QString &AUpload = {}) const;
 
 private:
   void BuildForm();
@@ -91,6 +111,15 @@ private:
   void BuildAdvanced(QVBoxLayout *AOptions);
   void BuildStartRow(QVBoxLayout *AOptions);
   QWidget *BuildConnect();
+  // Local mode: where the images go and what a run makes; the last result.
+  QWidget *BuildLocalInfo();
+  QWidget *BuildLastResult();
+  void FillLocalInfo();
+  void ShowLastResult(const QString &AHeadline, const QStringList &AReport, const QString &APdf);
+  // The end message (AHead "Title|first line") with the report and the button
+  // that opens the export folder.
+  void ShowEndMessage(const QString &AHead, const QStringList &AReport);
+  static TRunCounts CountsOf(const TExportProgress &AProgress, int AFailed);
   QWidget *BuildStopArea();
   QWidget *BuildPreview();
   void BuildBlinkTimer();
@@ -135,6 +164,16 @@ private:
   QPushButton *FButtonStart = nullptr;
   QLabel *FLabelStart = nullptr;
   QWidget *FLayoutConnect = nullptr;
+  QWidget *FLocalInfo = nullptr; // local mode only
+  QLabel *FLabelFolderExport = nullptr;
+  QLabel *FLabelPdfFile = nullptr;
+  QLabel *FLabelWhat = nullptr;
+  QWidget *FLastResult = nullptr;
+  QLabel *FLabelLastResult = nullptr;
+  QPushButton *FButtonOpenPdf = nullptr;
+  QString FLastPdf;
+  QString FLastJob;             // the job file the last result belongs to
+  TRunCounts FPrepared;         // of the last prepare loop, for the platform's end message
   TFormGpApi *FGpApi = nullptr; // owned by FLayoutConnect
   // The upload a refused token stopped; sent after the next login.
   std::vector<TGPUploadListItem> FPendingUpload;

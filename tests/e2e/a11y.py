@@ -97,3 +97,33 @@ def click(acc):
     x, y = centre(acc)
     xdo("mousemove", "--sync", x, y)
     xdo("click", 1)
+
+
+def window(title, role="dialog"):
+    """A showing top-level window of the program, by its caption."""
+    a = app()
+    for i in range(a.childCount):
+        w = a.getChildAtIndex(i)
+        if w is not None and w.name == title and w.getRoleName() == role and has(w, pyatspi.STATE_SHOWING):
+            return w
+    return None
+
+
+def press(name, root=None, role="push button", timeout=60):
+    click(wait_for(f'"{name}"', lambda: find(name, role, root, enabled=True), timeout))
+
+
+def labels(root):
+    return [a.name for a in walk(root) if a.getRoleName() == "label" and a.name]
+
+
+def recording_opener(out):
+    """A folder for PATH whose xdg-open records what the program opens (one
+    argument a line in the returned file) instead of showing it."""
+    folder = os.path.join(out, "bin")
+    os.makedirs(folder)
+    record = os.path.join(out, "opened.txt")
+    with open(os.path.join(folder, "xdg-open"), "w") as f:
+        f.write(f'#!/bin/sh\necho "$@" >> "{record}"\n')
+    os.chmod(os.path.join(folder, "xdg-open"), 0o755)
+    return folder, record

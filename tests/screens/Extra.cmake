@@ -25,6 +25,18 @@ if(TARGET zelbo)
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
 endif()
 
+# The local export from the side menu to the finished PDF, with a screenshot of
+# every screen at the window's default size (kept under export-e2e/shots).
+if(TARGET zelbo)
+  add_test(NAME screens_export_e2e
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/e2e/run_on_xvfb.sh ${CMAKE_CURRENT_BINARY_DIR}/export-e2e 340
+                   ${CMAKE_CURRENT_SOURCE_DIR}/screens/e2e/export_e2e.py $<TARGET_FILE:zelbo> $<TARGET_FILE:zelbo-cli>)
+  set_tests_properties(screens_export_e2e PROPERTIES
+    TIMEOUT 360
+    RESOURCE_LOCK virtual_display
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+endif()
+
 # The task-bar progress heard on a session bus of its own.
 if(TARGET tests_screens)
   add_test(NAME screens_taskbar_dbus

@@ -14,6 +14,7 @@
 #include "ToolObj.nScreens.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -105,11 +106,12 @@ TEST_F(FormExportGp, LocalExportWritesImagesAndPdfAndOpensIt) {
   ASSERT_EQ(Answers.Asked().size(), 2) << Answers.Asked().join(u'\n').toStdString();
   EXPECT_EQ(Answers.Asked()[0],
             QStringLiteral("Confirmation|Start creation of estimated %1 images now?").arg(combinations));
-  EXPECT_EQ(Answers.Asked()[1], QStringLiteral("Success|Process completed.<BR><BR>Images and Pdf file including all "
-                                               "images are exported to folder<BR>\"") +
-                                    JobFolder + QStringLiteral("\"."));
   const QStringList images = ExportedImages();
   EXPECT_FALSE(images.isEmpty());
+  EXPECT_EQ(Answers.Asked()[1], QStringLiteral("Success|Process completed.<BR><BR>%1 images made, 0 skipped, 0 failed."
+                                               "<BR>Images: \"%2/Export\"<BR>Pdf file including all images: \"%3\"")
+                                    .arg(images.size())
+                                    .arg(JobFolder, pdf));
   EXPECT_EQ(PdfPages(pdf), images.size());
   EXPECT_EQ(Opened, QStringList{pdf});
 
@@ -136,11 +138,71 @@ TEST_F(FormExportGp, LocalExportWritesImagesAndPdfAndOpensIt) {
 TEST_F(FormExportGp, FinishedRunOffersTheExportFolder) {
   TFormExportGp &screen = Open(TNextForm::ExportLocal, 1, 2);
   Answers.PushResult(TnModalResult::Yes);
-  Answers.PushResult(TnModalResult::Yes); // "Open export folder"
+  QString openCaption;
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    QAbstractButton *open = APrompt.Dlg->Button(TnModalResult::Yes);
+    ASSERT_NE(open, nullptr);
+    openCaption = open->text();
+    open->click();
+  });
   Control<QPushButton>(screen.LayoutForm(), "ButtonStart")->click();
+  EXPECT_EQ(openCaption, TFormExportGp::kOpenFolder);
   ASSERT_EQ(Opened.size(), 2);
   EXPECT_TRUE(Opened[0].endsWith(QStringLiteral(".pdf")));
   EXPECT_EQ(QDir(Opened[1]).canonicalPath(), QDir(JobFolder + QStringLiteral("/Export")).canonicalPath());
+}
+
+// The local screen tells where the images and the PDF go and what a run
+// makes, opens the folder, and keeps the last run's counts with its PDF.
+TEST_F(FormExportGp, LocalScreenShowsPlacesOptionsAndTheLastResult) {
+  TFormExportGp &screen = Open(TNextForm::ExportLocal, 1, 2);
+  QWidget *form = screen.LayoutForm();
+  const QString pdf = JobFolder + QStringLiteral("/ZIDCard") + TDemoJob::kFolderName + QStringLiteral(".pdf");
+  const int combinations = Form->MatJob().Lists.Count();
+  EXPECT_EQ(Control<QLabel>(form, "LabelFolderExport")->text(),
+            QStringLiteral("Images: \"%1/Export\"").arg(JobFolder));
+  EXPECT_EQ(Control<QLabel>(form, "LabelPdfFile")->text(),
+            QStringLiteral("Pdf file including all images: \"%1\"").arg(pdf));
+  const QString what = Control<QLabel>(form, "LabelWhat")->text();
+  EXPECT_TRUE(what.startsWith(QStringLiteral("About %1 images").arg(combinations))) << what.toStdString();
+  EXPECT_TRUE(what.contains(QStringLiteral("JPEG quality %1").arg(Form->Opt().ExportJpgQuality())));
+  auto *last = Control<QLabel>(form, "LabelLastResult");
+  auto *openPdf = Control<QPushButton>(form, "ButtonOpenPdf");
+  EXPECT_EQ(last->text(), TFormExportGp::kMsgNoRunYet);
+  EXPECT_FALSE(openPdf->isEnabled());
+  EXPECT_TRUE(Control<QWidget>(form, "GroupLastResult")->isVisibleTo(form));
+
+  Control<QPushButton>(form, "ButtonOpenFolder")->click();
+  ASSERT_EQ(Opened.size(), 1);
+  EXPECT_EQ(QDir(Opened[0]).absolutePath(), QDir(JobFolder + QStringLiteral("/Export")).absolutePath());
+
+  Answers.PushResult(TnModalResult::Yes);
+  Answers.PushResult(TnModalResult::OK);
+  Control<QPushButton>(form, "ButtonStart")->click();
+  const QStringList lines = last->text().split(u'\n');
+  ASSERT_EQ(lines.size(), 4) << last->text().toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Completed (")));
+  EXPECT_EQ(lines.mid(1), (QStringList{QStringLiteral("%1 images made, 0 skipped, 0 failed.").arg(ExportedImages().size()),
+                                        Control<QLabel>(form, "LabelFolderExport")->text(),
+                                        Control<QLabel>(form, "LabelPdfFile")->text()}));
+  ASSERT_TRUE(openPdf->isEnabled());
+  Opened.clear();
+  openPdf->click();
+  EXPECT_EQ(Opened, QStringList{pdf});
+}
+
+// The platform screen: the login first, then the options and the start.
+TEST_F(FormExportGp, PlatformScreenPutsTheLoginFirst) {
+  TFormExportGp &screen = Open(TNextForm::ExportGp, 1, 1);
+  QWidget *form = screen.LayoutForm();
+  auto *page = qobject_cast<QBoxLayout *>(form->layout());
+  ASSERT_NE(page, nullptr);
+  const int login = page->indexOf(Control<QWidget>(form, "LayoutConnect"));
+  const int options = page->indexOf(Control<QWidget>(form, "LayoutOptions"));
+  ASSERT_GE(login, 0);
+  EXPECT_LT(login, options);
+  EXPECT_FALSE(Control<QWidget>(form, "GroupLastResult")->isVisibleTo(form));
+  EXPECT_EQ(form->findChild<QWidget *>(QStringLiteral("LayoutLocalInfo")), nullptr);
 }
 
 TEST_F(FormExportGp, StopDuringPrepareLocksTheWindowThenEndsIncomplete) {
@@ -180,7 +242,10 @@ TEST_F(FormExportGp, StopDuringPrepareLocksTheWindowThenEndsIncomplete) {
   ASSERT_EQ(Answers.Asked().size(), 3) << Answers.Asked().join(u'\n').toStdString();
   EXPECT_EQ(Answers.Asked()[1],
             QStringLiteral("Information|Closing of application is possible after current process has finished."));
-  EXPECT_EQ(Answers.Asked()[2], QStringLiteral("Incomplete|Process was not completed."));
+  EXPECT_TRUE(Answers.Asked()[2].startsWith(QStringLiteral("Incomplete|Process was not completed.<BR><BR>%1 images "
+                                                            "made, 0 skipped, 0 failed.<BR>Images: ")
+                                                 .arg(ExportedImages().size())))
+      << Answers.Asked()[2].toStdString();
   const QString result = Control<QLabel>(form, "LabelProgressPrepare")->text();
   const auto m = QRegularExpression(QStringLiteral("^Preparing incomplete, stopped at image (\\d+)\\.$")).match(result);
   ASSERT_TRUE(m.hasMatch()) << result.toStdString();
@@ -206,6 +271,8 @@ TEST_F(FormExportGp, DamagedTemplateEndsTheRunIdleWithTheReason) {
 
   ASSERT_EQ(Answers.Asked().size(), 2);
   EXPECT_TRUE(Answers.Asked()[1].startsWith(QStringLiteral("Error|Export failed: Cannot read the template")))
+      << Answers.Asked()[1].toStdString();
+  EXPECT_TRUE(Answers.Asked()[1].contains(QStringLiteral("<BR><BR>0 images made, 0 skipped, 1 failed.<BR>")))
       << Answers.Asked()[1].toStdString();
   EXPECT_TRUE(Control<QLabel>(screen.LayoutForm(), "LabelStart")->text().startsWith(QStringLiteral("Export failed: ")));
   EXPECT_EQ(screen.State(), TFormExportGp::TState::Idle);
@@ -387,9 +454,12 @@ TEST_F(FormExportGpPlatform, GroupingChoosesTheAlbumOfEveryUpload) {
     Control<QPushButton>(form, "ButtonStart")->click();
     ASSERT_EQ(Answers.Asked().size(), before + 2);
     EXPECT_TRUE(Answers.Asked()[before].startsWith(QStringLiteral("Confirmation|Start creation of estimated")));
-    EXPECT_EQ(Answers.Asked()[before + 1], QStringLiteral("Success|Upload completed."));
-
     const QStringList albums = UploadAlbums().mid(uploadsBefore);
+    EXPECT_EQ(Answers.Asked()[before + 1],
+              QStringLiteral("Success|Upload completed.<BR><BR>%1 images made, 0 skipped, 0 failed.<BR>Upload: %1 "
+                             "images sent, 0 already in GotPhoto, 0 failed.<BR>Images: \"%2/Export\"")
+                  .arg(albums.size())
+                  .arg(JobFolder));
     const QSet<QString> expected = IndividualValues(QLatin1String(c.Field));
     EXPECT_EQ(albums.size(), ExportedImages().size());
     EXPECT_EQ(QSet<QString>(albums.begin(), albums.end()), expected) << c.Field;
@@ -412,7 +482,9 @@ TEST_F(FormExportGpPlatform, AlbumListRefusedEndsIdleWithTheMessages) {
   ASSERT_EQ(Answers.Asked().size(), asked + 3) << Answers.Asked().join(u'\n').toStdString();
   EXPECT_EQ(Answers.Asked()[asked + 1],
             QStringLiteral("Problem with GotPhoto|Can not access GotPhoto albums. Process stopped."));
-  EXPECT_EQ(Answers.Asked()[asked + 2], QStringLiteral("Incomplete|Upload was not completed."));
+  EXPECT_TRUE(Answers.Asked()[asked + 2].startsWith(
+      QStringLiteral("Incomplete|Upload was not completed.<BR><BR>0 images made, 0 skipped, 0 failed.<BR>")))
+      << Answers.Asked()[asked + 2].toStdString();
   EXPECT_TRUE(ExportedImages().isEmpty());
   EXPECT_TRUE(Fake.Uploads().isEmpty());
   EXPECT_EQ(screen.State(), TFormExportGp::TState::Idle);
@@ -446,7 +518,7 @@ TEST_F(FormExportGpPlatform, StopDuringUploadEndsIncompleteAndIdle) {
   ASSERT_TRUE(stopped);
   EXPECT_FALSE(menuEnabledWhileUploading);
   ASSERT_EQ(Answers.Asked().size(), asked + 2) << Answers.Asked().join(u'\n').toStdString();
-  EXPECT_EQ(Answers.Asked()[asked + 1], TFormExportGp::kMsgUploadStopped);
+  EXPECT_TRUE(Answers.Asked()[asked + 1].startsWith(TFormExportGp::kMsgUploadStopped + QStringLiteral("<BR><BR>")));
   const int images = ExportedImages().size();
   EXPECT_LT(Fake.Uploads().size(), images);
   EXPECT_EQ(Control<QLabel>(form, "LabelProgressUpload")->text(),
@@ -500,7 +572,14 @@ TEST_F(FormExportGpPlatform, RefusedTokenEndsTheSessionAndTheNextLoginContinues)
   Control<QPushButton>(form, "ButtonLoginNew")->click();
   ASSERT_EQ(Answers.Asked().size(), asked + 6) << Answers.Asked().join(u'\n').toStdString();
   EXPECT_EQ(Answers.Asked()[asked + 4], TFormExportGp::kMsgContinueUpload.arg(images));
-  EXPECT_EQ(Answers.Asked()[asked + 5], TFormExportGp::kMsgUploadDone);
+  // The counts of the run before the session ended; the upload's of the second part.
+  EXPECT_TRUE(Answers.Asked()[asked + 5].startsWith(
+      TFormExportGp::kMsgUploadDone + QStringLiteral("<BR><BR>%1 images made, 0 skipped, 0 failed.<BR>Upload: %2 "
+                                                     "images sent, %3 already in GotPhoto, 0 failed.")
+                                          .arg(images)
+                                          .arg(images - sentBefore)
+                                          .arg(sentBefore)))
+      << Answers.Asked()[asked + 5].toStdString();
   QStringList names;
   for (const TFakePlatform::TUpload &u : Fake.Uploads()) names << u.FileName;
   EXPECT_EQ(names.size(), images);

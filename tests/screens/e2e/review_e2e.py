@@ -18,28 +18,12 @@ import sys
 import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
-from a11y import app, centre, click, fail, find, has, setup, wait_for, walk, xdo  # noqa: E402
+from a11y import (app, centre, click, fail, find, has, labels, press, recording_opener, setup, wait_for,  # noqa: E402
+                  walk, window, xdo)
 
 ZELBO, CLI, OUT = sys.argv[1:4]
 setup(OUT, 270)
 JOB = "Demo School"
-
-
-def window(title, role="dialog"):
-    a = app()
-    for i in range(a.childCount):
-        w = a.getChildAtIndex(i)
-        if w is not None and w.name == title and w.getRoleName() == role and has(w, pyatspi.STATE_SHOWING):
-            return w
-    return None
-
-
-def press(name, root=None, role="push button", timeout=60):
-    click(wait_for(f'"{name}"', lambda: find(name, role, root, enabled=True), timeout))
-
-
-def labels(root):
-    return [a.name for a in walk(root) if a.getRoleName() == "label" and a.name]
 
 
 def items(root):
@@ -71,12 +55,7 @@ os.makedirs(os.path.join(docs, "Zelbo"))
 with open(os.path.join(docs, "Zelbo", "Zelbo.options"), "w", encoding="utf-8") as f:
     f.write(f"[Default]\nFolderMain={work}/\n")
 # What the program opens (the finished PDF) is recorded, not shown.
-opener = os.path.join(OUT, "bin")
-os.makedirs(opener)
-opened = os.path.join(OUT, "opened.txt")
-with open(os.path.join(opener, "xdg-open"), "w") as f:
-    f.write(f'#!/bin/sh\necho "$@" >> "{opened}"\n')
-os.chmod(os.path.join(opener, "xdg-open"), 0o755)
+opener, opened = recording_opener(OUT)
 
 env = {k: v for k, v in os.environ.items() if not k.startswith("ZELBO_GP_")}
 env.update(ZELBO_DOCUMENTS=docs, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
