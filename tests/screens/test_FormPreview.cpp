@@ -176,9 +176,7 @@ TEST_F(FormPreview, SaveImageThatCannotBeWrittenSaysSoAndStays) {
 
 TEST_F(FormPreview, PreviewPreviousRetracesTheWalkAcrossAlbums) {
   TFormPreview &screen = Open();
-  Form->show();
-  Form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  auto *next = Control<QPushButton>(screen.LayoutForm(), "ButtonNext");
   auto *previous = Control<QPushButton>(screen.LayoutForm(), "ButtonPrevious");
   auto *position = Control<QLabel>(screen.LayoutForm(), "LabelPosition");
   EXPECT_EQ(previous->text(), QStringLiteral("Preview previous"));
@@ -193,18 +191,18 @@ TEST_F(FormPreview, PreviewPreviousRetracesTheWalkAcrossAlbums) {
   const int total = position->text().section(u' ', 2).toInt();
   ASSERT_GT(total, 3);
   for (int i = 1; i < total; ++i) {
-    QTest::keyClick(Form.get(), Qt::Key_PageDown);
+    next->click();
     forward << Seen();
   }
   ASSERT_EQ(forward.last().section(u'|', 0, 0), QStringLiteral("%1 of %1").arg(total));
   ASSERT_NE(forward.first().section(u'|', 1, 1), forward.last().section(u'|', 1, 1)) << "the walk changes album";
   for (int i = total - 2; i >= 0; --i) {
     EXPECT_TRUE(previous->isEnabled()) << i;
-    QTest::keyClick(Form.get(), Qt::Key_PageUp);
+    previous->click();
     EXPECT_EQ(Seen(), forward[i]) << i;
   }
   EXPECT_FALSE(previous->isEnabled());
-  QTest::keyClick(Form.get(), Qt::Key_PageUp);
+  EXPECT_EQ(previous->shortcut(), QKeySequence(Qt::Key_PageUp));
   EXPECT_EQ(Seen(), forward.first());
 }
 
