@@ -7,6 +7,7 @@
 //
 // make_export_job WORKDIR [PEOPLE]
 
+#include "ExportJobOptions.h"
 #include "Obj.CsvList.h"
 #include "Obj.DemoJob.h"
 #include "Obj.JobService.h"
@@ -28,16 +29,7 @@ int main(int argc, char *argv[]) {
     return 2;
   }
   const int people = args.size() > 2 ? args[2].toInt() : 200;
-  TDemoJob::TOptions options;
-  options.Albums = 4;
-  options.PeoplePerAlbum = std::max(1, people / 4);
-  options.PhotosPerPerson = 1;
-  options.GroupPhotoSize = {6000, 4000};
-  options.IndivPhotoSize = {4000, 6000};
-  options.DistinctPhotos = 8;
-  options.IdCardTemplate = false;
-  options.JpegQuality = 92;
-  const QString folder = TDemoJob::Create(args[1], options);
+  const QString folder = TDemoJob::Create(args[1], ExportJobOptions(people));
 
   TMatJob job;
   TJobService::LoadJob(job, folder);

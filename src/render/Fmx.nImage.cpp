@@ -4,6 +4,8 @@
 #include "Fmx.nImage.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QPainter>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -27,6 +30,87 @@ void EnsureAllocationLimit() {
 
 // The smallest factor reduced decoding goes down to.
 constexpr double kMinDecodeFactor = 1.0 / 64;
+
+// Decodes what AReader reads at AFactor of its full size; the one way every
+// picture is decoded, so that a picture decoded ahead equals one decoded on
+// demand pixel for pixel.
+bool DecodeReader(QImageReader &AReader, double AFactor, QImage &AImage, QSize &AFull, double &AFactorUsed) {
+  EnsureAllocationLimit();
+  AReader.setAutoTransform(false);
+  QSize full = AReader.size();
+  double factor = 1;
+  if (AFactor < 1 && full.isValid() && !full.isEmpty()) {
+    factor = AFactor;
+    AReader.setScaledSize(
+        QSize(std::max(1, int(std::ceil(full.width() * factor))), std::max(1, int(std::ceil(full.height() * factor)))));
+  }
+  QImage image;
+  if (!AReader.read(&image) || image.isNull()) return false;
+  if (!full.isValid() || full.isEmpty() || factor == 1) full = image.size();
+  // Opaque pictures stay 32-bit RGB; everything else is drawn premultiplied.
+  const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+  if (image.format() != format) image.convertTo(format);
+  AImage = std::move(image);
+  AFull = full;
+  AFactorUsed = factor;
+  return true;
+}
+
+// One picture decoded ahead.
+struct TEntry {
+  QString Key;
+  QImage Image;
+  QSize Full;
+  double Factor = 1;
+};
+
+// The pictures decoded ahead of their showing (the preview's next image): a
+// few, bounded in bytes, the oldest dropped first. A file is known by its
+// path, size and time of change, so a photo edited meanwhile is read anew.
+class TDecodedAhead {
+public:
+  static TDecodedAhead &Instance() {
+    static TDecodedAhead cache;
+    return cache;
+  }
+  static QString Key(const QString &AFileName, double AFactor) {
+    const QFileInfo info(AFileName);
+    if (!info.exists()) return {};
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(info.absoluteFilePath())
+        .arg(info.size())
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(AFactor, 0, 'g', 17);
+  }
+  bool Find(const QString &AKey, QImage &AImage, QSize &AFull, double &AFactor) const {
+    const std::lock_guard lock(FMutex);
+    for (const TEntry &e : FEntries)
+      if (e.Key == AKey) {
+        AImage = e.Image;
+        AFull = e.Full;
+        AFactor = e.Factor;
+        return true;
+      }
+    return false;
+  }
+  void Insert(TEntry AEntry) {
+    const std::lock_guard lock(FMutex);
+    std::erase_if(FEntries, [&](const TEntry &e) { return e.Key == AEntry.Key; });
+    FEntries.push_back(std::move(AEntry));
+    qint64 bytes = 0;
+    for (const TEntry &e : FEntries) bytes += e.Image.sizeInBytes();
+    while (FEntries.size() > 1 && (FEntries.size() > kMaxEntries || bytes > kMaxBytes)) {
+      bytes -= FEntries.front().Image.sizeInBytes();
+      FEntries.erase(FEntries.begin());
+    }
+  }
+
+private:
+  static constexpr size_t kMaxEntries = 8;
+  static constexpr qint64 kMaxBytes = 256LL << 20;
+  mutable std::mutex FMutex;
+  std::vector<TEntry> FEntries;
+};
 
 } // namespace
 
@@ -65,7 +149,6 @@ bool TnCustomImage::LoadFromBytes(const QByteArray &ABytes) {
 }
 
 bool TnCustomImage::Decode(double AFactor) {
-  EnsureAllocationLimit();
   QBuffer buffer;
   QImageReader reader;
   if (!FSourceBytes.isEmpty()) {
@@ -73,34 +156,41 @@ bool TnCustomImage::Decode(double AFactor) {
     buffer.open(QIODevice::ReadOnly);
     reader.setDevice(&buffer);
   } else if (!FSourceFile.isEmpty()) {
+    if (TDecodedAhead::Instance().Find(TDecodedAhead::Key(FSourceFile, AFactor), FBitmap, FFullSize, FDecodeFactor))
+      return true;
     reader.setFileName(FSourceFile);
   } else {
     return false;
   }
-  reader.setAutoTransform(false);
-  QSize full = reader.size();
-  double factor = 1;
-  if (AFactor < 1 && full.isValid() && !full.isEmpty()) {
-    factor = AFactor;
-    reader.setScaledSize(
-        QSize(std::max(1, int(std::ceil(full.width() * factor))), std::max(1, int(std::ceil(full.height() * factor)))));
-  }
-  QImage image;
-  if (!reader.read(&image) || image.isNull()) return false;
-  if (!full.isValid() || full.isEmpty() || factor == 1) full = image.size();
-  // Opaque pictures stay 32-bit RGB; everything else is drawn premultiplied.
-  const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-  if (image.format() != format) image.convertTo(format);
-  FBitmap = std::move(image);
-  FFullSize = full;
-  FDecodeFactor = factor;
+  return DecodeReader(reader, AFactor, FBitmap, FFullSize, FDecodeFactor);
+}
+
+bool TnCustomImage::DecodeAhead(const QString &AFileName, double AFactor) {
+  TEntry entry;
+  entry.Key = TDecodedAhead::Key(AFileName, AFactor);
+  if (entry.Key.isEmpty()) return false;
+  QImageReader reader(AFileName);
+  if (!DecodeReader(reader, AFactor, entry.Image, entry.Full, entry.Factor)) return false;
+  TDecodedAhead::Instance().Insert(std::move(entry));
   return true;
 }
 
-int TnCustomImage::AutoRotateAngle() const {
-  if (FFullSize.isEmpty()) return 0;
-  if (TnBmpFmx::IsLandscape(float(FFullSize.width()), float(FFullSize.height())) ==
-      TnBmpFmx::IsLandscape(Width(), Height()))
+bool TnCustomImage::DecodedAhead(const QString &AFileName, double AFactor) {
+  QImage image;
+  QSize full;
+  double factor = 1;
+  return TDecodedAhead::Instance().Find(TDecodedAhead::Key(AFileName, AFactor), image, full, factor);
+}
+
+double TnCustomImage::LoadFactorFor(QSize AFullSize) const {
+  return NeededFactor(WithHeadroom(DecodeScale > 0 ? DecodeScale : 1), AFullSize);
+}
+
+int TnCustomImage::AutoRotateAngle() const { return AutoRotateAngle(FFullSize); }
+
+int TnCustomImage::AutoRotateAngle(QSize AFull) const {
+  if (AFull.isEmpty()) return 0;
+  if (TnBmpFmx::IsLandscape(float(AFull.width()), float(AFull.height())) == TnBmpFmx::IsLandscape(Width(), Height()))
     return 0;
   switch (ImgAutoRotateMode) {
   case TImgAutoRotateMode::Left: return -90;
@@ -138,20 +228,20 @@ qint64 TnCustomImage::DecodePixelBound(QSizeF AShown, double AScale) {
   return std::max<qint64>(kSmallPicturePixels, qint64(std::ceil(4 * shown)));
 }
 
-double TnCustomImage::NeededFactor(double AScale) const {
-  if (!AllowReducedDecode || FFullSize.isEmpty()) return 1;
-  double factor = UnboundedFactor(AScale);
+double TnCustomImage::NeededFactor(double AScale, QSize AFull) const {
+  if (!AllowReducedDecode || AFull.isEmpty()) return 1;
+  double factor = UnboundedFactor(AScale, AFull);
   const qint64 bound = DecodePixelBound(ShownSize, AScale);
-  const double full = double(FFullSize.width()) * FFullSize.height();
+  const double full = double(AFull.width()) * AFull.height();
   while (bound > 0 && full * factor * factor > double(bound) && factor / 2 >= kMinDecodeFactor) factor /= 2;
   return factor;
 }
 
-double TnCustomImage::UnboundedFactor(double AScale) const {
+double TnCustomImage::UnboundedFactor(double AScale, QSize AFull) const {
   if (ImgCropMode == TImgCropMode::Image) return 1;
-  if (qint64(FFullSize.width()) * FFullSize.height() <= kSmallPicturePixels) return 1;
-  const int angle = AutoRotateAngle();
-  const QSize turned = angle != 0 ? FFullSize.transposed() : FFullSize;
+  if (qint64(AFull.width()) * AFull.height() <= kSmallPicturePixels) return 1;
+  const int angle = AutoRotateAngle(AFull);
+  const QSize turned = angle != 0 ? AFull.transposed() : AFull;
   TRectF src, dst;
   TnBmpFmx::CalcPaintRects(turned, TRectF{}, TRectF{0, 0, Width(), Height()}, BmpPaintMode, BmpAlignH, BmpAlignV,
                            BmpScale, BmpDeltaX, BmpDeltaY, src, dst);

@@ -63,6 +63,16 @@ public:
   // Decoded size ÷ full size: 1, 1/2, 1/4, ...
   double DecodeFactor() const { return FDecodeFactor; }
 
+  // The decode factor LoadFromFile would choose for a picture of AFullSize
+  // in this control as it is placed now.
+  double LoadFactorFor(QSize AFullSize) const;
+  // Decodes the file at AFactor as LoadFromFile would and keeps the result
+  // among the few pictures decoded ahead, where the next LoadFromFile of that
+  // file at that factor finds it. Thread-safe; false when it does not decode.
+  static bool DecodeAhead(const QString &AFileName, double AFactor);
+  // Whether a picture decoded ahead is waiting for that file at that factor.
+  static bool DecodedAhead(const QString &AFileName, double AFactor);
+
   // The quarter turn painting applies: -90 (counter-clockwise), 90 or 0.
   int AutoRotateAngle() const;
   // The source rectangle in full-size picture pixels (after the turn) and
@@ -93,8 +103,10 @@ protected:
 private:
   // The decode factor that shows the picture at AScale device pixels per
   // local unit without enlarging the decoded pixels.
-  double NeededFactor(double AScale) const;
-  double UnboundedFactor(double AScale) const;
+  double NeededFactor(double AScale) const { return NeededFactor(AScale, FFullSize); }
+  double NeededFactor(double AScale, QSize AFull) const;
+  double UnboundedFactor(double AScale, QSize AFull) const;
+  int AutoRotateAngle(QSize AFull) const;
   static float WithHeadroom(float AScale);
   bool Decode(double AFactor);
   void DrawPicture(QPainter &APainter, float AOpacity);

@@ -3,9 +3,11 @@
 #include "Obj.DocViewer.h"
 
 #include "Obj.DocControls.h"
+#include "Obj.DocPlaceholders.h"
 #include "ToolObj.nHtmlText.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QScopedValueRollback>
 
@@ -243,6 +245,23 @@ QStringList TDocViewer::TextsCut() const {
     if (auto *text = dynamic_cast<TDocText *>(c); text && text->DocItem && !text->TextFits())
       captions << text->DocItem->Caption;
   return captions;
+}
+
+std::vector<TDocViewer::TPictureLoad> TDocViewer::PictureLoadsFor(const TnStringList &APlaceholders) const {
+  std::vector<TPictureLoad> loads;
+  if (!FReplacePlaceholders) return loads;
+  for (TnControl *c : ShownControls()) {
+    const auto *image = dynamic_cast<const TDocImage *>(c);
+    if (!image || !image->DocItem) continue;
+    const QString &pattern = image->DocItem->Filename;
+    const QString file = TDocPlaceholders::Replace(APlaceholders, pattern);
+    // Pictures kept in the document, and the ones shown, need no reading.
+    if (file == pattern || file == image->FileName || file.isEmpty()) continue;
+    const QSize full = QImageReader(file).size();
+    if (!full.isValid() || full.isEmpty()) continue;
+    loads.push_back({file, image->LoadFactorFor(full)});
+  }
+  return loads;
 }
 
 // ---------------------------------------------------------------- mouse hooks

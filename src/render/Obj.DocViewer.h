@@ -80,6 +80,16 @@ public:
   // The captions of shown text items whose text does not show whole.
   QStringList TextsCut() const;
 
+  // A picture file and the factor its image item would decode it at.
+  struct TPictureLoad {
+    QString FileName;
+    double Factor = 1;
+  };
+  // The picture files the shown image items would read if APlaceholders
+  // replaced the document's (another output image of the same template),
+  // other than those they show now.
+  std::vector<TPictureLoad> PictureLoadsFor(const TnStringList &APlaceholders) const;
+
   // --- mouse hooks, called through the controls by the view ---
   void ControlMouseDown(TnControl *AControl, Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, float AX, float AY);
   void ControlMouseUp(TnControl *, Qt::MouseButton, Qt::KeyboardModifiers, float, float) {}

@@ -11,6 +11,7 @@
 #include "ToolObj.nWidgetKit.h"
 
 #include <QAbstractListModel>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -57,19 +59,21 @@ namespace {
 
 constexpr const char *kAutoBackup = "_autobackup";
 
+std::array<int, 5> CombinationOf(const TFilteredLists &ALists) {
+  return {ALists.TmpList.ItemIndex(), ALists.GroupList.ItemIndex(), ALists.IndivList.ItemIndex(),
+          ALists.GroupPhotoList.ItemIndex(), ALists.IndivPhotoList.ItemIndex()};
+}
+
 QString CombinationKey(const TFilteredLists &ALists) {
-  return QStringLiteral("%1/%2/%3/%4/%5")
-      .arg(ALists.TmpList.ItemIndex())
-      .arg(ALists.GroupList.ItemIndex())
-      .arg(ALists.IndivList.ItemIndex())
-      .arg(ALists.GroupPhotoList.ItemIndex())
-      .arg(ALists.IndivPhotoList.ItemIndex());
+  const std::array<int, 5> c = CombinationOf(ALists);
+  return QStringLiteral("%1/%2/%3/%4/%5").arg(c[0]).arg(c[1]).arg(c[2]).arg(c[3]).arg(c[4]);
 }
 
 } // namespace
 
 TFormPreview::TFormPreview(TFormMain &AFormMain, QWidget *AParent)
-    : FFormMain(AFormMain), FLayoutForm(TnWidgetKit::Section(AParent, "FormPreview")) {
+    : FFormMain(AFormMain), FLayoutForm(TnWidgetKit::Section(AParent, "FormPreview")),
+      FDecodeAhead(std::make_unique<TDecodeAhead>()) {
   auto *columns = TnWidgetKit::Row(FLayoutForm);
   auto *lists = TnWidgetKit::AddColumn(columns, 1);
   for (int g = 0; g < GridCount; ++g) BuildList(g, lists);
@@ -126,6 +130,10 @@ void TFormPreview::BuildButtons(QVBoxLayout *ARight) {
   FButtonNext = TnWidgetKit::Button(form, "ButtonNext", QStringLiteral("Preview next"));
   FButtonNext->setAutoRepeat(true);
   FButtonNext->setShortcut(QKeySequence(Qt::Key_PageDown));
+  FButtonPrevious = TnWidgetKit::Button(form, "ButtonPrevious", QStringLiteral("Preview previous"));
+  FButtonPrevious->setAutoRepeat(true);
+  FButtonPrevious->setShortcut(QKeySequence(Qt::Key_PageUp));
+  FButtonPrevious->setEnabled(false);
   QPushButton *csv = TnWidgetKit::Button(form, "ButtonCsvEdit", QStringLiteral("Edit csv data..."));
   FButtonEdit = TnWidgetKit::Button(form, "ButtonEditTemplate", QStringLiteral("Enable editing"));
   FButtonEdit->setCheckable(true);
@@ -133,10 +141,12 @@ void TFormPreview::BuildButtons(QVBoxLayout *ARight) {
   FButtonEditReset = TnWidgetKit::Button(form, "ButtonEditReset", QStringLiteral("Reset changes"));
   FButtonEditClearAll = TnWidgetKit::Button(form, "ButtonEditClearAll", QStringLiteral("Clear all changes..."));
   QPushButton *save = TnWidgetKit::Button(form, "ButtonSaveImage", QStringLiteral("Save Image"));
-  for (QPushButton *b : {FButtonNext, csv, FButtonEdit, FButtonEditOK, FButtonEditReset, save}) buttons->addWidget(b);
+  for (QPushButton *b : {FButtonPrevious, FButtonNext, csv, FButtonEdit, FButtonEditOK, FButtonEditReset, save})
+    buttons->addWidget(b);
   buttons->addStretch(1);
   buttons->addWidget(FButtonEditClearAll);
   QObject::connect(FButtonNext, &QPushButton::clicked, form, [this] { PreviewNext(); });
+  QObject::connect(FButtonPrevious, &QPushButton::clicked, form, [this] { PreviewPrevious(); });
   QObject::connect(csv, &QPushButton::clicked, form, [this] { EditCsv(); });
   QObject::connect(FButtonEdit, &QPushButton::toggled, form, [this](bool AOn) { SetEditing(AOn); });
   QObject::connect(FButtonEditOK, &QPushButton::clicked, form, [this] { SaveChanges(); });
@@ -157,6 +167,8 @@ void TFormPreview::BuildStatus(QVBoxLayout *ARight) {
   FLabelMissing = TnWidgetKit::StatusLine(form, "LabelMissing");
   FLabelMissing->setStyleSheet(QStringLiteral("color: #CB525D"));
   status->addWidget(FLabelMissing, 1);
+  FLabelMessage = TnWidgetKit::StatusLine(form, "LabelMessage");
+  ARight->addWidget(FLabelMessage);
 }
 
 void TFormPreview::BuildPreview(QVBoxLayout *ARight) {
@@ -219,7 +231,10 @@ void TFormPreview::Prepare(TMatJob &AMatJob) {
 
 void TFormPreview::UnPrepare() {
   if (!FMatJob) return;
+  FDecodeAhead->Cancel();
+  FAheadLists.reset();
   FListening.reset();
+  FDecodeAheadDue = false;
   FMatJob->Lists.TmpList.SetItemIndex(-1);
   FMatJob = nullptr;
 }
@@ -233,7 +248,9 @@ void TFormPreview::UpdateGUI() {
 void TFormPreview::CountCombinations() {
   // A walk of its own, so the screen's lists stay where they are.
   FPositions.clear();
+  FWalk.clear();
   FTotal = 0;
+  FAheadLists.reset();
   TFilteredLists walk;
   walk.MatJob = FMatJob;
   walk.CsvList = &FMatJob->CsvList;
@@ -241,14 +258,28 @@ void TFormPreview::CountCombinations() {
   if (!walk.First()) return;
   do {
     FPositions.insert(CombinationKey(walk), FTotal++);
+    FWalk.push_back(CombinationOf(walk));
   } while (walk.Next());
+}
+
+int TFormPreview::PositionIndex() const {
+  if (!FMatJob) return -1;
+  return FPositions.value(CombinationKey(FMatJob->Lists), -1);
 }
 
 QString TFormPreview::PositionText() const {
   if (!FMatJob || FTotal == 0) return QStringLiteral("No images");
-  const auto it = FPositions.constFind(CombinationKey(FMatJob->Lists));
-  if (it == FPositions.cend()) return QStringLiteral("of %1").arg(FTotal);
-  return QStringLiteral("%1 of %2").arg(*it + 1).arg(FTotal);
+  const int index = PositionIndex();
+  if (index < 0) return QStringLiteral("of %1").arg(FTotal);
+  return QStringLiteral("%1 of %2").arg(index + 1).arg(FTotal);
+}
+
+QString TFormPreview::CsvPhotoName(const QString &APath) const {
+  const TFilteredLists &l = FMatJob->Lists;
+  for (const TFilteredList *list : {&l.GroupPhotoList, &l.IndivPhotoList})
+    for (int i = 0; i < list->Count(); ++i)
+      if (l.MakePhotoFilename((*list)[i]) == APath) return (*list)[i].NameValues.GetValue(QStringLiteral("photo"));
+  return QFileInfo(APath).fileName();
 }
 
 QStringList TFormPreview::MissingPhotos() const {
@@ -259,8 +290,8 @@ QStringList TFormPreview::MissingPhotos() const {
     if (!ALoop) return;
     const TFilteredItem *item = AList.CurrentItem();
     if (!item) return;
-    const QString path = l.MakePhotoFilename(*item);
-    if (!QFileInfo::exists(path)) missing << QFileInfo(path).fileName();
+    // Named as the table spells it: the file in the Import folder bears a suffix.
+    if (!QFileInfo::exists(l.MakePhotoFilename(*item))) missing << item->NameValues.GetValue(QStringLiteral("photo"));
   };
   try {
     check(l.GroupPhotoList, l.LoopGroupPhoto());
@@ -278,13 +309,21 @@ void TFormPreview::UpdateStatus() {
     status << QStringLiteral("Missing photo: ") + missing.join(u", ");
   // Photos that are there but are no pictures show as missing on the page.
   QStringList unreadable;
-  for (const QString &file : FPreview->DocViewer().UnreadableImages()) unreadable << QFileInfo(file).fileName();
+  for (const QString &file : FPreview->DocViewer().UnreadableImages()) unreadable << CsvPhotoName(file);
   if (!unreadable.isEmpty()) status << QStringLiteral("Cannot read photo: ") + unreadable.join(u", ");
   if (const QStringList cut = FPreview->DocViewer().TextsCut(); !cut.isEmpty())
     status << QStringLiteral("Text does not fit: ") + cut.join(u", ");
   TnWidgetKit::SetStatus(FLabelMissing, status.join(QStringLiteral("; ")));
   FLabelPosition->setAccessibleName(FLabelPosition->text());
   FLabelMissing->setAccessibleName(FLabelMissing->text());
+  FButtonPrevious->setEnabled(PositionIndex() > 0);
+  if (!FLabelMessage->text().isEmpty() && FMessageKey != CombinationKey(FMatJob->Lists))
+    TnWidgetKit::SetStatus(FLabelMessage, QString());
+}
+
+void TFormPreview::ShowMessage(const QString &AText) {
+  FMessageKey = FMatJob ? CombinationKey(FMatJob->Lists) : QString();
+  TnWidgetKit::SetStatus(FLabelMessage, AText);
 }
 
 void TFormPreview::ListChanged(TFilteredList &AList) {
@@ -372,10 +411,53 @@ void TFormPreview::Refresh() {
   }
   FDoc.DeSelectAll(true);
   UpdateStatus();
+  // After the view has painted: the posted call comes behind its update.
+  if (FDecodeAheadOn && !FDecodeAheadDue && FListening) {
+    FDecodeAheadDue = true;
+    QTimer::singleShot(0, FListening.get(), [this] { ScheduleDecodeAhead(); });
+  }
+}
+
+void TFormPreview::SetDecodeAhead(bool AOn) {
+  FDecodeAheadOn = AOn;
+  if (!AOn) FDecodeAhead->Cancel();
+}
+
+void TFormPreview::ScheduleDecodeAhead() {
+  FDecodeAheadDue = false;
+  const int index = PositionIndex();
+  if (!FDecodeAheadOn || !FMatJob || index < 0) return;
+  if (!FAheadLists) {
+    FAheadLists = std::make_unique<TFilteredLists>();
+    FAheadLists->MatJob = FMatJob;
+    FAheadLists->CsvList = &FMatJob->CsvList;
+    FAheadLists->Init();
+  }
+  std::vector<TDocViewer::TPictureLoad> loads;
+  // The next image first: it is the one most likely asked for.
+  for (const int neighbour : {index + 1, index - 1}) {
+    if (neighbour < 0 || neighbour >= int(FWalk.size())) continue;
+    const std::array<int, 5> &at = FWalk[size_t(neighbour)];
+    // Another template shows other items: only its own decode would tell.
+    if (at[GridTmp] != FMatJob->Lists.TmpList.ItemIndex()) continue;
+    TFilteredList *lists[GridCount] = {&FAheadLists->TmpList, &FAheadLists->GroupList, &FAheadLists->IndivList,
+                                       &FAheadLists->GroupPhotoList, &FAheadLists->IndivPhotoList};
+    for (int g = 0; g < GridCount; ++g)
+      if (at[size_t(g)] >= 0 && at[size_t(g)] < lists[g]->Count()) lists[g]->SetItemIndex(at[size_t(g)]);
+    FAheadLists->FillPlaceholderList();
+    for (TDocViewer::TPictureLoad &load : FPreview->DocViewer().PictureLoadsFor(FAheadLists->PlaceholderList))
+      loads.push_back(std::move(load));
+  }
+  FDecodeAhead->Request(loads);
 }
 
 void TFormPreview::PreviewNext() {
   if (FMatJob) FMatJob->Lists.Next(); // at the last combination: nothing
+}
+
+void TFormPreview::PreviewPrevious() {
+  const int index = PositionIndex();
+  if (index > 0) ShowCombination(FWalk[size_t(index - 1)]);
 }
 
 void TFormPreview::ShowError(const QString &AText) { FFormMain.Dlg().MsgOK(QStringLiteral("Error|") + AText).Show(); }
@@ -391,6 +473,7 @@ void TFormPreview::SaveImage() {
   TDocRenderer renderer;
   renderer.Doc().LoadFromString(FDoc.SaveToString(tf, false, false), tf, false, false, true, false);
   const TFilteredItem *indiv = FMatJob->Lists.IndivList.CurrentItem();
+  const QString target = FMatJob->MakeExportFilename(tf);
   bool made = false;
   try {
     made = FMatJob->SaveDocImage(
@@ -399,10 +482,16 @@ void TFormPreview::SaveImage() {
         FFormMain.Opt().ExportJpgQuality(), indiv ? indiv->NameValues.GetValue(QStringLiteral("Barcode")) : QString(),
         true, false, nullptr);
   } catch (const std::exception &e) {
-    ShowError(QString::fromUtf8(e.what()));
+    ShowError(QStringLiteral("The image was not saved. ") + QString::fromUtf8(e.what()));
     return;
   }
-  if (made) FMatJob->Lists.Next();
+  if (!made) {
+    ShowError(QStringLiteral("The image was not saved: %1").arg(QDir::toNativeSeparators(target)));
+    return;
+  }
+  FMatJob->Lists.Next();
+  // After the step, so that the message stays with the image that follows.
+  ShowMessage(QStringLiteral("Image saved: %1").arg(QDir::toNativeSeparators(target)));
 }
 
 // ---------------------------------------------------------------- editing
@@ -428,6 +517,11 @@ void TFormPreview::SaveChanges() {
   FMatJob->SaveEditedDoc(FDoc, FTemplateName);
   if (!FLayers.isEmpty()) FDoc.UpdateDocItemsFromCommaText(FLayers);
   Refresh();
+  QStringList image{ValueOf(GridIndiv, FMatJob->Lists.IndivList.ItemIndex()),
+                    ValueOf(GridTmp, FMatJob->Lists.TmpList.ItemIndex())};
+  image.removeAll(QString());
+  ShowMessage(QStringLiteral("Change saved for this image only (%1); the other images keep the template as it is.")
+                  .arg(image.join(QStringLiteral(", "))));
 }
 
 void TFormPreview::ResetChanges() {

@@ -6,12 +6,14 @@
 
 #include "Form.DocEdit.h"
 #include "Form.Main.h"
+#include "Obj.DecodeAhead.h"
 #include "Obj.FilteredLists.h"
 
 #include <QHash>
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QListView;
@@ -34,6 +36,8 @@ public:
   // Shows the current combination: template, edits, placeholders.
   void Refresh();
   void PreviewNext();
+  // Steps back through the walk "Preview next" steps forward.
+  void PreviewPrevious();
   // Makes the combination current whose template, group, individual, group
   // photo and individual photo stand at these places of their lists.
   void ShowCombination(const std::array<int, 5> &APosition);
@@ -49,8 +53,15 @@ public:
 
   // "12 of 340": the combination shown and how many there are.
   QString PositionText() const;
+  // The walk index of the combination shown; -1 when it is none of the walk's.
+  int PositionIndex() const;
   // The photos of the combination the template needs but the job lacks.
   QStringList MissingPhotos() const;
+
+  // While an image is shown, the photos of the next and the previous are
+  // decoded on a worker thread (on unless switched off).
+  void SetDecodeAhead(bool AOn);
+  TDecodeAhead &DecodeAhead() { return *FDecodeAhead; }
 
   TFormDocEdit &Preview() { return *FPreview; }
   TDocTree &Doc() { return FDoc; }
@@ -69,6 +80,11 @@ private:
   void CountCombinations();
   void UpdateStatus();
   void ShowError(const QString &AText);
+  void ScheduleDecodeAhead();
+  // A message about what the user just did, shown until another combination is.
+  void ShowMessage(const QString &AText);
+  // The photo as the CSV table names it, for the file it resolves to.
+  QString CsvPhotoName(const QString &APath) const;
 
   TFormMain &FFormMain;
   TMatJob *FMatJob = nullptr;
@@ -80,19 +96,28 @@ private:
   std::array<QListView *, GridCount> FGrids{};
   std::array<TFilteredListModel *, GridCount> FModels{};
   QPushButton *FButtonNext = nullptr;
+  QPushButton *FButtonPrevious = nullptr;
   QPushButton *FButtonEdit = nullptr;
   QPushButton *FButtonEditOK = nullptr;
   QPushButton *FButtonEditReset = nullptr;
   QPushButton *FButtonEditClearAll = nullptr;
   QLabel *FLabelPosition = nullptr;
   QLabel *FLabelMissing = nullptr;
+  QLabel *FLabelMessage = nullptr;
+  QString FMessageKey; // the combination the message is about
   QString FTemplateName;
   QString FPlaceholders;
   QString FLayers;
   // The position of every combination, from one walk per job state.
   QHash<QString, int> FPositions;
+  std::vector<std::array<int, 5>> FWalk; // the walk's combinations in order
   int FTotal = 0;
   bool FEditing = false;
   bool FSelecting = false;
   bool FJumping = false; // one refresh at the end
+  bool FDecodeAheadOn = true;
+  bool FDecodeAheadDue = false;
+  std::unique_ptr<TDecodeAhead> FDecodeAhead;
+  // Stands at the neighbours of the combination shown, for their photos.
+  std::unique_ptr<TFilteredLists> FAheadLists;
 };

@@ -2,6 +2,7 @@
 // missing-picture placeholder, fixed pictures kept in the template, files
 // that do not decode, and large photos decoded at a reduced scale.
 
+#include "Obj.DecodeAhead.h"
 #include "test_RenderSupport.h"
 
 #include "TestSupport.h"
@@ -434,4 +435,56 @@ TEST(DocImage, MissingPictureNameReadsOrIsLeftOut) {
     EXPECT_GT(l.Grey, 100);
     EXPECT_LE(l.Grey + l.Dark, int(c.W * c.H / 2));
   }
+}
+
+TEST(DocImage, PictureDecodedAheadIsTheOneShownUnlessTheFileChanged) {
+  // Camera-sized, so that the frame decodes them reduced.
+  QTemporaryDir dir;
+  auto Photo = [&](const QString &AName, QSize ASize, QRgb AColor) {
+    QImage image(ASize, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) line[x] = (x / 64 + y / 64) % 2 ? AColor : 0xFF202020u;
+    }
+    return SavePicture(dir, AName, image, 90);
+  };
+  const QString first = Photo(QStringLiteral("first.jpg"), {2400, 1600}, 0xFFE04030u);
+  const QString second = Photo(QStringLiteral("second.jpg"), {2400, 1600}, 0xFF3060E0u);
+  // The same picture under a name nothing decoded ahead: read from disk.
+  const QString copy = dir.filePath(QStringLiteral("copy.jpg"));
+  ASSERT_TRUE(QFile::copy(second, copy));
+
+  TImageDoc r(300, 200, QStringLiteral("[IndivPhoto1]"));
+  r.Doc.PlaceHolderList.SetValue(QStringLiteral("IndivPhoto1"), first);
+  r.Doc.ClientsUpdateItems(nullptr);
+  ASSERT_LT(r.Control().DecodeFactor(), 1);
+  TnStringList next;
+  next.SetValue(QStringLiteral("IndivPhoto1"), second);
+  // The picture shown needs no reading; the next one does, at the shown factor.
+  EXPECT_TRUE(r.Viewer.PictureLoadsFor(r.Doc.PlaceHolderList).empty());
+  const std::vector<TDocViewer::TPictureLoad> loads = r.Viewer.PictureLoadsFor(next);
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads[0].FileName, second);
+  EXPECT_EQ(loads[0].Factor, r.Control().DecodeFactor());
+
+  TDecodeAhead ahead;
+  ahead.Request(loads);
+  ASSERT_TRUE(ahead.WaitIdle(30000));
+  ASSERT_TRUE(TnCustomImage::DecodedAhead(second, loads[0].Factor));
+  r.Doc.PlaceHolderList.SetValue(QStringLiteral("IndivPhoto1"), second);
+  r.Doc.ClientsUpdateItems(nullptr);
+  EXPECT_FALSE(r.Control().Bitmap().isDetached()) << "the pixels decoded ahead are shown";
+  const QImage fromAhead = r.Shot();
+  r.Doc.PlaceHolderList.SetValue(QStringLiteral("IndivPhoto1"), copy);
+  r.Doc.ClientsUpdateItems(nullptr);
+  EXPECT_TRUE(r.Control().Bitmap().isDetached());
+  EXPECT_EQ(r.Shot(), fromAhead) << "decoded ahead or on demand, the page is the same";
+
+  // Decoded ahead, then changed on disk (another editor): the new picture shows.
+  ahead.Request(r.Viewer.PictureLoadsFor(next));
+  ASSERT_TRUE(ahead.WaitIdle(30000));
+  Photo(QStringLiteral("second.jpg"), {1600, 2400}, 0xFF30E060u);
+  r.Doc.PlaceHolderList.SetValue(QStringLiteral("IndivPhoto1"), second);
+  r.Doc.ClientsUpdateItems(nullptr);
+  EXPECT_EQ(r.Control().BitmapSize(), QSize(1600, 2400));
 }

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -102,8 +103,15 @@ TEST_F(FormPreview, EditsAreKeptForTheirCombinationOnly) {
   Control<QPushButton>(screen.LayoutForm(), "ButtonEditOK")->click();
   EXPECT_EQ(job.Edits.Count(), 1);
   EXPECT_FLOAT_EQ(FirstOfKind(screen.Doc(), TDocItemKind::Text)->PosX, originalX + 100);
+  // The user is told the change stays with this image.
+  auto *message = Control<QLabel>(screen.LayoutForm(), "LabelMessage");
+  const QString person = Grid(screen, "GridIndiv")->currentIndex().data().toString();
+  EXPECT_TRUE(message->text().startsWith(QStringLiteral("Change saved for this image only (") + person))
+      << message->text().toStdString();
+  EXPECT_EQ(message->accessibleName(), message->text());
 
   screen.PreviewNext();
+  EXPECT_EQ(message->text(), QString()) << "the note is about the image it was made on";
   EXPECT_FLOAT_EQ(FirstOfKind(screen.Doc(), TDocItemKind::Text)->PosX, originalX); // another image
   QListView *indiv = Grid(screen, "GridIndiv");
   indiv->setCurrentIndex(indiv->model()->index(0, 0));
@@ -135,15 +143,67 @@ TEST_F(FormPreview, SaveImageWritesAndAdvancesAndMissingPhotosAreNamed) {
   EXPECT_TRUE(near(saved.pixel(20, 20), 0xFFF4F1EAu)) << std::hex << saved.pixel(20, 20);
   EXPECT_TRUE(near(saved.pixel(40, 2960), 0xFF23395Bu)) << std::hex << saved.pixel(40, 2960);
   EXPECT_NE(job.Lists.IndivList.ItemIndex() + job.Lists.GroupList.ItemIndex() * 100, before);
+  EXPECT_EQ(Control<QLabel>(screen.LayoutForm(), "LabelMessage")->text(),
+            QStringLiteral("Image saved: ") + QDir::toNativeSeparators(target));
 
   // A photo of the next combination goes missing: the screen names it.
   const TFilteredItem *photo = job.Lists.IndivPhotoList.CurrentItem();
   ASSERT_NE(photo, nullptr);
   const QString path = job.Lists.MakePhotoFilename(*photo);
+  const QString csvName = photo->NameValues.GetValue(QStringLiteral("photo"));
+  ASSERT_NE(csvName, QFileInfo(path).fileName()) << "the Import folder's name differs from the table's";
   ASSERT_TRUE(QFile::remove(path));
   screen.Refresh();
-  EXPECT_EQ(Control<QLabel>(screen.LayoutForm(), "LabelMissing")->text(),
-            QStringLiteral("Missing photo: ") + QFileInfo(path).fileName());
+  EXPECT_EQ(Control<QLabel>(screen.LayoutForm(), "LabelMissing")->text(), QStringLiteral("Missing photo: ") + csvName);
+}
+
+TEST_F(FormPreview, SaveImageThatCannotBeWrittenSaysSoAndStays) {
+  TFormPreview &screen = Open();
+  TMatJob &job = Form->MatJob();
+  const QString target = job.MakeExportFilename(job.Lists.TmpList.CurrentItem()->NameValues.GetValue(
+      QStringLiteral("Filename")));
+  // A folder where the image goes: the file cannot be written.
+  ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("/blocked")));
+  const QString position = screen.PositionText();
+  Answers.PushResult(TnModalResult::OK);
+  Control<QPushButton>(screen.LayoutForm(), "ButtonSaveImage")->click();
+  ASSERT_FALSE(Answers.Asked().isEmpty());
+  EXPECT_TRUE(Answers.Asked().last().startsWith(QStringLiteral("Error|The image was not saved")))
+      << Answers.Asked().last().toStdString();
+  EXPECT_EQ(screen.PositionText(), position);
+  EXPECT_EQ(Control<QLabel>(screen.LayoutForm(), "LabelMessage")->text(), QString());
+}
+
+TEST_F(FormPreview, PreviewPreviousRetracesTheWalkAcrossAlbums) {
+  TFormPreview &screen = Open();
+  auto *next = Control<QPushButton>(screen.LayoutForm(), "ButtonNext");
+  auto *previous = Control<QPushButton>(screen.LayoutForm(), "ButtonPrevious");
+  auto *position = Control<QLabel>(screen.LayoutForm(), "LabelPosition");
+  EXPECT_EQ(previous->text(), QStringLiteral("Preview previous"));
+  EXPECT_FALSE(previous->isEnabled()) << "nothing before the first image";
+  // What the user sees of each combination: position, album and person.
+  auto Seen = [&] {
+    return QStringList{position->text(), Grid(screen, "GridGroup")->currentIndex().data().toString(),
+                       Grid(screen, "GridIndiv")->currentIndex().data().toString()}
+        .join(u'|');
+  };
+  QStringList forward{Seen()};
+  const int total = position->text().section(u' ', 2).toInt();
+  ASSERT_GT(total, 3);
+  for (int i = 1; i < total; ++i) {
+    next->click();
+    forward << Seen();
+  }
+  ASSERT_EQ(forward.last().section(u'|', 0, 0), QStringLiteral("%1 of %1").arg(total));
+  ASSERT_NE(forward.first().section(u'|', 1, 1), forward.last().section(u'|', 1, 1)) << "the walk changes album";
+  for (int i = total - 2; i >= 0; --i) {
+    EXPECT_TRUE(previous->isEnabled()) << i;
+    previous->click();
+    EXPECT_EQ(Seen(), forward[i]) << i;
+  }
+  EXPECT_FALSE(previous->isEnabled());
+  EXPECT_EQ(previous->shortcut(), QKeySequence(Qt::Key_PageUp));
+  EXPECT_EQ(Seen(), forward.first());
 }
 
 TEST_F(FormPreview, PhotoThatIsNoPictureIsNamedBesideTheMissingOnes) {
@@ -163,7 +223,7 @@ TEST_F(FormPreview, PhotoThatIsNoPictureIsNamedBesideTheMissingOnes) {
   Control<QPushButton>(screen.LayoutForm(), "ButtonNext")->click();
   const TFilteredItem *photo = job.Lists.IndivPhotoList.CurrentItem();
   ASSERT_NE(photo, nullptr);
-  const QString name = QFileInfo(job.Lists.MakePhotoFilename(*photo)).fileName();
+  const QString name = photo->NameValues.GetValue(QStringLiteral("photo"));
   const QString status = Control<QLabel>(screen.LayoutForm(), "LabelMissing")->text();
   EXPECT_TRUE(status.contains(QStringLiteral("Cannot read photo: ") + name)) << status.toStdString();
   EXPECT_FALSE(status.contains(QStringLiteral("Missing photo"))) << status.toStdString();

@@ -3,7 +3,8 @@
 album) in which one person's first photo is missing is exported to the local
 drive from the menu; "Review" shows every composite, "Only problems" leaves
 the ones made without that photo, and a double click opens one of them in
-the preview, which names the missing photo.
+the preview, which names the missing photo as the table does and steps back
+with "Preview previous".
 
 Controls are found through the accessibility bus by their names; the pointer
 and keyboard are real X events (xdotool).
@@ -47,7 +48,7 @@ missing = glob.glob(os.path.join(job, "Import", os.path.splitext(ben[4])[0] + "_
 if len(missing) != 1:
     fail(f"the photo {ben[4]}: {missing}")
 os.remove(missing[0])
-missing_name = os.path.basename(missing[0])
+missing_name = ben[4]  # as the table names it, not the Import folder's file
 ben_name = f"{ben[6]} {ben[7]}"
 
 docs = os.path.join(OUT, "docs")
@@ -101,10 +102,21 @@ try:
     wait_for("the review to close", lambda: window("Review") is None)
     wait_for("the preview naming the missing photo",
              lambda: find(f"Missing photo: {missing_name}", "label"), 60)
-    position = wait_for("the position", lambda: next(
-        (a.name for a in walk(app()) if a.getRoleName() == "label" and re.fullmatch(r"\d+ of \d+", a.name or "")),
-        None))
-    print(f"exported and reviewed {count}; {len(problems)} problem(s) of {ben_name}; preview at {position}; "
+    def position_now():
+        return next((a.name for a in walk(app())
+                     if a.getRoleName() == "label" and re.fullmatch(r"\d+ of \d+", a.name or "")), None)
+
+    position = wait_for("the position", position_now)
+    # --- "Preview previous" steps back (after a step on from the first image)
+    shown, total = (int(n) for n in position.split(" of "))
+    if shown == 1:
+        press("Preview next")
+        wait_for("the next image", lambda: position_now() == f"2 of {total}")
+        shown = 2
+    press("Preview previous")
+    wait_for(f"the position {shown - 1} of {total}", lambda: position_now() == f"{shown - 1} of {total}")
+    print(f"exported and reviewed {count}; {len(problems)} problem(s) of {ben_name}; preview at {position}, "
+          f"back to {position_now()}; "
           f"opened: {open(opened).read().strip() if os.path.exists(opened) else 'nothing'}")
 finally:
     if zelbo.poll() is None:
