@@ -662,15 +662,17 @@ TEST(FormDocProp, DroppedAndBrowsedImageFilesBecomeTheFilename) {
 
 TEST(FormDocProp, InsertPlaceholderPutsTheChosenNameAtTheCaret) {
   TPropFixture f;
-  f.Doc.PlaceHolderList.Assign(QStringList{QStringLiteral("Firstname=Ann"), QStringLiteral("Barcode")});
+  f.Doc.PlaceHolderList.Assign(
+      QStringList{QStringLiteral("Firstname=Ann"), QStringLiteral("Barcode"), QStringLiteral("IndivPhoto1")});
   struct TField {
     TDocItemKind Kind;
     const char *Button;
     const char *Field;
+    const char *Choice; // a photo's source is offered the photo placeholders only
   };
-  for (TField t : {TField{TDocItemKind::Image, "ButtonImageInsertPlaceholder", "EditImageFilename"},
-                   TField{TDocItemKind::Text, "ButtonTextInsertPlaceholder", "MemoText"},
-                   TField{TDocItemKind::Code, "ButtonCodeInsertPlaceholder", "MemoCodeText"}}) {
+  for (TField t : {TField{TDocItemKind::Image, "ButtonImageInsertPlaceholder", "EditImageFilename", "IndivPhoto1"},
+                   TField{TDocItemKind::Text, "ButtonTextInsertPlaceholder", "MemoText", "Barcode"},
+                   TField{TDocItemKind::Code, "ButtonCodeInsertPlaceholder", "MemoCodeText", "Barcode"}}) {
     SCOPED_TRACE(t.Button);
     TDocItem *item = f.AddItem(t.Kind, {0, 0, 100, 100});
     QWidget *field = f.Control(QLatin1String(t.Field));
@@ -684,16 +686,20 @@ TEST(FormDocProp, InsertPlaceholderPutsTheChosenNameAtTheCaret) {
       c.setPosition(1);
       memo->setTextCursor(c);
     }
-    f.Answers.Push([](TnDlgPrompt &APrompt) {
-      APrompt.Dlg->List()->setCurrentRow(1);
+    f.Answers.Push([&](TnDlgPrompt &APrompt) {
+      const QList<QListWidgetItem *> found =
+          APrompt.Dlg->List()->findItems(QLatin1String(t.Choice), Qt::MatchExactly);
+      ASSERT_EQ(found.size(), 1);
+      APrompt.Dlg->List()->setCurrentItem(found.first());
       APrompt.Dlg->Button(TnModalResult::OK)->click();
     });
     auto value = [&] { return t.Kind == TDocItemKind::Image ? item->Filename : item->Text; };
+    const QString expected = QStringLiteral("a[%1]b").arg(QLatin1String(t.Choice));
     f.Control<QPushButton>(QLatin1String(t.Button))->click();
-    EXPECT_EQ(value(), QStringLiteral("a[Barcode]b"));
+    EXPECT_EQ(value(), expected);
     f.Answers.PushResult(TnModalResult::Cancel);
     f.Control<QPushButton>(QLatin1String(t.Button))->click();
-    EXPECT_EQ(value(), QStringLiteral("a[Barcode]b"));
+    EXPECT_EQ(value(), expected);
   }
 }
 

@@ -14,12 +14,14 @@
 #include <QScreen>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 // Where the caption line is drawn: right of the menu at the top of the
-// window, which the X server without a window manager puts at the origin.
+// window. Both areas are relative to the window's top left corner (the window
+// opens centred; the display around it stays black).
 const QRect kCaptionLine(170, 0, 730, 40);
 // Where the jobs screen puts its job list, its header and the new-job button;
 // while the window still prepares the screen this area is empty.
@@ -37,14 +39,24 @@ TStats Measure(const QImage &AShot) {
   QSet<QRgb> colours;
   QSet<QRgb> listColours;
   const QImage img = AShot.convertToFormat(QImage::Format_RGB32);
+  QPoint origin(img.width(), img.height());
+  for (int y = 0; y < img.height(); ++y) {
+    const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x)
+      if ((line[x] & 0xFFFFFFu) != 0) {
+        origin.setX(std::min(origin.x(), x));
+        origin.setY(std::min(origin.y(), y));
+      }
+  }
+  const QRect captionLine = kCaptionLine.translated(origin), jobList = kJobList.translated(origin);
   for (int y = 0; y < img.height(); ++y) {
     const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
     for (int x = 0; x < img.width(); ++x) {
       const QRgb c = line[x] | 0xFF000000u;
       colours.insert(c);
-      if (c == 0xFFFFFFFFu && kCaptionLine.contains(x, y)) ++s.White;
+      if (c == 0xFFFFFFFFu && captionLine.contains(x, y)) ++s.White;
       if (c != 0xFF000000u) ++s.NonBlack;
-      if (kJobList.contains(x, y)) listColours.insert(c);
+      if (jobList.contains(x, y)) listColours.insert(c);
     }
   }
   s.Colours = int(colours.size());
