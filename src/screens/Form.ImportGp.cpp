@@ -149,21 +149,11 @@ void TFormImportGp::ContinueImport() {
   ShowMessage(QString());
   SetProcessing(true);
   FTaskbar = std::make_unique<TnTaskbarProgress>();
-  TGPImport::TResult r;
-  {
-    const TGPApiListener listener(
-        Api(), FLayoutForm, [this](double AValue) { ShowProgress(AValue); },
-        [this](const QString &AText) { ShowMessage(AText); });
-    try {
-      r = TGPImport::Continue(Api(), *FMatJob);
-    } catch (const std::exception &e) {
-      r.Message = QStringLiteral("Problem|") + QString::fromUtf8(e.what());
-    }
-  }
+  const QString message = RunWithProgress([this] { return TGPImport::Continue(Api(), *FMatJob).Message; });
   if (!alive) return;
   FTaskbar.reset();
   SetProcessing(false);
-  dlg.MsgOK(r.Message).Show();
+  dlg.MsgOK(message).Show();
 }
 
 std::optional<QStringList> TFormImportGp::ChooseAlbums(const QStringList &AAvailable, const QStringList &ATicked,
@@ -241,13 +231,18 @@ TGPImport::TCsvFilter TFormImportGp::JobCsvFilter() const {
 }
 
 QString TFormImportGp::RunImport(const TGPImport::TAlbumChooser &AChooser, const bool &ACancelled) {
-  TGPApi &api = Api();
+  return RunWithProgress([&] {
+    const TGPImport::TResult r = TGPImport::Run(Api(), *FMatJob, {}, AChooser, JobCsvFilter());
+    return ACancelled ? QString() : r.Message;
+  });
+}
+
+QString TFormImportGp::RunWithProgress(const std::function<QString()> &AWork) {
   const TGPApiListener listener(
-      api, FLayoutForm, [this](double AValue) { ShowProgress(AValue); },
+      Api(), FLayoutForm, [this](double AValue) { ShowProgress(AValue); },
       [this](const QString &AText) { ShowMessage(AText); });
   try {
-    const TGPImport::TResult r = TGPImport::Run(api, *FMatJob, {}, AChooser, JobCsvFilter());
-    return ACancelled ? QString() : r.Message;
+    return AWork();
   } catch (const std::exception &e) {
     return QStringLiteral("Problem|") + QString::fromUtf8(e.what());
   }

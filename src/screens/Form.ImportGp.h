@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -72,6 +73,9 @@ private:
   TGPImport::TCsvFilter JobCsvFilter() const;
   // The import with this screen listening; the message to show, empty when the album choice was cancelled.
   QString RunImport(const TGPImport::TAlbumChooser &AChooser, const bool &ACancelled);
+  // Runs AWork with the platform's progress shown on this screen; an error
+  // becomes a "Problem|..." message.
+  QString RunWithProgress(const std::function<QString()> &AWork);
   void ShowProgress(double AValue);
   void ShowMessage(const QString &AText);
   TGPApi &Api();

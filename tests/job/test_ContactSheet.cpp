@@ -7,6 +7,7 @@
 #include "Obj.ContactSheet.h"
 #include "Obj.DocTree.h"
 #include "Obj.ExportEngine.h"
+#include "NameTemplate.h"
 #include "ToolClass.nFile.h"
 
 #include <QDir>
@@ -127,18 +128,8 @@ struct TTextJob : TJobFixture {
     Job.CsvList.LoadFromString(csv.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     Job.SaveCsvFile();
 
-    TDocTree doc;
-    doc.ClearWithNewPage();
-    doc.Page()->Data()->SizeX = 600;
-    doc.Page()->Data()->SizeY = 750;
-    doc.Page()->Data()->DPI = 300;
-    PDocNode text = doc.InsertItem(TDocItemKind::Text, false);
-    text->Data()->Caption = QStringLiteral("Name");
-    text->Data()->Text = QStringLiteral("[Lastname]");
-    text->Data()->TextSettings.Size = 36;
-    text->Data()->SetBoundsRect({0, 300, 600, 450});
     const QString file = Dir.filePath(QStringLiteral("Names.ZLayout"));
-    doc.SaveToFile(file);
+    testsupport::SaveNameTemplate(file);
     Job.AddTemplateFile(file);
     EXPECT_TRUE(Job.SaveToFile());
     Job.Lists.Init();

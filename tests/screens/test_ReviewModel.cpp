@@ -7,6 +7,7 @@
 #include "Form.Review.h"
 #include "Obj.DemoJob.h"
 #include "Obj.DocTree.h"
+#include "NameTemplate.h"
 #include "Obj.ReviewModel.h"
 #include "ShellTestSupport.h"
 #include "TestSupport.h"
@@ -123,18 +124,8 @@ TEST(ReviewModel, TextsThatDoNotFitTurnUpUnderTheFilter) {
   // A name box at 300 DPI: "Ann" fits, four hundred of them do not; the
   // images are not opened for it.
   QTemporaryDir dir;
-  TDocTree doc;
-  doc.ClearWithNewPage();
-  doc.Page()->Data()->SizeX = 600;
-  doc.Page()->Data()->SizeY = 750;
-  doc.Page()->Data()->DPI = 300;
-  PDocNode text = doc.InsertItem(TDocItemKind::Text, false);
-  text->Data()->Caption = QStringLiteral("Name");
-  text->Data()->Text = QStringLiteral("[Lastname]");
-  text->Data()->TextSettings.Size = 36;
-  text->Data()->SetBoundsRect({0, 300, 600, 450});
   const QString layout = dir.filePath(QStringLiteral("Names.ZLayout"));
-  doc.SaveToFile(layout);
+  testsupport::SaveNameTemplate(layout);
   std::vector<TComposite> list;
   for (const QString &name : {QStringLiteral("Ann"), QStringLiteral("Ann").repeated(400), QStringLiteral("Bo")}) {
     TComposite c;
