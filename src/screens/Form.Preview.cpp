@@ -129,10 +129,10 @@ void TFormPreview::BuildButtons(QVBoxLayout *ARight) {
   ARight->addLayout(buttons);
   FButtonNext = TnWidgetKit::Button(form, "ButtonNext", QStringLiteral("Preview next"));
   FButtonNext->setAutoRepeat(true);
-  FButtonNext->setShortcut(QKeySequence(Qt::Key_PageDown));
+  TnWidgetKit::ClickOnKey(FButtonNext, QKeySequence(Qt::Key_PageDown));
   FButtonPrevious = TnWidgetKit::Button(form, "ButtonPrevious", QStringLiteral("Preview previous"));
   FButtonPrevious->setAutoRepeat(true);
-  FButtonPrevious->setShortcut(QKeySequence(Qt::Key_PageUp));
+  TnWidgetKit::ClickOnKey(FButtonPrevious, QKeySequence(Qt::Key_PageUp));
   FButtonPrevious->setEnabled(false);
   QPushButton *csv = TnWidgetKit::Button(form, "ButtonCsvEdit", QStringLiteral("Edit csv data..."));
   FButtonEdit = TnWidgetKit::Button(form, "ButtonEditTemplate", QStringLiteral("Enable editing"));

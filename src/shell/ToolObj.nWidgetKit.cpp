@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace TnWidgetKit {
 
@@ -14,6 +15,14 @@ QPushButton *Button(QWidget *AParent, const char *AName, const QString &ACaption
   button->setAccessibleName(ACaption);
   if (!AHint.isEmpty()) button->setToolTip(AHint);
   return button;
+}
+
+void ClickOnKey(QAbstractButton *AButton, const QKeySequence &AKey) {
+  auto *shortcut = new QShortcut(AKey, AButton); // owned by AButton, whose state it follows
+  QObject::connect(shortcut, &QShortcut::activated, AButton, &QAbstractButton::click);
+  const QString key = AKey.toString(QKeySequence::NativeText);
+  const QString hint = AButton->toolTip().isEmpty() ? AButton->text() : AButton->toolTip();
+  AButton->setToolTip(hint + QStringLiteral(" (") + key + u')');
 }
 
 QLabel *Note(const QString &AText, QWidget *AParent) {

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+class QAbstractButton;
 class QBoxLayout;
+class QKeySequence;
 class QHBoxLayout;
 class QLabel;
 class QProgressBar;
@@ -17,6 +19,11 @@ namespace TnWidgetKit {
 // A push button found by tests through AName and by assistive technology
 // through its caption; AHint, when given, becomes its tool tip.
 QPushButton *Button(QWidget *AParent, const char *AName, const QString &ACaption, const QString &AHint = {});
+
+// Gives AButton a key that clicks it at once and repeats while held, working
+// while the button is shown and enabled; its tool tip names the key. (A
+// button's own shortcut shows the press for 100 ms before it clicks.)
+void ClickOnKey(QAbstractButton *AButton, const QKeySequence &AKey);
 
 // A word-wrapped grey note explaining the control above it.
 QLabel *Note(const QString &AText, QWidget *AParent);

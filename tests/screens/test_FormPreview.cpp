@@ -128,8 +128,8 @@ TEST_F(FormPreview, EditsAreKeptForTheirCombinationOnly) {
 TEST_F(FormPreview, SaveImageWritesAndAdvancesAndMissingPhotosAreNamed) {
   TFormPreview &screen = Open();
   TMatJob &job = Form->MatJob();
-  const QString target = job.MakeExportFilename(job.Lists.TmpList.CurrentItem()->NameValues.GetValue(
-      QStringLiteral("Filename")));
+  const QString target =
+      job.MakeExportFilename(job.Lists.TmpList.CurrentItem()->NameValues.GetValue(QStringLiteral("Filename")));
   const int before = job.Lists.IndivList.ItemIndex() + job.Lists.GroupList.ItemIndex() * 100;
   Control<QPushButton>(screen.LayoutForm(), "ButtonSaveImage")->click();
   // The composite as drawn: page size, the paper colour above and the band below.
@@ -160,8 +160,8 @@ TEST_F(FormPreview, SaveImageWritesAndAdvancesAndMissingPhotosAreNamed) {
 TEST_F(FormPreview, SaveImageThatCannotBeWrittenSaysSoAndStays) {
   TFormPreview &screen = Open();
   TMatJob &job = Form->MatJob();
-  const QString target = job.MakeExportFilename(job.Lists.TmpList.CurrentItem()->NameValues.GetValue(
-      QStringLiteral("Filename")));
+  const QString target =
+      job.MakeExportFilename(job.Lists.TmpList.CurrentItem()->NameValues.GetValue(QStringLiteral("Filename")));
   // A folder where the image goes: the file cannot be written.
   ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("/blocked")));
   const QString position = screen.PositionText();
@@ -202,8 +202,28 @@ TEST_F(FormPreview, PreviewPreviousRetracesTheWalkAcrossAlbums) {
     EXPECT_EQ(Seen(), forward[i]) << i;
   }
   EXPECT_FALSE(previous->isEnabled());
-  EXPECT_EQ(previous->shortcut(), QKeySequence(Qt::Key_PageUp));
   EXPECT_EQ(Seen(), forward.first());
+}
+
+TEST_F(FormPreview, PageKeysStepAtOnce) {
+  TFormPreview &screen = Open();
+  Form->show();
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  auto *position = Control<QLabel>(screen.LayoutForm(), "LabelPosition");
+  const QString total = position->text().section(u' ', 2);
+  // No event is processed between key and check: a click animated on a
+  // timer first would not have stepped yet.
+  QTest::keyClick(Form.get(), Qt::Key_PageUp);
+  EXPECT_EQ(position->text(), QStringLiteral("1 of ") + total) << "nothing before the first image";
+  QTest::keyClick(Form.get(), Qt::Key_PageDown);
+  EXPECT_EQ(position->text(), QStringLiteral("2 of ") + total);
+  QTest::keyClick(Form.get(), Qt::Key_PageDown);
+  EXPECT_EQ(position->text(), QStringLiteral("3 of ") + total);
+  QTest::keyClick(Form.get(), Qt::Key_PageUp);
+  EXPECT_EQ(position->text(), QStringLiteral("2 of ") + total);
+  EXPECT_EQ(Control<QPushButton>(screen.LayoutForm(), "ButtonNext")->toolTip(),
+            QStringLiteral("Preview next (PgDown)"));
 }
 
 TEST_F(FormPreview, PhotoThatIsNoPictureIsNamedBesideTheMissingOnes) {
