@@ -11,7 +11,6 @@
 
 #include <QFileInfo>
 #include <QHash>
-#include <QSignalBlocker>
 
 #include <utility>
 
@@ -54,8 +53,8 @@ QStringList MissingPhotos(const QStringList &ARefs, const TnStringList &APlaceho
   return missing;
 }
 
-TComposite Describe(TMatJob &AJob, int AIndex, bool AWithRender, QHash<QString, QStringList> &ARefs) {
-  TFilteredLists &lists = AJob.Lists;
+TComposite Describe(TMatJob &AJob, const TFilteredLists &lists, int AIndex, bool AWithRender,
+                    QHash<QString, QStringList> &ARefs) {
   const TFilteredItem *tmp = lists.TmpList.CurrentItem();
   const TFilteredItem *group = lists.GroupList.CurrentItem();
   const TFilteredItem *indiv = lists.IndivList.CurrentItem();
@@ -72,7 +71,7 @@ TComposite Describe(TMatJob &AJob, int AIndex, bool AWithRender, QHash<QString, 
   if (AWithRender) {
     auto render = std::make_shared<TCompositeRender>();
     render->Template = templateFile;
-    render->EditText = AJob.EditedDocText(templateFile);
+    render->EditText = AJob.EditedDocText(templateFile, lists);
     render->Placeholders = lists.PlaceholderList;
     c.Render = std::move(render);
   }
@@ -81,7 +80,7 @@ TComposite Describe(TMatJob &AJob, int AIndex, bool AWithRender, QHash<QString, 
     auto refs = ARefs.constFind(templateFile);
     if (refs == ARefs.cend()) refs = ARefs.insert(templateFile, PictureRefs(templateFile));
     missing = MissingPhotos(*refs, lists.PlaceholderList);
-    c.FileName = AJob.MakeExportFilename(templateFile);
+    c.FileName = AJob.MakeExportFilename(templateFile, lists);
   } catch (const EZelboError &e) {
     c.State = TCompositeState::Failed;
     c.Problems << TnCompositeList::FailedText(e.Message());
@@ -100,21 +99,41 @@ TComposite Describe(TMatJob &AJob, int AIndex, bool AWithRender, QHash<QString, 
 
 } // namespace
 
+TCompositeWalk::TCompositeWalk(TMatJob &AJob, bool AWithRender)
+    : FJob(AJob), FWithRender(AWithRender), FLists(std::make_unique<TFilteredLists>()) {
+  FLists->MatJob = &AJob;
+  FLists->CsvList = &AJob.CsvList;
+  FLists->Init();
+}
+
+TCompositeWalk::~TCompositeWalk() = default;
+
+bool TCompositeWalk::More(std::vector<TComposite> &AOut, int AMax) {
+  if (FDone) return false;
+  TFilteredLists &lists = *FLists;
+  if (!FStarted) {
+    FStarted = true;
+    FDone = !lists.First();
+  } else {
+    FDone = !lists.Next();
+  }
+  for (int added = 0; !FDone; FDone = !lists.Next()) {
+    // As in the export: a group without individuals takes a step but makes no image.
+    if (lists.TmpList.CurrentItem() && lists.IndivList.Count() > 0) {
+      AOut.push_back(Describe(FJob, lists, FIndex++, FWithRender, FRefs));
+      // The next call steps on from here.
+      if (++added >= AMax) return true;
+    }
+  }
+  return false;
+}
+
 namespace TnCompositeList {
 
 std::vector<TComposite> Collect(TMatJob &AJob, bool AWithRender) {
   std::vector<TComposite> list;
-  TFilteredLists &lists = AJob.Lists;
-  // A screen listening to the lists must not follow this walk.
-  const QSignalBlocker detached(lists);
-  if (!lists.First()) return list;
-  int index = 0;
-  QHash<QString, QStringList> refs; // per template
-  do {
-    // As in the export: a group without individuals takes a step but makes no image.
-    if (lists.TmpList.CurrentItem() && lists.IndivList.Count() > 0)
-      list.push_back(Describe(AJob, index++, AWithRender, refs));
-  } while (lists.Next());
+  TCompositeWalk walk(AJob, AWithRender);
+  while (walk.More(list, 1 << 30)) {}
   return list;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Obj.nStringList.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class TFilteredLists;
 class TMatJob;
 
 enum class TCompositeState {
@@ -48,11 +50,35 @@ struct TComposite {
   bool HasProblem() const { return !Problems.isEmpty(); }
 };
 
-namespace TnCompositeList {
-
-// Walks the job's lists (they are left after the last combination); a group
+// Walks a job's combinations a part at a time on lists of its own, so that
+// the job's lists, which the screens show, stay where they are and a screen
+// can show the first combinations before the last are looked at. A group
 // without individuals makes no image and is left out. AWithRender keeps what
 // painting needs with every entry.
+class TCompositeWalk {
+public:
+  TCompositeWalk(TMatJob &AJob, bool AWithRender);
+  ~TCompositeWalk();
+  TCompositeWalk(const TCompositeWalk &) = delete;
+  TCompositeWalk &operator=(const TCompositeWalk &) = delete;
+
+  // Appends at most AMax further combinations to AOut; false once the walk has ended.
+  bool More(std::vector<TComposite> &AOut, int AMax);
+  bool Done() const { return FDone; }
+
+private:
+  TMatJob &FJob;
+  const bool FWithRender;
+  std::unique_ptr<TFilteredLists> FLists;
+  QHash<QString, QStringList> FRefs; // the picture names of each template
+  int FIndex = 0;
+  bool FStarted = false;
+  bool FDone = false;
+};
+
+namespace TnCompositeList {
+
+// Every combination of the job at once.
 std::vector<TComposite> Collect(TMatJob &AJob, bool AWithRender);
 
 // The reason texts, shared so that tests and both views say the same.

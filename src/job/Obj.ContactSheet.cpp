@@ -505,8 +505,6 @@ bool TContactSheet::Write(std::vector<TComposite> &AEntries, const QString &AFil
   FPages = 0;
   const QSizeF page = QPageSize(Options.Paper).size(QPageSize::Point);
   TSheetFile file(AFileName);
-  int problems = 0;
-  for (const TComposite &c : AEntries) problems += c.HasProblem() ? 1 : 0;
   try {
     PoDoFo::PdfOutputDevice device(file.TempName().constData());
     PoDoFo::PdfStreamedDocument doc(&device, PoDoFo::ePdfVersion_1_4);
@@ -515,23 +513,32 @@ bool TContactSheet::Write(std::vector<TComposite> &AEntries, const QString &AFil
     const QSize box(int(std::lround(writer.CellW / 72 * Options.Dpi)),
                     int(std::lround(writer.ThumbH / 72 * Options.Dpi)));
     const int threads = Options.Threads > 0 ? Options.Threads : std::max(1, int(std::thread::hardware_concurrency()));
+    // Every small image first (they are compressed, a few KiB each): the
+    // title on the first page counts the problems they turn up.
+    std::vector<TThumb> thumbs;
+    thumbs.reserve(AEntries.size());
+    {
+      TThumbPool pool(AEntries, box, threads, MessageSinkOrStdErr(MessageSink));
+      for (size_t i = 0; i < AEntries.size(); ++i) {
+        if (FStop.load()) break;
+        thumbs.push_back(pool.Take(int(i), OnIdle));
+        AEntries[i].Problems << thumbs.back().Problems;
+        if (OnProgress) OnProgress(int(i) + 1, int(AEntries.size()));
+      }
+    }
+    if (FStop.load()) return false;
+    const auto problems =
+        std::count_if(AEntries.begin(), AEntries.end(), [](const TComposite &c) { return c.HasProblem(); });
     const QString job = TnPath::ExtractFileName(TnPath::ExcludeTrailingPathDelimiter(FJob.FolderJob()));
     writer.Title(QStringLiteral("Contact sheet: ") + job,
                  QStringLiteral("%1 images, %2 with problems, made %3")
                      .arg(AEntries.size())
                      .arg(problems)
                      .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
-    {
-      TThumbPool pool(AEntries, box, threads, MessageSinkOrStdErr(MessageSink));
-      for (size_t i = 0; i < AEntries.size(); ++i) {
-        if (FStop.load()) break;
-        const TThumb thumb = pool.Take(int(i), OnIdle);
-        AEntries[i].Problems << thumb.Problems;
-        writer.Place(AEntries[i], thumb);
-        if (OnProgress) OnProgress(int(i) + 1, int(AEntries.size()));
-      }
+    for (size_t i = 0; i < AEntries.size(); ++i) {
+      writer.Place(AEntries[i], thumbs[i]);
+      thumbs[i] = TThumb(); // written out
     }
-    if (FStop.load()) return false;
     writer.Finish();
     FPages = writer.Pages();
     doc.Close();

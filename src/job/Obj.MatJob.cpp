@@ -333,16 +333,18 @@ int TMatJob::ImageCountFiles() const {
 
 // ---------------------------------------------------------------- edited documents
 
-QString TMatJob::ExportBaseName(const QString &AFilename) const {
-  return TnPath::ExtractFileNameWithoutExt(MakeExportFilename(AFilename));
+QString TMatJob::ExportBaseName(const QString &AFilename, const TFilteredLists &AWalk) const {
+  return TnPath::ExtractFileNameWithoutExt(MakeExportFilename(AFilename, AWalk));
 }
 
 int TMatJob::IndexOfEditedDoc(const QString &AFilename) const {
-  return int(Edits.IndexOfName(ExportBaseName(AFilename)));
+  return int(Edits.IndexOfName(ExportBaseName(AFilename, Lists)));
 }
 
-QString TMatJob::EditedDocText(const QString &AFilename) const {
-  const QString base = ExportBaseName(AFilename);
+QString TMatJob::EditedDocText(const QString &AFilename) const { return EditedDocText(AFilename, Lists); }
+
+QString TMatJob::EditedDocText(const QString &AFilename, const TFilteredLists &AWalk) const {
+  const QString base = ExportBaseName(AFilename, AWalk);
   const qsizetype i = Edits.IndexOfName(base);
   // The value starts after the base name, which itself may hold "=".
   if (i < 0) return QString();
@@ -357,7 +359,7 @@ void TMatJob::LoadEditedDoc(TDocTree &ADoc, const QString &AFilename) const {
 }
 
 void TMatJob::SaveEditedDoc(const TDocTree &ADoc, const QString &AFilename) {
-  const QString base = ExportBaseName(AFilename);
+  const QString base = ExportBaseName(AFilename, Lists);
   const QString text = ADoc.SaveDocItemsToCommaText();
   if (text.isEmpty())
     Edits.DeleteByName(base);
@@ -365,7 +367,7 @@ void TMatJob::SaveEditedDoc(const TDocTree &ADoc, const QString &AFilename) {
     Edits.SetValue(base, text);
 }
 
-void TMatJob::RemoveEditedDoc(const QString &AFilename) { Edits.DeleteByName(ExportBaseName(AFilename)); }
+void TMatJob::RemoveEditedDoc(const QString &AFilename) { Edits.DeleteByName(ExportBaseName(AFilename, Lists)); }
 
 void TMatJob::ExtractPageInfo(const QString &ATemplateFilename, QString &AOutputFormat) {
   QFile f(ATemplateFilename);
@@ -421,11 +423,15 @@ QString TMatJob::MakeExportAlbumName() const {
 }
 
 QString TMatJob::MakeExportFilename(const QString &ATemplateFilename) const {
-  const TFilteredItem *tmp = Lists.TmpList.CurrentItem();
-  const TFilteredItem *group = Lists.GroupList.CurrentItem();
-  const TFilteredItem *indiv = Lists.IndivList.CurrentItem();
-  const TFilteredItem *groupPhoto = Lists.GroupPhotoList.CurrentItem();
-  const TFilteredItem *indivPhoto = Lists.IndivPhotoList.CurrentItem();
+  return MakeExportFilename(ATemplateFilename, Lists);
+}
+
+QString TMatJob::MakeExportFilename(const QString &ATemplateFilename, const TFilteredLists &AWalk) const {
+  const TFilteredItem *tmp = AWalk.TmpList.CurrentItem();
+  const TFilteredItem *group = AWalk.GroupList.CurrentItem();
+  const TFilteredItem *indiv = AWalk.IndivList.CurrentItem();
+  const TFilteredItem *groupPhoto = AWalk.GroupPhotoList.CurrentItem();
+  const TFilteredItem *indivPhoto = AWalk.IndivPhotoList.CurrentItem();
   auto photoName = [](const TFilteredItem *AItem, const QString &ANone) {
     return AItem ? TnPath::ExtractFileNameWithoutExt(AItem->NameValues.GetValue(QStringLiteral("Photo"))) : ANone;
   };

@@ -119,6 +119,8 @@ public:
   void RemoveEditedDoc(const QString &AFilename);
   // The edited-items text stored for the current combination; null when none.
   QString EditedDocText(const QString &AFilename) const;
+  // The same for the current combination of AWalk, lists of the job's own walked apart from Lists.
+  QString EditedDocText(const QString &AFilename, const TFilteredLists &AWalk) const;
 
   // The output format stored in a template's page; ".jpg" when it has none.
   // Raises EInOutError when the file cannot be opened, EListError when it
@@ -134,6 +136,7 @@ public:
   // EArgumentError when the access code would take the name out of the
   // Export folder or holds characters not allowed in paths.
   QString MakeExportFilename(const QString &ATemplateFilename) const;
+  QString MakeExportFilename(const QString &ATemplateFilename, const TFilteredLists &AWalk) const;
   // Full path of an imported photo; ARow (the CSV row, -1 when unknown) is
   // named in the error raised for a photo name that would leave the Import folder.
   QString MakeImportFilename(const QString &APhotoFilename, const QString &APhotoID, int ARow = -1) const;
@@ -167,7 +170,7 @@ public:
 
 private:
   void ShowMessage(const QString &AMessage) const;
-  QString ExportBaseName(const QString &AFilename) const;
+  QString ExportBaseName(const QString &AFilename, const TFilteredLists &AWalk) const;
 
   TnMessageSink *FMessageSink = nullptr;
 };

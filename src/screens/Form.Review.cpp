@@ -2,8 +2,8 @@
 
 #include "Form.Main.h"
 #include "Form.Preview.h"
+#include "Obj.CompositeList.h"
 #include "Obj.ContactSheet.h"
-#include "Obj.JobService.h"
 #include "Obj.MatJob.h"
 #include "Obj.ReviewModel.h"
 #include "Obj.nErrors.h"
@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -71,13 +72,40 @@ TFormReview::TFormReview(TFormMain &AFormMain, TMatJob &AMatJob)
   QObject::connect(FModel, &QAbstractItemModel::rowsInserted, this, [this] { UpdateCount(); });
   QObject::connect(FModel, &QAbstractItemModel::dataChanged, this, [this] { UpdateCount(); });
 
-  TJobService::InitLists(FMatJob);
-  FModel->SetComposites(TnCompositeList::Collect(FMatJob, true));
-  UpdateCount();
+  StartWalk();
   resize(1000, 700);
 }
 
 TFormReview::~TFormReview() = default;
+
+void TFormReview::StartWalk() {
+  FWalk = std::make_unique<TCompositeWalk>(FMatJob, true);
+  FModel->BeginComposites();
+  // The first screen at once; the rest in short turns that keep the grid
+  // scrolling meanwhile.
+  WalkOn(kFirstPart);
+  if (!FWalk) return;
+  FWalkTimer = new QTimer(this);
+  FWalkTimer->setObjectName(QStringLiteral("TimerReviewWalk"));
+  QObject::connect(FWalkTimer, &QTimer::timeout, this, [this] {
+    QElapsedTimer turn;
+    turn.start();
+    while (FWalk && turn.elapsed() < kTurnMs) WalkOn(kPart);
+  });
+  FWalkTimer->start(0);
+}
+
+void TFormReview::WalkOn(int ACount) {
+  std::vector<TComposite> part;
+  const bool more = FWalk->More(part, ACount);
+  FModel->AddComposites(std::move(part));
+  if (!more) {
+    FWalk.reset();
+    if (FWalkTimer) FWalkTimer->stop();
+    FModel->EndComposites();
+  }
+  UpdateCount();
+}
 
 TFormReview *TFormReview::Open(TFormMain &AFormMain, TMatJob &AMatJob) {
   auto *review = new TFormReview(AFormMain, AMatJob);
@@ -98,6 +126,7 @@ void TFormReview::UpdateCount() {
   const int problems = FModel->ProblemCount();
   QString text = QStringLiteral("%1 images, %2 with problems").arg(total).arg(problems);
   if (FModel->OnlyProblems()) text += QStringLiteral(" (only problems shown)");
+  if (!FModel->AllIn()) text += QStringLiteral("; looking over the rest of the job...");
   TnWidgetKit::SetStatus(FLabelCount, text);
 }
 

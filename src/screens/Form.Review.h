@@ -6,9 +6,13 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QCheckBox;
 class QLabel;
 class QListView;
+class QTimer;
+class TCompositeWalk;
 class TFormMain;
 class TMatJob;
 class TReviewModel;
@@ -32,7 +36,17 @@ public:
   // Closes the review and then shows the combination in the preview screen.
   void OpenInPreview(const TComposite &AComposite);
 
+  // Every combination of the job is in the grid (the walk runs in turns).
+  bool AllIn() const { return !FWalk; }
+
 private:
+  // Combinations found before the first paint, then per step of a turn.
+  static constexpr int kFirstPart = 60;
+  static constexpr int kPart = 25;
+  static constexpr int kTurnMs = 8;
+
+  void StartWalk();
+  void WalkOn(int ACount);
   void UpdateCount();
 
   TFormMain &FFormMain;
@@ -41,4 +55,6 @@ private:
   QListView *FView = nullptr;
   QCheckBox *FCheckProblems = nullptr;
   QLabel *FLabelCount = nullptr;
+  std::unique_ptr<TCompositeWalk> FWalk;
+  QTimer *FWalkTimer = nullptr;
 };

@@ -99,18 +99,38 @@ private:
 };
 
 // Lays out the texts of every combination again, without its photos, on
-// one thread that yields to the decoding of what the user looks at.
+// one thread that yields to the decoding of what the user looks at; the
+// combinations come in parts as the walk of the job finds them.
 class TReviewModel::TTextScan {
 public:
   using TInputs = std::vector<std::pair<int, std::shared_ptr<const TCompositeRender>>>;
 
-  TTextScan(TReviewModel &AModel, TInputs AInputs)
-      : FModel(AModel), FInputs(std::move(AInputs)), FGeneration(AModel.FGeneration) {
+  explicit TTextScan(TReviewModel &AModel) : FModel(AModel), FGeneration(AModel.FGeneration) {
     FThread = std::thread([this] { Main(); });
   }
   ~TTextScan() {
-    FStop.store(true);
+    {
+      std::lock_guard lock(FMutex);
+      FStop = true;
+    }
+    FWake.notify_all();
     FThread.join();
+  }
+
+  void Add(TInputs AInputs) {
+    {
+      std::lock_guard lock(FMutex);
+      for (auto &input : AInputs) FQueue.push_back(std::move(input));
+    }
+    FWake.notify_all();
+  }
+  // No more come: the scan tells the model when it has done the rest.
+  void End() {
+    {
+      std::lock_guard lock(FMutex);
+      FEnded = true;
+    }
+    FWake.notify_all();
   }
 
 private:
@@ -119,20 +139,17 @@ private:
     setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
     TnRecordingMessageSink quiet; // a template that cannot be read is named by the export and the sheet
     TDocRenderer renderer(&quiet);
-    for (const auto &[index, input] : FInputs) {
-      if (FStop.load()) return;
-      QStringList cut;
-      try {
-        cut = TnThumbnail::TextsCut(renderer, *input);
-      } catch (const EZelboError &) {
-      } catch (const std::exception &) {}
-      if (!cut.isEmpty())
-        QMetaObject::invokeMethod(
-            &FModel,
-            [model = &FModel, generation = FGeneration, index, text = TnCompositeList::TextCutText(cut)] {
-              if (model->FGeneration == generation) model->AddProblem(index, text);
-            },
-            Qt::QueuedConnection);
+    for (;;) {
+      std::pair<int, std::shared_ptr<const TCompositeRender>> input;
+      {
+        std::unique_lock lock(FMutex);
+        FWake.wait(lock, [&] { return FStop || FEnded || !FQueue.empty(); });
+        if (FStop) return;
+        if (FQueue.empty()) break; // ended and done
+        input = std::move(FQueue.front());
+        FQueue.pop_front();
+      }
+      Check(renderer, input.first, *input.second);
     }
     QMetaObject::invokeMethod(
         &FModel,
@@ -142,10 +159,28 @@ private:
         Qt::QueuedConnection);
   }
 
+  void Check(TDocRenderer &ARenderer, int AIndex, const TCompositeRender &AInput) {
+    QStringList cut;
+    try {
+      cut = TnThumbnail::TextsCut(ARenderer, AInput);
+    } catch (const EZelboError &) {
+    } catch (const std::exception &) {}
+    if (cut.isEmpty()) return;
+    QMetaObject::invokeMethod(
+        &FModel,
+        [model = &FModel, generation = FGeneration, index = AIndex, text = TnCompositeList::TextCutText(cut)] {
+          if (model->FGeneration == generation) model->AddProblem(index, text);
+        },
+        Qt::QueuedConnection);
+  }
+
   TReviewModel &FModel;
-  const TInputs FInputs;
   const int FGeneration;
-  std::atomic<bool> FStop{false};
+  std::mutex FMutex;
+  std::condition_variable FWake;
+  std::deque<std::pair<int, std::shared_ptr<const TCompositeRender>>> FQueue;
+  bool FEnded = false;
+  bool FStop = false;
   std::thread FThread;
 };
 
@@ -160,19 +195,52 @@ TReviewModel::~TReviewModel() {
 }
 
 void TReviewModel::SetComposites(std::vector<TComposite> AComposites) {
+  BeginComposites();
+  AddComposites(std::move(AComposites));
+  EndComposites();
+}
+
+void TReviewModel::BeginComposites() {
   FTextScan.reset();
   ++FGeneration;
   beginResetModel();
   FLoader->Forget();
   FCache.clear();
-  FComposites = std::move(AComposites);
-  Rebuild();
+  FComposites.clear();
+  FRows.clear();
   endResetModel();
+  FAllIn = false;
+  FTextsChecked = false;
+}
+
+void TReviewModel::AddComposites(std::vector<TComposite> AMore) {
+  if (AMore.empty()) return;
   TTextScan::TInputs inputs;
-  for (const TComposite &c : FComposites)
+  std::vector<int> rows;
+  for (TComposite &c : AMore) {
+    // Indexes name places in FComposites.
+    c.Index = int(FComposites.size());
     if (c.Render && c.State != TCompositeState::Failed) inputs.emplace_back(c.Index, c.Render);
-  FTextsChecked = inputs.empty();
-  if (!inputs.empty()) FTextScan = std::make_unique<TTextScan>(*this, std::move(inputs));
+    if (Shown(c)) rows.push_back(c.Index);
+    FComposites.push_back(std::move(c));
+  }
+  if (!rows.empty()) {
+    const int first = int(FRows.size());
+    beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
+    FRows.insert(FRows.end(), rows.begin(), rows.end());
+    endInsertRows();
+  }
+  if (inputs.empty()) return;
+  if (!FTextScan) FTextScan = std::make_unique<TTextScan>(*this);
+  FTextScan->Add(std::move(inputs));
+}
+
+void TReviewModel::EndComposites() {
+  FAllIn = true;
+  if (FTextScan)
+    FTextScan->End();
+  else
+    FTextsChecked = true;
 }
 
 void TReviewModel::SetOnlyProblems(bool AOn) {
@@ -186,7 +254,7 @@ void TReviewModel::SetOnlyProblems(bool AOn) {
 void TReviewModel::Rebuild() {
   FRows.clear();
   for (const TComposite &c : FComposites)
-    if (!FOnlyProblems || c.HasProblem()) FRows.push_back(c.Index);
+    if (Shown(c)) FRows.push_back(c.Index);
 }
 
 int TReviewModel::ProblemCount() const {

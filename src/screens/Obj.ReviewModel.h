@@ -31,7 +31,14 @@ public:
   // Composites with their render input are looked over for texts that do
   // not fit, on a thread of low priority; each found becomes a problem.
   void SetComposites(std::vector<TComposite> AComposites);
-  // Every composite with a render input looked over.
+  // The same a part at a time, as a walk of the job finds them: Begin
+  // empties the model, Add appends (indexes go on from the last), End says
+  // that all are in.
+  void BeginComposites();
+  void AddComposites(std::vector<TComposite> AMore);
+  void EndComposites();
+  bool AllIn() const { return FAllIn; }
+  // Every composite in and every one with a render input looked over.
   bool TextsChecked() const { return FTextsChecked; }
   const std::vector<TComposite> &Composites() const { return FComposites; }
   void SetOnlyProblems(bool AOn);
@@ -55,6 +62,7 @@ private:
   void AddProblem(int AIndex, const QString &AProblem);
   QPixmap Placeholder(const QString &AText) const;
   void Rebuild();
+  bool Shown(const TComposite &AComposite) const { return !FOnlyProblems || AComposite.HasProblem(); }
 
   std::vector<TComposite> FComposites;
   std::vector<int> FRows; // the shown combinations, ascending
@@ -63,6 +71,7 @@ private:
   mutable QHash<QString, QPixmap> FPlaceholders;
   std::unique_ptr<TLoader> FLoader;
   std::unique_ptr<TTextScan> FTextScan;
+  bool FAllIn = true;
   bool FTextsChecked = true;
   int FGeneration = 0; // of the composites, so that a late finding of older ones is dropped
 };

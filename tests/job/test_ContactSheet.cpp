@@ -7,6 +7,7 @@
 #include "Obj.ContactSheet.h"
 #include "Obj.DocTree.h"
 #include "Obj.ExportEngine.h"
+#include "Obj.FilteredLists.h"
 #include "NameTemplate.h"
 #include "ToolClass.nFile.h"
 
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -146,6 +148,50 @@ struct TTextJob : TJobFixture {
 };
 
 } // namespace
+
+TEST(CompositeWalk, PartsMakeTheWholeListAndTheJobsListsStayPut) {
+  TSheetJob f;
+  // A screen shows the third combination.
+  TFilteredLists &lists = f.Job.Lists;
+  ASSERT_TRUE(lists.First());
+  ASSERT_TRUE(lists.Next());
+  ASSERT_TRUE(lists.Next());
+  const auto Shown = [&] {
+    return QStringList{QString::number(lists.GroupList.ItemIndex()), QString::number(lists.IndivList.ItemIndex()),
+                       lists.PlaceholderList.Lines().join(u'|')};
+  };
+  const QStringList shown = Shown();
+  const std::vector<TComposite> whole = TnCompositeList::Collect(f.Job, true);
+  ASSERT_EQ(whole.size(), 30u);
+  EXPECT_EQ(Shown(), shown);
+  // A part that ends exactly at the last combination takes one more call to find the end.
+  for (const auto &[part, expectedCalls] : {std::pair{1, 31}, std::pair{7, 5}, std::pair{30, 2}, std::pair{31, 1}}) {
+    TCompositeWalk walk(f.Job, true);
+    std::vector<TComposite> parts;
+    int calls = 1;
+    while (walk.More(parts, part)) ++calls;
+    EXPECT_TRUE(walk.Done());
+    EXPECT_EQ(calls, expectedCalls) << part;
+    ASSERT_EQ(parts.size(), whole.size()) << part;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      const TComposite &a = whole[i], &b = parts[i];
+      EXPECT_EQ(b.Index, int(i));
+      EXPECT_EQ(std::tie(a.Code, a.Name, a.Album, a.FileName, a.Problems),
+                std::tie(b.Code, b.Name, b.Album, b.FileName, b.Problems))
+          << part << " " << i;
+      EXPECT_EQ(a.Position, b.Position);
+      EXPECT_EQ(a.State, b.State);
+      ASSERT_TRUE(a.Render && b.Render);
+      EXPECT_EQ(a.Render->Placeholders.Lines(), b.Render->Placeholders.Lines());
+    }
+    EXPECT_EQ(Shown(), shown) << part;
+  }
+  // The walk's own view of the job: the skipped person and their photo.
+  const auto skipped = std::find_if(whole.begin(), whole.end(), [](const TComposite &c) { return c.Code == "A02"; });
+  ASSERT_NE(skipped, whole.end());
+  EXPECT_EQ(skipped->State, TCompositeState::Skipped);
+  EXPECT_EQ(skipped->Problems, QStringList{TnCompositeList::SkippedText({f.ImportName(QStringLiteral("A02"))})});
+}
 
 TEST(ContactSheet, PagesHoldEveryCombinationInWalkOrderGroupedByAlbum) {
   TSheetJob f;
@@ -284,6 +330,8 @@ TEST(ContactSheet, TextThatDoesNotFitIsMarkedAndNamesKeepTheirLetters) {
                                    QStringLiteral("T04=") + cut}));
   const QString text = PageText(pdf, 1);
   EXPECT_EQ(text.count(cut), 2) << text.toStdString();
+  // The title counts what only the small images turned up.
+  EXPECT_TRUE(text.contains(QStringLiteral("4 images, 2 with problems"))) << text.toStdString();
   // The names as written, not as a Latin-1 font would show them.
   for (const char *name : {"Ирина Петрова", "Łukasz Żółć"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << name << "\n" << text.toStdString();

@@ -5,9 +5,9 @@
 
 #include "Form.Preview.h"
 #include "Form.Review.h"
+#include "NameTemplate.h"
 #include "Obj.DemoJob.h"
 #include "Obj.DocTree.h"
-#include "NameTemplate.h"
 #include "Obj.ReviewModel.h"
 #include "ShellTestSupport.h"
 #include "TestSupport.h"
@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPixmap>
@@ -110,8 +111,8 @@ TEST(ReviewModel, LoadsSmallImagesInTheBackgroundAndFiltersProblems) {
     return true;
   }));
   for (int row = 0; row < 3; ++row) {
-    const QImage shown = model.index(row).data(Qt::DecorationRole).value<QPixmap>().toImage().convertToFormat(
-        QImage::Format_RGB32);
+    const QImage shown =
+        model.index(row).data(Qt::DecorationRole).value<QPixmap>().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.size(), TReviewModel::kIconSize);
     const QImage file = QImage(dir.filePath(QStringLiteral("%1.jpg").arg(row)))
                             .scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
@@ -180,4 +181,49 @@ TEST_F(ReviewDialog, DoubleClickOpensTheCombinationInThePreview) {
   auto &preview = static_cast<TFormPreview &>(*form.Screen(TNextForm::Preview));
   EXPECT_EQ(preview.PositionText(), QStringLiteral("3 of 4"));
   EXPECT_TRUE(name.contains(QStringLiteral(" "))) << "a person's first and last name";
+}
+
+TEST_F(ReviewDialog, ALargeJobShowsItsFirstImagesAtOnceAndTheRestFollow) {
+  TDemoJob::TOptions options;
+  options.Albums = 2;
+  options.PeoplePerAlbum = 45;
+  options.PhotosPerPerson = 1;
+  options.IdCardTemplate = false;
+  TDemoJob::Create(WorkDir(), options);
+  TFormMain &form = MakeForm();
+  TnScreens::RegisterAll(form);
+  form.LoadJob(TDemoJob::kFolderName);
+  form.NextForm(TNextForm::Preview);
+  auto &preview = static_cast<TFormPreview &>(*form.Screen(TNextForm::Preview));
+  preview.PreviewNext();
+  preview.PreviewNext();
+  ASSERT_EQ(preview.PositionText(), QStringLiteral("3 of 90"));
+
+  TFormReview *review = TFormReview::Open(form, form.MatJob());
+  TReviewModel &model = review->Model();
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  const int first = model.rowCount();
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 90) << "the whole job was looked over before the grid showed";
+  EXPECT_FALSE(review->AllIn());
+  auto *count = shelltest::Control<QLabel>(review, "LabelReviewCount");
+  EXPECT_TRUE(count->text().endsWith(QStringLiteral("; looking over the rest of the job...")))
+      << count->text().toStdString();
+  // Filtered while the rest comes in: only problems arrive, and none are here.
+  review->SetOnlyProblems(true);
+  ASSERT_TRUE(WaitFor([&] { return review->AllIn(); }));
+  EXPECT_EQ(model.rowCount(), model.ProblemCount());
+  review->SetOnlyProblems(false);
+  ASSERT_EQ(model.rowCount(), 90);
+  EXPECT_TRUE(count->text().startsWith(QStringLiteral("90 images, "))) << count->text().toStdString();
+  EXPECT_FALSE(count->text().contains(QStringLiteral("looking over")));
+  // In walk order, as the contact sheet lists them; the preview stayed where it was.
+  const std::vector<TComposite> whole = TnCompositeList::Collect(form.MatJob(), false);
+  ASSERT_EQ(whole.size(), 90u);
+  for (int row = 0; row < 90; ++row) {
+    EXPECT_EQ(model.CompositeAt(row)->FileName, whole[size_t(row)].FileName) << row;
+    EXPECT_EQ(model.index(row).data().toString(), whole[size_t(row)].Name) << row;
+  }
+  EXPECT_EQ(preview.PositionText(), QStringLiteral("3 of 90"));
+  review->close();
 }
