@@ -155,19 +155,26 @@ TEST(ReviewModel, TextsThatDoNotFitTurnUpUnderTheFilter) {
   EXPECT_EQ(model.rowCount(), 3);
 }
 
-class ReviewDialog : public shelltest::TShellTest {};
+class ReviewDialog : public shelltest::TShellTest {
+protected:
+  // The demo job in the main window, on the screen AScreen.
+  TFormMain &OpenJob(int APeoplePerAlbum, TNextForm AScreen) {
+    TDemoJob::TOptions options;
+    options.Albums = 2;
+    options.PeoplePerAlbum = APeoplePerAlbum;
+    options.PhotosPerPerson = 1;
+    options.IdCardTemplate = false;
+    TDemoJob::Create(WorkDir(), options);
+    TFormMain &form = MakeForm();
+    TnScreens::RegisterAll(form);
+    form.LoadJob(TDemoJob::kFolderName);
+    form.NextForm(AScreen);
+    return form;
+  }
+};
 
 TEST_F(ReviewDialog, DoubleClickOpensTheCombinationInThePreview) {
-  TDemoJob::TOptions options;
-  options.Albums = 2;
-  options.PeoplePerAlbum = 2;
-  options.PhotosPerPerson = 1;
-  options.IdCardTemplate = false;
-  TDemoJob::Create(WorkDir(), options);
-  TFormMain &form = MakeForm();
-  TnScreens::RegisterAll(form);
-  form.LoadJob(TDemoJob::kFolderName);
-  form.NextForm(TNextForm::ExportLocal);
+  TFormMain &form = OpenJob(2, TNextForm::ExportLocal);
   TFormReview *review = TFormReview::Open(form, form.MatJob());
   ASSERT_EQ(review->Model().rowCount(), 4);
   // Every control reads out a name.
@@ -184,16 +191,7 @@ TEST_F(ReviewDialog, DoubleClickOpensTheCombinationInThePreview) {
 }
 
 TEST_F(ReviewDialog, ALargeJobShowsItsFirstImagesAtOnceAndTheRestFollow) {
-  TDemoJob::TOptions options;
-  options.Albums = 2;
-  options.PeoplePerAlbum = 45;
-  options.PhotosPerPerson = 1;
-  options.IdCardTemplate = false;
-  TDemoJob::Create(WorkDir(), options);
-  TFormMain &form = MakeForm();
-  TnScreens::RegisterAll(form);
-  form.LoadJob(TDemoJob::kFolderName);
-  form.NextForm(TNextForm::Preview);
+  TFormMain &form = OpenJob(45, TNextForm::Preview);
   auto &preview = static_cast<TFormPreview &>(*form.Screen(TNextForm::Preview));
   preview.PreviewNext();
   preview.PreviewNext();
