@@ -63,7 +63,7 @@ QString FormatD(QString AText, int AValue) { return AText.replace(QStringLiteral
 } // namespace
 
 TFormExportGp::TFormExportGp(TFormMain &AFormMain, QWidget *AParent, bool APlatformMode)
-    : FFormMain(AFormMain), FPlatformMode(APlatformMode), FLayoutForm(new QWidget(AParent)) {
+    : TnScreenForm(AFormMain, AParent, "FormExportGp"), FPlatformMode(APlatformMode) {
   OpenUrl = [](const QUrl &AUrl) { return QDesktopServices::openUrl(AUrl); };
   BuildForm();
 }
@@ -74,7 +74,6 @@ TFormExportGp::~TFormExportGp() {
 
 void TFormExportGp::BuildForm() {
   QWidget *form = FLayoutForm;
-  form->setObjectName(QStringLiteral("FormExportGp"));
   auto *page = new QVBoxLayout(form);
   // The login comes first: without it the platform run cannot start.
   page->addWidget(BuildConnect());

@@ -29,7 +29,7 @@ class TFormGpApi;
 class TnTaskbarProgress;
 struct TExportProgress;
 
-class TFormExportGp final : public TnScreen {
+class TFormExportGp final : public TnScreenForm {
 public:
   enum class TState { Idle = 0, Preparing = 1, Uploading = 2 };
 
@@ -83,7 +83,6 @@ public:
   TFormExportGp(TFormMain &AFormMain, QWidget *AParent, bool APlatformMode);
   ~TFormExportGp() override;
 
-  QWidget *LayoutForm() override { return FLayoutForm; }
   void Prepare(TMatJob &AMatJob) override;
   void UnPrepare() override;
   void UpdateGUI() override;
@@ -145,12 +144,10 @@ private:
   QString StartQuestion(const QString &ADefault) const;
   static QString SpeedText(int ADone, int ATotal, qint64 AElapsedMs);
 
-  TFormMain &FFormMain;
   const bool FPlatformMode;
   TMatJob *FMatJob = nullptr;
   TState FState = TState::Idle;
   TExportEngine *FEngine = nullptr; // while a run prepares
-  QWidget *FLayoutForm = nullptr;   // owned by the main window
   QWidget *FOptions = nullptr;
   QLabel *FLabelOptionsHeader = nullptr;
   QWidget *FAlbumRow = nullptr;

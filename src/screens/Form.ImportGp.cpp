@@ -37,7 +37,7 @@ QPushButton *ColouredButton(QWidget *AParent, const char *AName, const QString &
 } // namespace
 
 TFormImportGp::TFormImportGp(TFormMain &AFormMain, QWidget *AParent)
-    : FFormMain(AFormMain), FLayoutForm(TnWidgetKit::Section(AParent, "FormImportGp")) {
+    : TnScreenForm(AFormMain, AParent, "FormImportGp") {
   QWidget *form = FLayoutForm;
   auto *column = TnWidgetKit::Column(form, 16);
 

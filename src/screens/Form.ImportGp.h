@@ -22,7 +22,7 @@ class TFormGpApi;
 class TnTaskbarProgress;
 class TGPApi;
 
-class TFormImportGp final : public TnScreen {
+class TFormImportGp final : public TnScreenForm {
 public:
   static inline const QString kCaption = QStringLiteral("Import photos and data from GotPhoto");
   static inline const QString kButtonStart = QStringLiteral("Import photos and data...");
@@ -45,7 +45,6 @@ public:
   TFormImportGp(TFormMain &AFormMain, QWidget *AParent);
   ~TFormImportGp() override;
 
-  QWidget *LayoutForm() override { return FLayoutForm; }
   void Prepare(TMatJob &AMatJob) override;
   void UpdateGUI() override;
 
@@ -80,11 +79,9 @@ private:
   void ShowMessage(const QString &AText);
   TGPApi &Api();
 
-  TFormMain &FFormMain;
   TMatJob *FMatJob = nullptr;
   bool FProcessing = false;
   bool FSessionEndedInRun = false; // the platform refused the token during a run
-  QWidget *FLayoutForm = nullptr;  // owned by the main window
   QWidget *FLayoutConnect = nullptr;
   QWidget *FLayoutStart = nullptr;
   QWidget *FLayoutStop = nullptr;

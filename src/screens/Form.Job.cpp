@@ -48,8 +48,7 @@ QString Escaped(const QString &AText) {
 
 } // namespace
 
-TFormJob::TFormJob(TFormMain &AFormMain, QWidget *AParent)
-    : FFormMain(AFormMain), FLayoutForm(TnWidgetKit::Section(AParent, "LayoutForm")) {
+TFormJob::TFormJob(TFormMain &AFormMain, QWidget *AParent) : TnScreenForm(AFormMain, AParent, "LayoutForm") {
   QWidget *form = FLayoutForm;
   auto *columns = TnWidgetKit::Row(form, 16);
 

@@ -14,14 +14,13 @@ class QPushButton;
 class QTableWidget;
 class TnHtmlLabel;
 
-class TFormJob final : public TnScreen {
+class TFormJob final : public TnScreenForm {
 public:
   static inline const QString kCaption = QStringLiteral("Select and create jobs");
 
   TFormJob(TFormMain &AFormMain, QWidget *AParent);
   ~TFormJob() override;
 
-  QWidget *LayoutForm() override { return FLayoutForm; }
   void Prepare(TMatJob &AMatJob) override;
   void UpdateGUI() override;
   void Shown() override { Refresh(); }
@@ -54,9 +53,7 @@ private:
   void SetGridRow(int ARow);
   void ShowError(const QString &AMessage);
 
-  TFormMain &FFormMain;
   TMatJob *FMatJob = nullptr;
-  QWidget *FLayoutForm = nullptr; // owned by the main window
   QTableWidget *FGridJobs = nullptr;
   QPushButton *FButtonJobNew = nullptr;
   QPushButton *FButtonGroupByAlbum = nullptr;

@@ -72,8 +72,7 @@ QString CombinationKey(const TFilteredLists &ALists) {
 } // namespace
 
 TFormPreview::TFormPreview(TFormMain &AFormMain, QWidget *AParent)
-    : FFormMain(AFormMain), FLayoutForm(TnWidgetKit::Section(AParent, "FormPreview")),
-      FDecodeAhead(std::make_unique<TDecodeAhead>()) {
+    : TnScreenForm(AFormMain, AParent, "FormPreview"), FDecodeAhead(std::make_unique<TDecodeAhead>()) {
   auto *columns = TnWidgetKit::Row(FLayoutForm);
   auto *lists = TnWidgetKit::AddColumn(columns, 1);
   for (int g = 0; g < GridCount; ++g) BuildList(g, lists);

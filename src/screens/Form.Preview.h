@@ -21,14 +21,13 @@ class QPushButton;
 class QVBoxLayout;
 class TFilteredListModel;
 
-class TFormPreview final : public TnScreen {
+class TFormPreview final : public TnScreenForm {
 public:
   static inline const QString kCaption = QStringLiteral("Preview output images");
 
   TFormPreview(TFormMain &AFormMain, QWidget *AParent);
   ~TFormPreview() override;
 
-  QWidget *LayoutForm() override { return FLayoutForm; }
   void Prepare(TMatJob &AMatJob) override;
   void UnPrepare() override;
   void UpdateGUI() override;
@@ -86,11 +85,9 @@ private:
   // The photo as the CSV table names it, for the file it resolves to.
   QString CsvPhotoName(const QString &APath) const;
 
-  TFormMain &FFormMain;
   TMatJob *FMatJob = nullptr;
   // The context of the connections to the job's lists while prepared.
   std::unique_ptr<QObject> FListening;
-  QWidget *FLayoutForm = nullptr; // owned by the main window
   TDocTree FDoc;
   std::unique_ptr<TFormDocEdit> FPreview; // freed before FDoc
   std::array<QListView *, GridCount> FGrids{};

@@ -37,7 +37,7 @@ void AddLabelled(QFormLayout *ALayout, const QString &ALabel, QWidget *AControl)
 } // namespace
 
 TFormTemplate::TFormTemplate(TFormMain &AFormMain, QWidget *AParent)
-    : FFormMain(AFormMain), FLayoutForm(TnWidgetKit::Section(AParent, "FormTemplate")) {
+    : TnScreenForm(AFormMain, AParent, "FormTemplate") {
   QWidget *form = FLayoutForm;
   auto *columns = TnWidgetKit::Row(form, 12);
   // Left: the list and its buttons.

@@ -18,7 +18,7 @@ class QTableWidget;
 class QVBoxLayout;
 class TnHtmlLabel;
 
-class TFormTemplate final : public TnScreen {
+class TFormTemplate final : public TnScreenForm {
 public:
   static inline const QString kCaption = QStringLiteral("Add templates to job");
   static inline const QString kDefaultAlbum = QStringLiteral("ZelboAlbum");
@@ -26,7 +26,6 @@ public:
   TFormTemplate(TFormMain &AFormMain, QWidget *AParent);
   ~TFormTemplate() override;
 
-  QWidget *LayoutForm() override { return FLayoutForm; }
   void Prepare(TMatJob &AMatJob) override;
   void UpdateGUI() override;
 
@@ -58,9 +57,7 @@ private:
   void SelectionChanged();
   void ShowError(const QString &AText);
 
-  TFormMain &FFormMain;
   TMatJob *FMatJob = nullptr;
-  QWidget *FLayoutForm = nullptr; // owned by the main window
   TDocTree FDoc;
   std::unique_ptr<TFormDocEdit> FPreview; // freed before FDoc
   QTableWidget *FGrid = nullptr;

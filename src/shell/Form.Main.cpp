@@ -10,6 +10,7 @@
 #include "ToolClass.nFile.h"
 #include "ToolClass.nStr.h"
 #include "ToolObj.nSystemClipboard.h"
+#include "ToolObj.nWidgetKit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,6 +62,9 @@ void TAppGlobals::ApplyGpConnection() {
 void TAppGlobals::SaveOpt() { FOpt->SaveToFile(); }
 
 // --- TFormMain ---
+
+TnScreenForm::TnScreenForm(TFormMain &AFormMain, QWidget *AParent, const char *AName)
+    : FFormMain(AFormMain), FLayoutForm(TnWidgetKit::Section(AParent, AName)) {}
 
 TFormMain::TFormMain(const QStringList &AArguments, QWidget *AParent)
     : QMainWindow(AParent), FGlobals(std::make_unique<TAppGlobals>()) {

@@ -50,6 +50,19 @@ public:
   virtual void SettingsChanged() {}
 };
 
+// What every screen of the main window has: the window it serves and its
+// whole content, a section named AName made as a child of AParent.
+class TnScreenForm : public TnScreen {
+public:
+  QWidget *LayoutForm() override { return FLayoutForm; }
+
+protected:
+  TnScreenForm(TFormMain &AFormMain, QWidget *AParent, const char *AName);
+
+  TFormMain &FFormMain;
+  QWidget *const FLayoutForm; // owned by the main window
+};
+
 struct TnScreenEntry {
   // AParent: the parent of the screen's LayoutForm.
   std::function<std::unique_ptr<TnScreen>(TFormMain &AFormMain, QWidget *AParent)> Create;
