@@ -291,6 +291,8 @@ QWidget *TFormDocEdit::MakeRow(QWidget *AParent, const QList<QAction *> &AAction
     if (a == FActionNew || a == FActionOpen || a == FActionSaveAs || a == FActionSave) FFileButtons.append(b);
     // The recent-files list is reached through its action only.
     if (a == FActionOpenRecent) b->setVisible(false);
+    // The tool tabs are tall enough for the caption under the icon.
+    if (AParent == FTabs && !a->icon().isNull()) b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   }
   return row;
 }
@@ -329,15 +331,18 @@ void TFormDocEdit::BuildLayout() {
   outer->addWidget(FToolbar);
 
   auto *middle = TnWidgetKit::Row(nullptr, 0);
-  // The item tree and the property panel fill these two areas.
-  FPanelLayers = TnWidgetKit::Section(this, "PanelLayers");
-  FPanelLayers->setAccessibleName(QStringLiteral("Layers"));
-  FPanelLayers->setFixedWidth(kPanelLayersWidth);
-  new QVBoxLayout(FPanelLayers);
-  FPanelProperties = TnWidgetKit::Section(this, "PanelProperties");
-  FPanelProperties->setAccessibleName(QStringLiteral("Properties"));
-  FPanelProperties->setFixedWidth(kPanelPropertiesWidth);
-  new QVBoxLayout(FPanelProperties);
+  // The item tree and the property panel fill these two areas, each under its heading.
+  auto panel = [this](const char *AName, const QString &ACaption, int AWidth) {
+    QWidget *p = TnWidgetKit::Section(this, AName);
+    p->setAccessibleName(ACaption);
+    p->setFixedWidth(AWidth);
+    auto *heading = new QLabel(ACaption, p);
+    heading->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    (new QVBoxLayout(p))->addWidget(heading);
+    return p;
+  };
+  FPanelLayers = panel("PanelLayers", QStringLiteral("Layers"), kPanelLayersWidth);
+  FPanelProperties = panel("PanelProperties", QStringLiteral("Properties"), kPanelPropertiesWidth);
   middle->addWidget(FPanelLayers);
   middle->addWidget(FView, 1);
   middle->addWidget(FPanelProperties);

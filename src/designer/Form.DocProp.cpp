@@ -802,6 +802,15 @@ void TFormDocProp::AddEffectRows() {
 
 void TFormDocProp::BuildForm() {
   auto *v = TnWidgetKit::Column(this, 4);
+  FLabelNothingSelected =
+      TnWidgetKit::Note(QStringLiteral("No layer selected. Click a layer on the page or in the layer list to change "
+                                       "it here; the Layer tab adds new ones."),
+                        this);
+  FLabelNothingSelected->setObjectName(QStringLiteral("LabelNothingSelected"));
+  FLabelNothingSelected->setAccessibleName(FLabelNothingSelected->text());
+  FLabelNothingSelected->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  FLabelNothingSelected->setContentsMargins(6, 6, 6, 6);
+  v->addWidget(FLabelNothingSelected);
   FLayoutCommon = TnWidgetKit::Section(this, "LayoutCommon");
   auto *grid = NewForm(FLayoutCommon);
   grid->setContentsMargins(4, 4, 4, 4);
@@ -1125,6 +1134,7 @@ void TFormDocProp::SetPropGroups(TPropGroups AGroups) {
   FLayoutCommon->setVisible(AGroups.Contains(TPropGroup::Common));
   for (const auto &[page, group] : FTabGroups) FTabs->setTabVisible(FTabs->indexOf(page), AGroups.Contains(group));
   FTabs->setVisible(!AGroups.IsEmpty());
+  FLabelNothingSelected->setVisible(AGroups.IsEmpty());
   QWidget *show = nullptr;
   if (FLastChosenTab && FTabs->isTabVisible(FTabs->indexOf(FLastChosenTab)))
     show = FLastChosenTab;

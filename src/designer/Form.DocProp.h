@@ -141,6 +141,7 @@ private:
 
   std::vector<TPropRow> FRows; // in tab order
   QWidget *FLayoutCommon = nullptr;
+  QLabel *FLabelNothingSelected = nullptr; // in place of the properties while no layer is selected
   QTabWidget *FTabs = nullptr;
   QLabel *FLabelFontSizeError = nullptr;
   std::vector<std::pair<QWidget *, TPropGroup>> FTabGroups; // in tab order

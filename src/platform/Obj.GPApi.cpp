@@ -115,7 +115,7 @@ QString TGPJsonList::GetStr(int AIndex, const QString &AField) const {
 // ---------------------------------------------------------------- TGPApi
 
 TGPApi::TGPApi()
-    : FThreadpool(std::make_unique<QThreadPool>()), FRequestThread(std::make_unique<QThreadPool>()),
+    : FRequestThread(std::make_unique<QThreadPool>()), FThreadpool(std::make_unique<QThreadPool>()),
       FShared(std::make_shared<TGPShared>()) {
   FRequestThread->setMaxThreadCount(1);
   FRequestThread->setExpiryTimeout(-1);
@@ -283,7 +283,7 @@ void TGPApi::CheckStatus(const TGPHttpResult &AResult, int AExpected) {
 
 void TGPApi::NoteError(const std::exception &AError) {
   const auto *request = dynamic_cast<const EGPRequestError *>(&AError);
-  FLastError = {request ? request->Kind() : TGPErrorKind::BadAnswer, GPErrorMessage(AError)};
+  FLastError = {request ? request->Kind() : TGPErrorKind::BadAnswer, GPErrorMessage(AError), QString()};
 }
 
 void TGPApi::BeginOperation() {

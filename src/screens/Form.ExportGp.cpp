@@ -209,6 +209,8 @@ QWidget *TFormExportGp::BuildConnect() {
 QWidget *TFormExportGp::BuildLocalInfo() {
   FLocalInfo = new QWidget(FLayoutForm);
   FLocalInfo->setObjectName(QStringLiteral("LayoutLocalInfo"));
+  // As tall as the longer of its two boxes; the space below stays free.
+  FLocalInfo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   auto *row = new QHBoxLayout(FLocalInfo);
   row->setContentsMargins(0, 0, 0, 0);
   auto *where = new QGroupBox(QStringLiteral("Where the images go"), FLocalInfo);

@@ -73,7 +73,8 @@ TFormReview::TFormReview(TFormMain &AFormMain, TMatJob &AMatJob)
   QObject::connect(FModel, &QAbstractItemModel::dataChanged, this, [this] { UpdateCount(); });
 
   StartWalk();
-  resize(1000, 700);
+  // As large as the window it opens over lets it be seen whole.
+  resize(QSize(1000, 700).boundedTo(AFormMain.size() - QSize(40, 40)).expandedTo(QSize(480, 360)));
 }
 
 TFormReview::~TFormReview() = default;

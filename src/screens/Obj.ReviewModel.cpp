@@ -325,8 +325,13 @@ void TReviewModel::Loaded(int AIndex, const QImage &AImage, const QString &AErro
                TnCompositeList::FailedText(QStringLiteral("the exported image cannot be read (%1)").arg(AError)));
     return;
   }
-  auto *pixmap = new QPixmap(QPixmap::fromImage(AImage));
-  FCache.insert(AIndex, pixmap, std::max(1, int(qint64(AImage.width()) * AImage.height() * 4 / 1024)));
+  // Every picture in a box of the same size: the view sizes its cells by
+  // the first picture, and a landscape one would clip the portraits.
+  auto *pixmap = new QPixmap(kIconSize);
+  pixmap->fill(Qt::transparent);
+  QPainter(pixmap).drawImage(
+      QPoint((kIconSize.width() - AImage.width()) / 2, (kIconSize.height() - AImage.height()) / 2), AImage);
+  FCache.insert(AIndex, pixmap, std::max(1, kIconSize.width() * kIconSize.height() * 4 / 1024));
   const int row = RowOf(AIndex);
   if (row >= 0) Q_EMIT dataChanged(index(row), index(row));
 }

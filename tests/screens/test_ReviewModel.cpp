@@ -40,14 +40,15 @@ bool WaitFor(const std::function<bool()> &ACondition, int AMs = 20000) {
   return true;
 }
 
-QImage Picture(int ASeed) {
-  QImage image(400, 500, QImage::Format_RGB32);
+QImage Picture(int ASeed, QSize ASize = {400, 500}) {
+  QImage image(ASize, QImage::Format_RGB32);
   image.fill(QColor::fromHsv(ASeed * 60 % 360, 200, 220));
   QPainter(&image).fillRect(50, 60, 150, 200, Qt::white);
   return image;
 }
 
-// Three readable images, one file that is no image, one skipped person.
+// Three readable images (the second in landscape), one file that is no
+// image, one skipped person.
 std::vector<TComposite> Composites(const QTemporaryDir &ADir) {
   std::vector<TComposite> list;
   for (int i = 0; i < 5; ++i) {
@@ -59,7 +60,7 @@ std::vector<TComposite> Composites(const QTemporaryDir &ADir) {
     c.FileName = ADir.filePath(QStringLiteral("%1.jpg").arg(i));
     c.State = TCompositeState::Exported;
     if (i < 3) {
-      EXPECT_TRUE(Picture(i).save(c.FileName, "JPG", 95));
+      EXPECT_TRUE(Picture(i, i == 1 ? QSize(500, 300) : QSize(400, 500)).save(c.FileName, "JPG", 95));
     }
     if (i == 3) testsupport::WriteFileBytes(c.FileName, "not an image");
     if (i == 4) {
@@ -110,14 +111,25 @@ TEST(ReviewModel, LoadsSmallImagesInTheBackgroundAndFiltersProblems) {
       if (!model.index(row).data(TReviewModel::ThumbnailLoadedRole).toBool()) return false;
     return true;
   }));
+  // Each picture fills the box of the grid's cells as far as its shape
+  // lets it, centred; the rest of the box shows the view through.
   for (int row = 0; row < 3; ++row) {
-    const QImage shown =
-        model.index(row).data(Qt::DecorationRole).value<QPixmap>().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown.size(), TReviewModel::kIconSize);
-    const QImage file = QImage(dir.filePath(QStringLiteral("%1.jpg").arg(row)))
-                            .scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                            .convertToFormat(QImage::Format_RGB32);
-    EXPECT_LT(MeanDifference(shown, file), 4.0) << row;
+    const QImage shown = model.index(row).data(Qt::DecorationRole).value<QPixmap>().toImage().convertToFormat(
+        QImage::Format_ARGB32);
+    ASSERT_EQ(shown.size(), TReviewModel::kIconSize) << row;
+    const QImage file(dir.filePath(QStringLiteral("%1.jpg").arg(row)));
+    const QSize fitted = file.size().scaled(TReviewModel::kIconSize, Qt::KeepAspectRatio);
+    const QRect box(QPoint((shown.width() - fitted.width()) / 2, (shown.height() - fitted.height()) / 2), fitted);
+    const QImage expected =
+        file.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_LT(MeanDifference(shown.copy(box.adjusted(1, 1, -1, -1)), expected.copy(1, 1, fitted.width() - 2,
+                                                                                      fitted.height() - 2)),
+              4.0)
+        << row;
+    if (row == 1) {
+      EXPECT_LT(fitted.height(), shown.height());
+      EXPECT_EQ(qAlpha(shown.pixel(shown.width() / 2, 0)), 0) << "above a landscape picture";
+    }
   }
 }
 
