@@ -1044,9 +1044,9 @@ void TFormDocProp::ShowValue(const TPropRow &ARow, const QVariant &AValue) {
     const int family = combo->findText(AValue.toString(), Qt::MatchFixedString);
     combo->setCurrentIndex(family);
     // A family that is not installed is still named, and marked as missing.
-    const QString missing = QStringLiteral("%1 (not installed)").arg(AValue.toString());
-    combo->setPlaceholderText(family < 0 ? missing : QString());
-    combo->setToolTip(family < 0 ? missing : QString());
+    const QString missing = family < 0 ? QStringLiteral("%1 (not installed)").arg(AValue.toString()) : QString();
+    if (combo->placeholderText() != missing) combo->setPlaceholderText(missing);
+    if (combo->toolTip() != missing) combo->setToolTip(missing);
     break;
   }
   case K::Color: SetButtonColor(static_cast<QPushButton *>(w), TAlphaColor(AValue.toUInt())); break;
@@ -1170,6 +1170,9 @@ float TFormDocProp::ShownToPixels(double AValue) const {
 TAlphaColor TFormDocProp::ButtonColor(const QPushButton *AButton) { return AButton->property(kColorProperty).toUInt(); }
 
 void TFormDocProp::SetButtonColor(QPushButton *AButton, TAlphaColor AColor) {
+  // Every change of the focused layer shows its colours again: the swatch is made only for a new one.
+  if (const QVariant shown = AButton->property(kColorProperty); shown.isValid() && shown.toUInt() == uint(AColor))
+    return;
   AButton->setProperty(kColorProperty, uint(AColor));
   QPixmap swatch(32, 14);
   swatch.fill(QColor::fromRgba(AColor));
@@ -1194,9 +1197,12 @@ void TFormDocProp::ShowUnits() {
   const TDocItem *page = FDocTree && FDocTree->Page() ? FDocTree->Page()->Data() : nullptr;
   const QString pageUnit = UnitSuffix(page ? page->Units : TnUnits::Pixel);
   for (const TPropRow &row : FRows)
-    if (row.Unit != TPropRow::TUnit::None)
-      static_cast<QDoubleSpinBox *>(row.Control)
-          ->setSuffix(row.Unit == TPropRow::TUnit::Page ? pageUnit : UnitSuffix(TnUnits::Pixel));
+    if (row.Unit != TPropRow::TUnit::None) {
+      auto *spin = static_cast<QDoubleSpinBox *>(row.Control);
+      const QString suffix = row.Unit == TPropRow::TUnit::Page ? pageUnit : UnitSuffix(TnUnits::Pixel);
+      // Setting it, even unchanged, lays the box out again.
+      if (spin->suffix() != suffix) spin->setSuffix(suffix);
+    }
 }
 
 void TFormDocProp::UpdateEnabled() {

@@ -30,7 +30,9 @@ namespace {
 
 class FormPreview : public TShellTest {
 protected:
-  TFormPreview &Open() {
+  // AShown: in a shown, active window (keys go through it); shown before the
+  // job is loaded, since the first showing opens the last job's screen.
+  TFormPreview &Open(bool AShown = false) {
     TDemoJob::TOptions options;
     options.Albums = 2;
     options.PeoplePerAlbum = 3;
@@ -39,6 +41,11 @@ protected:
     JobFolder = TDemoJob::Create(WorkDir(), options);
     TFormMain &form = MakeForm();
     TnScreens::RegisterAll(form);
+    if (AShown) {
+      form.show();
+      form.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
     form.LoadJob(TDemoJob::kFolderName);
     form.NextForm(TNextForm::Preview);
     return static_cast<TFormPreview &>(*form.Screen(TNextForm::Preview));
@@ -206,10 +213,8 @@ TEST_F(FormPreview, PreviewPreviousRetracesTheWalkAcrossAlbums) {
 }
 
 TEST_F(FormPreview, PageKeysStepAtOnce) {
-  TFormPreview &screen = Open();
-  Form->show();
-  Form->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  TFormPreview &screen = Open(true);
+  ASSERT_TRUE(Form->isActiveWindow());
   auto *position = Control<QLabel>(screen.LayoutForm(), "LabelPosition");
   const QString total = position->text().section(u' ', 2);
   // No event is processed between key and check: a click animated on a

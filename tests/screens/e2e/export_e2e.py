@@ -156,7 +156,13 @@ try:
     press("Template designer...")
     designer = wait_for("the designer", lambda: window("ZDesigner"), 60)
     shot("05-designer", designer)
+    # A text layer, as the property panel shows it at this size.
+    click(wait_for("the Layer tab", lambda: find("Layer", "page tab", designer)))
+    press("Add a text rectangle", designer)
+    wait_for("the text properties", lambda: find("Text", "page tab", designer))
+    shot("05b-designer-text", designer)
     press("Close", designer)
+    press("Discard changes", wait_for("the question about the unsaved layer", lambda: window("Confirmation")))
     wait_for("the designer to close", lambda: window("ZDesigner") is None)
 
     # --- the local export from the side menu
