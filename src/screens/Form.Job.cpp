@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -128,6 +129,12 @@ void TFormJob::SelectLastJob() {
   // A folder that lost its job file is not offered for creating a job unasked.
   if (row < 0 || !TJobService::JobExists(FFormMain.JobFolder(last))) return;
   SelectRow(row);
+}
+
+void TFormJob::SettingsChanged() {
+  const QString loaded = LoadedJobName();
+  const bool here = !loaded.isEmpty() && QDir(FFormMain.JobFolder(loaded)) == QDir(FMatJob->FolderJob());
+  FillJobList(here ? loaded : QString());
 }
 
 void TFormJob::Refresh() {

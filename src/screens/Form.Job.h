@@ -24,7 +24,8 @@ public:
   void Prepare(TMatJob &AMatJob) override;
   void UpdateGUI() override;
   void Shown() override { Refresh(); }
-  void SettingsChanged() override { FillJobList(QString()); }
+  // The working folder may have changed: the loaded job stays selected while it lies in it.
+  void SettingsChanged() override;
 
   // Lists the sub-folders of the working folder (creating it when missing)
   // and selects ASelectJob (exact spelling) when listed.

@@ -74,10 +74,20 @@ TEST_F(FormJob, ListsFoldersAndLoadsTheChosenJob) {
   EXPECT_TRUE(screen.JobInfoHtml().contains(QStringLiteral("Spring")));
   EXPECT_TRUE(Answers.Asked().isEmpty());
 
+  // Settings saved with the working folder as it was: the loaded job stays selected.
+  screen.SettingsChanged();
+  EXPECT_EQ(screen.SelectedRow(), 1);
+  EXPECT_EQ(Grid(screen)->currentRow(), 1);
+
   Form->Opt().SetFolderMain(Docs() + QStringLiteral("/Other"));
   screen.SettingsChanged();
   EXPECT_EQ(Grid(screen)->rowCount(), 0);
   EXPECT_TRUE(QFileInfo(Docs() + QStringLiteral("/Other")).isDir());
+  // A folder of the same name in another working folder is not the loaded job.
+  ASSERT_TRUE(QDir().mkpath(Docs() + QStringLiteral("/Other/b-job")));
+  screen.SettingsChanged();
+  EXPECT_EQ(GridNames(screen), QStringList{"b-job"});
+  EXPECT_EQ(screen.SelectedRow(), -1);
 }
 
 TEST_F(FormJob, FolderWithoutJobFileAsksBeforeCreating) {
