@@ -314,9 +314,10 @@ TEST_F(GPApiImport, RefusedTokenEndsTheDownloadAndALoginContinuesIt) {
   AddJobWithPhotos(12);
   TMatJob job;
   MakeJob(job);
-  // Rows are sorted by album, type and name; refuse the records of the last two rows.
-  for (const char *id : {"p-9", "p-7"})
-    Fake.AddFault({QStringLiteral("/v4/photos/") + QLatin1String(id), 1, TFakePlatform::TFaultKind::Status, 401});
+  // Rows are sorted by album, type and name; the record of the last row is
+  // refused once. (One refusal only: with a second one the download may stop
+  // before asking for it, and the continuation would meet it.)
+  Fake.AddFault({QStringLiteral("/v4/photos/p-9"), 1, TFakePlatform::TFaultKind::Status, 401});
   const TGPImport::TResult first = TGPImport::Run(Api, job, {});
   EXPECT_FALSE(first.Ok);
   EXPECT_EQ(first.Message, TGPImport::kMsgSessionEndedPhotos);
