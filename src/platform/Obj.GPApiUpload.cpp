@@ -178,7 +178,10 @@ bool TGPApi::TASK_UploadPhotos() {
     RaiseProgress(100);
     return false;
   }
+  // This run's counts from its start, also when it ends before the first file.
   fSkipped.store(0);
+  FNumPhotosUpLoaded.store(0);
+  fUpTaskErrors.store(0);
   bool result = false;
   {
     const QScopedValueRollback busy(FOperationInProgress, true);
@@ -197,8 +200,6 @@ bool TGPApi::TASK_UploadPhotos() {
       try {
         if (!UploadOverwrite) GetCsv(true);
         watch.start();
-        FNumPhotosUpLoaded.store(0);
-        fUpTaskErrors.store(0);
         ResolveUploadAlbums();
         GetGalleries(true);
         started = StartUploadTasks(*tasks, toUpload, reached, watch);

@@ -180,6 +180,9 @@ TEST_F(GPApiUpload, FailuresAreCountedAndReported) {
   Api.UploadList.clear();
   EXPECT_FALSE(Api.TASK_UploadPhotos());
   EXPECT_TRUE(Api.Log.last().endsWith(QStringLiteral("Error: Photo-List empty.")));
+  // An upload that never started counts nothing of the one before.
+  EXPECT_EQ(Api.NumPhotosUpLoaded(), 0);
+  EXPECT_EQ(Api.NumUploadErrors(), 0);
 }
 
 TEST_F(GPApiUpload, StopEndsTheUploadWithTheStopLine) {
