@@ -370,6 +370,10 @@ QStringList TGPApi::TestConnection() {
       line += QStringLiteral("no answer: ") + GPErrorMessage(e);
     }
     lines << line;
+    if (fStop.load()) {
+      lines << QStringLiteral("Test stopped.");
+      break;
+    }
   }
   for (const QString &line : lines) LogMsg(QStringLiteral("Connection test: ") + line, false, 1);
   return lines;

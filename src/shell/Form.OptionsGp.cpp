@@ -77,6 +77,10 @@ void TFormOptionsGp::WriteBack() {
 }
 
 void TFormOptionsGp::TestConnection() {
+  if (FProbe) {
+    FProbe->Stop();
+    return;
+  }
   const QPointer<TFormOptionsGp> self(this);
   TGPApi probe;
   probe.UrlAuth = FEditUrlAuth->text().trimmed();
@@ -86,10 +90,15 @@ void TFormOptionsGp::TestConnection() {
   probe.ClientSecret = FEditClientSecret->text().trimmed();
   probe.CaCertificates = FGlobals.GPApi().CaCertificates;
   probe.SetTimeOut(FGlobals.GPApi().TimeOut());
-  FButtonTest->setEnabled(false);
+  // An address that does not answer holds the test up to the time-out: the button stops it meanwhile.
+  FProbe = &probe;
+  FButtonTest->setText(kButtonStopTest);
+  FButtonTest->setAccessibleName(kButtonStopTest);
   TnWidgetKit::SetStatus(FLabelTest, kTesting);
   const QStringList lines = probe.TestConnection();
   if (!self) return;
-  FButtonTest->setEnabled(true);
+  FProbe = nullptr;
+  FButtonTest->setText(kButtonTest);
+  FButtonTest->setAccessibleName(kButtonTest);
   TnWidgetKit::SetStatus(FLabelTest, lines.join(u'\n'));
 }

@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TGPApi;
 class TAppGlobals;
 
 class TFormOptionsGp : public QWidget {
@@ -17,6 +18,8 @@ public:
   static inline const QString kHeader = QStringLiteral("GotPhoto connection");
   static inline const QString kButtonTest = QStringLiteral("Test connection");
   static inline const QString kTesting = QStringLiteral("Testing the connection...");
+  // The test button's caption while a test runs: a click stops it.
+  static inline const QString kButtonStopTest = QStringLiteral("Stop test");
 
   TFormOptionsGp(TAppGlobals &AGlobals, QWidget *AParent);
 
@@ -37,5 +40,6 @@ private:
   QLineEdit *FEditClientId = nullptr;
   QLineEdit *FEditClientSecret = nullptr;
   QPushButton *FButtonTest = nullptr;
+  TGPApi *FProbe = nullptr; // the connection under test, while a test runs
   QLabel *FLabelTest = nullptr;
 };

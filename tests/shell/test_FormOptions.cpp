@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -200,6 +202,54 @@ TEST_F(FormOptions, EveryControlHasAnAccessibleName) {
     EXPECT_TRUE(visited.contains(QLatin1String(name))) << name << " not walked: " << visited.join(u',').toStdString();
   EXPECT_GE(visited.size(), 13) << visited.join(u',').toStdString();
   EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u',').toStdString();
+}
+
+// An address that keeps the test waiting: the test's button stops it, and
+// the addresses after it are not tried.
+TEST_F(FormOptions, ConnectionTestStopsWhenItsButtonIsPressedAgain) {
+  TFakePlatform fake;
+  ASSERT_TRUE(fake.Start());
+  fake.AddFault({QStringLiteral("access_token"), 1, TFakePlatform::TFaultKind::Delay, 200, 20000});
+  TFormMain &form = MakeForm();
+  QString said, captionWhileTesting, captionAfter;
+  qint64 took = -1;
+  Answers.Push([&](TnDlgPrompt &APrompt) {
+    const auto edit = [&](const char *AName) { return APrompt.Window->findChild<QLineEdit *>(QLatin1String(AName)); };
+    auto *test = APrompt.Window->findChild<QPushButton *>(QStringLiteral("ButtonGpTest"));
+    auto *label = APrompt.Window->findChild<QLabel *>(QStringLiteral("LabelGpTest"));
+    ASSERT_TRUE(edit("EditGpUrlAuth") && test && label);
+    edit("EditGpUrlAuth")->setText(fake.UrlAuth());
+    edit("EditGpUrlApi")->setText(fake.UrlApi());
+    edit("EditGpUrlUpload")->setText(fake.UrlUpload());
+    edit("EditGpClientId")->setText(fake.ClientId);
+    edit("EditGpClientSecret")->setText(QStringLiteral("s3cret"));
+    // Pressed again once the login address holds the request.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (fake.CountRequests("POST", QStringLiteral("access_token")) == 0) return;
+      poll.stop();
+      captionWhileTesting = test->text();
+      test->click();
+    });
+    poll.start();
+    QElapsedTimer clock;
+    clock.start();
+    test->click();
+    took = clock.elapsed();
+    said = label->text();
+    captionAfter = test->text();
+    APrompt.Dlg->Button(TnModalResult::Cancel)->click();
+  });
+  EXPECT_FALSE(form.ShowOptions());
+  EXPECT_EQ(captionWhileTesting, QStringLiteral("Stop test"));
+  EXPECT_EQ(captionAfter, QStringLiteral("Test connection"));
+  EXPECT_LT(took, 10000) << "the test waited for the answer";
+  const QStringList lines = said.split(u'\n');
+  ASSERT_EQ(lines.size(), 2) << said.toStdString();
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Login address: no answer: "))) << lines[0].toStdString();
+  EXPECT_EQ(lines[1], QStringLiteral("Test stopped."));
+  EXPECT_EQ(fake.CountRequests("GET", QStringLiteral("/v4/jobs")), 0) << "an address after the stop was tried";
 }
 
 // The hints state the numbers a fresh installation really uses.
