@@ -101,9 +101,7 @@ TComposite Describe(TMatJob &AJob, const TFilteredLists &lists, int AIndex, bool
 
 TCompositeWalk::TCompositeWalk(TMatJob &AJob, bool AWithRender)
     : FJob(AJob), FWithRender(AWithRender), FLists(std::make_unique<TFilteredLists>()) {
-  FLists->MatJob = &AJob;
-  FLists->CsvList = &AJob.CsvList;
-  FLists->Init();
+  FLists->InitFor(AJob);
 }
 
 TCompositeWalk::~TCompositeWalk() = default;

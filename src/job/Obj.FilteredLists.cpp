@@ -167,6 +167,12 @@ void TFilteredLists::PhotoListChanged(TFilteredList &AList) {
 
 // ---------------------------------------------------------------- fills
 
+void TFilteredLists::InitFor(TMatJob &AJob) {
+  MatJob = &AJob;
+  CsvList = &AJob.CsvList;
+  Init();
+}
+
 void TFilteredLists::Init() {
   // The table may have changed since the last Init; the index follows it.
   FRows.reset();

@@ -60,6 +60,9 @@ public:
 
   // Reads the job's templates and the CSV table anew.
   void Init();
+  // Lists of AJob's own for a walk apart from the job's lists (which the
+  // screens show): bound to the job and its table, then read.
+  void InitFor(TMatJob &AJob);
   void BeginUpdate() noexcept { ++FUpdateCount; }
   void EndUpdate() noexcept {
     if (FUpdateCount > 0) --FUpdateCount;

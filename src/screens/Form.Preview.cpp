@@ -251,9 +251,7 @@ void TFormPreview::CountCombinations() {
   FTotal = 0;
   FAheadLists.reset();
   TFilteredLists walk;
-  walk.MatJob = FMatJob;
-  walk.CsvList = &FMatJob->CsvList;
-  walk.Init();
+  walk.InitFor(*FMatJob);
   if (!walk.First()) return;
   do {
     FPositions.insert(CombinationKey(walk), FTotal++);
@@ -428,9 +426,7 @@ void TFormPreview::ScheduleDecodeAhead() {
   if (!FDecodeAheadOn || !FMatJob || index < 0) return;
   if (!FAheadLists) {
     FAheadLists = std::make_unique<TFilteredLists>();
-    FAheadLists->MatJob = FMatJob;
-    FAheadLists->CsvList = &FMatJob->CsvList;
-    FAheadLists->Init();
+    FAheadLists->InitFor(*FMatJob);
   }
   std::vector<TDocViewer::TPictureLoad> loads;
   // The next image first: it is the one most likely asked for.

@@ -208,6 +208,7 @@ void TReviewModel::BeginComposites() {
   FCache.clear();
   FComposites.clear();
   FRows.clear();
+  FProblemCount = 0;
   endResetModel();
   FAllIn = false;
   FTextsChecked = false;
@@ -220,6 +221,7 @@ void TReviewModel::AddComposites(std::vector<TComposite> AMore) {
   for (TComposite &c : AMore) {
     // Indexes name places in FComposites.
     c.Index = int(FComposites.size());
+    if (c.HasProblem()) ++FProblemCount;
     if (c.Render && c.State != TCompositeState::Failed) inputs.emplace_back(c.Index, c.Render);
     if (Shown(c)) rows.push_back(c.Index);
     FComposites.push_back(std::move(c));
@@ -255,10 +257,6 @@ void TReviewModel::Rebuild() {
   FRows.clear();
   for (const TComposite &c : FComposites)
     if (Shown(c)) FRows.push_back(c.Index);
-}
-
-int TReviewModel::ProblemCount() const {
-  return int(std::count_if(FComposites.begin(), FComposites.end(), [](const TComposite &c) { return c.HasProblem(); }));
 }
 
 const TComposite *TReviewModel::CompositeAt(int ARow) const {
@@ -340,6 +338,7 @@ void TReviewModel::AddProblem(int AIndex, const QString &AProblem) {
   if (AIndex < 0 || AIndex >= int(FComposites.size())) return;
   TComposite &c = FComposites[size_t(AIndex)];
   const bool wasShown = RowOf(AIndex) >= 0;
+  if (!c.HasProblem()) ++FProblemCount;
   c.Problems << AProblem;
   if (FOnlyProblems && !wasShown) {
     const int row = int(std::lower_bound(FRows.begin(), FRows.end(), AIndex) - FRows.begin());

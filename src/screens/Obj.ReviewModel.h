@@ -43,7 +43,8 @@ public:
   const std::vector<TComposite> &Composites() const { return FComposites; }
   void SetOnlyProblems(bool AOn);
   bool OnlyProblems() const { return FOnlyProblems; }
-  int ProblemCount() const;
+  // Kept as problems arrive: the count line asks on every part and every image.
+  int ProblemCount() const { return FProblemCount; }
   // Null for a row outside the model.
   const TComposite *CompositeAt(int ARow) const;
   // The row of a combination; -1 when filtered out.
@@ -71,6 +72,7 @@ private:
   mutable QHash<QString, QPixmap> FPlaceholders;
   std::unique_ptr<TLoader> FLoader;
   std::unique_ptr<TTextScan> FTextScan;
+  int FProblemCount = 0;
   bool FAllIn = true;
   bool FTextsChecked = true;
   int FGeneration = 0; // of the composites, so that a late finding of older ones is dropped
